@@ -1,0 +1,107 @@
+#include "RegAccess.h"
+
+#include <cstring>
+
+#ifdef NANDMOD_BOARD
+
+// Board build: the addresses are the processor's physical addresses.
+namespace {
+template <typename T>
+volatile T* At(u32 address) {
+    return reinterpret_cast<volatile T*>(static_cast<std::uintptr_t>(address));
+}
+}  // namespace
+
+u8 IoRead8(u32 address) { return *At<u8>(address); }
+u16 IoRead16(u32 address) { return *At<u16>(address); }
+u32 IoRead32(u32 address) { return *At<u32>(address); }
+void IoWrite8(u32 address, u8 value) { *At<u8>(address) = value; }
+void IoWrite16(u32 address, u16 value) { *At<u16>(address) = value; }
+void IoWrite32(u32 address, u32 value) { *At<u32>(address) = value; }
+
+void IoCopyToBus(u32 address, const void* source, u32 bytes) {
+    const u8* from = static_cast<const u8*>(source);
+    for (u32 at = 0; at < bytes; at += 4) {
+        u32 word = 0;
+        for (u32 k = 0; k < 4; ++k) word = word << 8 | (at + k < bytes ? from[at + k] : 0);
+        *At<u32>(address + at) = word;
+    }
+}
+
+void IoCopyFromBus(void* destination, u32 address, u32 bytes) {
+    u8* to = static_cast<u8*>(destination);
+    for (u32 at = 0; at < bytes; at += 4) {
+        u32 word = *At<u32>(address + at);
+        for (u32 k = 0; k < 4 && at + k < bytes; ++k) to[at + k] = u8(word >> (24 - 8 * k));
+    }
+}
+
+#if defined(__powerpc__)
+u32 IoInterruptsMask() {
+    u32 msr;
+    __asm__ volatile("mfmsr %0" : "=r"(msr));
+    __asm__ volatile("mtspr 82, %0" : : "r"(0));  // EID: clear MSR[EE]
+    return msr & 0x8000;
+}
+void IoInterruptsRestore(u32 previous) {
+    if (previous) __asm__ volatile("mtspr 80, %0" : : "r"(0));  // EIE: set MSR[EE]
+}
+u32 IoImmrGet() {
+    u32 immr;
+    __asm__ volatile("mfspr %0, 638" : "=r"(immr));
+    return immr;
+}
+#else
+u32 IoInterruptsMask() { return 0; }
+void IoInterruptsRestore(u32) {}
+u32 IoImmrGet() { return 0; }
+#endif
+
+void IoSpin(u32 turns) {
+    for (volatile u32 i = 0; i < turns; i = i + 1) {
+    }
+}
+
+#else  // PC build: everything goes to the simulator's hooks.
+
+namespace {
+IoHooks* installed = nullptr;
+}
+
+void IoHooksInstall(IoHooks* hooks) { installed = hooks; }
+
+u8 IoRead8(u32 address) { return installed ? u8(installed->Read(address, 1)) : 0xFF; }
+u16 IoRead16(u32 address) { return installed ? u16(installed->Read(address, 2)) : 0xFFFF; }
+u32 IoRead32(u32 address) { return installed ? installed->Read(address, 4) : 0xFFFFFFFFu; }
+void IoWrite8(u32 address, u8 value) {
+    if (installed) installed->Write(address, 1, value);
+}
+void IoWrite16(u32 address, u16 value) {
+    if (installed) installed->Write(address, 2, value);
+}
+void IoWrite32(u32 address, u32 value) {
+    if (installed) installed->Write(address, 4, value);
+}
+
+void IoCopyToBus(u32 address, const void* source, u32 bytes) {
+    if (installed) installed->CopyToBus(address, static_cast<const u8*>(source), bytes);
+}
+
+void IoCopyFromBus(void* destination, u32 address, u32 bytes) {
+    u8* to = static_cast<u8*>(destination);
+    if (installed)
+        installed->CopyFromBus(to, address, bytes);
+    else
+        std::memset(to, 0xFF, bytes);
+}
+
+u32 IoInterruptsMask() { return installed ? installed->InterruptsMask() : 0; }
+void IoInterruptsRestore(u32 previous) {
+    if (installed) installed->InterruptsRestore(previous);
+}
+u32 IoImmrGet() { return installed ? installed->ImmrGet() : 0; }
+void IoSpin(u32 turns) {
+    if (installed) installed->Spin(turns);
+}
+
+#endif

@@ -1,0 +1,105 @@
+#include "Bus.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "AddressMap.h"
+
+namespace sim {
+
+void BusDevice::CopyToBus(u32 address, const u8* source, u32 bytes) {
+    for (u32 at = 0; at < bytes; at += 4) {
+        u32 word = 0;
+        for (u32 k = 0; k < 4; ++k) word = word << 8 | (at + k < bytes ? source[at + k] : 0);
+        Write(address + at, 4, word);
+    }
+}
+
+void BusDevice::CopyFromBus(u8* destination, u32 address, u32 bytes) {
+    for (u32 at = 0; at < bytes; at += 4) {
+        u32 word = Read(address + at, 4);
+        for (u32 k = 0; k < 4 && at + k < bytes; ++k) destination[at + k] = u8(word >> (24 - 8 * k));
+    }
+}
+
+Bus::~Bus() { Uninstall(); }
+
+void Bus::Map(u32 base, u32 size, BusDevice* device, u32 cycleNs) {
+    m_regions.push_back(Region{base, size, device, cycleNs});
+    m_last = nullptr;
+}
+
+void Bus::Unmap(BusDevice* device) {
+    m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
+                                   [device](const Region& r) { return r.device == device; }),
+                    m_regions.end());
+    m_last = nullptr;
+}
+
+void Bus::SetCycleNs(BusDevice* device, u32 cycleNs) {
+    for (Region& r : m_regions)
+        if (r.device == device) r.cycleNs = cycleNs;
+}
+
+void Bus::Install() { IoHooksInstall(this); }
+
+void Bus::Uninstall() { IoHooksInstall(nullptr); }
+
+Bus::Region* Bus::Find(u32 address) {
+    if (m_last && address - m_last->base < m_last->size) return m_last;
+    for (Region& r : m_regions) {
+        if (address - r.base < r.size) {
+            m_last = &r;
+            return &r;
+        }
+    }
+    ++m_unmapped;
+    return nullptr;
+}
+
+u32 Bus::Read(u32 address, unsigned width) {
+    Region* r = Find(address);
+    if (!r) return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+    m_clock.Advance(r->cycleNs);
+    return r->device->Read(address, width);
+}
+
+void Bus::Write(u32 address, unsigned width, u32 value) {
+    Region* r = Find(address);
+    if (!r) return;
+    m_clock.Advance(r->cycleNs);
+    r->device->Write(address, width, value);
+}
+
+void Bus::CopyToBus(u32 address, const u8* source, u32 bytes) {
+    Region* r = Find(address);
+    if (!r) return;
+    m_clock.Advance(u64(r->cycleNs) * ((bytes + 3) / 4));
+    r->device->CopyToBus(address, source, bytes);
+}
+
+void Bus::CopyFromBus(u8* destination, u32 address, u32 bytes) {
+    Region* r = Find(address);
+    if (!r) {
+        std::memset(destination, 0xFF, bytes);
+        return;
+    }
+    m_clock.Advance(u64(r->cycleNs) * ((bytes + 3) / 4));
+    r->device->CopyFromBus(destination, address, bytes);
+}
+
+u32 Bus::InterruptsMask() {
+    u32 previous = m_interruptsMasked ? 0 : 1;
+    m_interruptsMasked = true;
+    return previous;
+}
+
+void Bus::InterruptsRestore(u32 previous) {
+    if (previous) m_interruptsMasked = false;
+}
+
+u32 Bus::ImmrGet() { return addr::kImmr; }
+
+void Bus::Spin(u32 turns) { m_clock.Advance(u64(turns) * m_spinTurnNs); }
+
+}  // namespace sim

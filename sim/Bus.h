@@ -1,0 +1,70 @@
+// The simulated processor bus: maps address regions to the devices behind
+// them and is what the module's register-access layer reaches on the PC.
+#pragma once
+
+#include <vector>
+
+#include "RegAccess.h"
+#include "VirtualClock.h"
+
+namespace sim {
+
+// Something that answers bus cycles in an address region. Addresses passed
+// are absolute bus addresses.
+class BusDevice {
+public:
+    virtual ~BusDevice() = default;
+    virtual u32 Read(u32 address, unsigned width) = 0;
+    virtual void Write(u32 address, unsigned width, u32 value) = 0;
+    // Bulk copies default to word cycles; memories override them.
+    virtual void CopyToBus(u32 address, const u8* source, u32 bytes);
+    virtual void CopyFromBus(u8* destination, u32 address, u32 bytes);
+};
+
+class Bus final : public IoHooks {
+public:
+    explicit Bus(VirtualClock& clock) : m_clock(clock) {}
+    ~Bus();
+
+    // `cycleNs` is what one access to the region costs on the virtual clock.
+    void Map(u32 base, u32 size, BusDevice* device, u32 cycleNs = 0);
+    void Unmap(BusDevice* device);
+    void SetCycleNs(BusDevice* device, u32 cycleNs);
+
+    // Routes the module's register-access layer to this bus (and back off).
+    void Install();
+    void Uninstall();
+
+    // Nanoseconds one empty-loop turn of the board takes.
+    void SetSpinTurnNs(u32 ns) { m_spinTurnNs = ns; }
+    bool InterruptsMasked() const { return m_interruptsMasked; }
+    u64 UnmappedAccesses() const { return m_unmapped; }
+    VirtualClock& Clock() { return m_clock; }
+
+    u32 Read(u32 address, unsigned width) override;
+    void Write(u32 address, unsigned width, u32 value) override;
+    void CopyToBus(u32 address, const u8* source, u32 bytes) override;
+    void CopyFromBus(u8* destination, u32 address, u32 bytes) override;
+    u32 InterruptsMask() override;
+    void InterruptsRestore(u32 previous) override;
+    u32 ImmrGet() override;
+    void Spin(u32 turns) override;
+
+private:
+    struct Region {
+        u32 base;
+        u32 size;
+        BusDevice* device;
+        u32 cycleNs;
+    };
+    Region* Find(u32 address);
+
+    VirtualClock& m_clock;
+    std::vector<Region> m_regions;
+    Region* m_last = nullptr;
+    u32 m_spinTurnNs = 20;
+    bool m_interruptsMasked = false;
+    u64 m_unmapped = 0;
+};
+
+}  // namespace sim

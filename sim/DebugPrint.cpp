@@ -1,0 +1,55 @@
+#include "DebugPrint.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "ose.h"
+
+namespace sim {
+namespace {
+std::mutex guard;
+std::string captured;
+bool echo = false;
+}  // namespace
+
+std::string DebugPrint::Text() {
+    std::lock_guard<std::mutex> lock(guard);
+    return captured;
+}
+
+std::vector<std::string> DebugPrint::Lines() {
+    std::string text = Text();
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size() - 1;
+        lines.push_back(text.substr(start, end - start + 1));
+        start = end + 1;
+    }
+    return lines;
+}
+
+void DebugPrint::Clear() {
+    std::lock_guard<std::mutex> lock(guard);
+    captured.clear();
+}
+
+void DebugPrint::Echo(bool toStderr) { echo = toStderr; }
+
+}  // namespace sim
+
+extern "C" int dbgprintf(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (length < 0) return length;
+    std::lock_guard<std::mutex> lock(sim::guard);
+    sim::captured.append(buffer, std::min<size_t>(size_t(length), sizeof buffer - 1));
+    if (sim::echo) std::fputs(buffer, stderr);
+    return length;
+}
