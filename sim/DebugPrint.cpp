@@ -42,14 +42,24 @@ void DebugPrint::Echo(bool toStderr) { echo = toStderr; }
 }  // namespace sim
 
 extern "C" int dbgprintf(const char* format, ...) {
-    char buffer[1024];
+    // Texts of any length are kept whole (the scheme listing prints pieces
+    // of more than 1024 characters).
     va_list args;
     va_start(args, format);
-    int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    if (length < 0) return length;
+    if (length < 0) {
+        va_end(again);
+        return length;
+    }
+    std::string buffer(size_t(length) + 1, '\0');
+    std::vsnprintf(&buffer[0], buffer.size(), format, again);
+    va_end(again);
+    buffer.resize(size_t(length));
     std::lock_guard<std::mutex> lock(sim::guard);
-    sim::captured.append(buffer, std::min<size_t>(size_t(length), sizeof buffer - 1));
-    if (sim::echo) std::fputs(buffer, stderr);
+    sim::captured.append(buffer);
+    if (sim::echo) std::fputs(buffer.c_str(), stderr);
     return length;
 }

@@ -1,0 +1,28 @@
+// Scheme "Skip Bad Blocks": logical block n goes to the n-th good block of
+// each socket, so every socket holds the image in order with its own bad
+// blocks skipped. The base of the skip-style families.
+#pragma once
+
+#include "BadBlockMgr.h"
+
+class BBMgr_Skip : public BadBlockMgr {
+public:
+    BBMgr_Skip(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax, u32 mainWords, u32 spareWords,
+               FlashProgAPI* api, u8 dataWidth, u32 dieAvailLo, u32 dieDataLo, u32 dieAvailHi, u32 dieDataHi,
+               u32 wholeAvailSize, u32 markOffset);
+    ~BBMgr_Skip() override;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+
+    // The skip translation from block 0.
+    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
+    // The image may cover only the blocks that stay good when the maximum
+    // number of bad blocks occurs.
+    u32 NumBlocksProgGet() override;
+    u32 NumBlocksReadGet() override;
+
+    // The skip translation from block `lowerBound`; unlike
+    // BlockNumTranslate_Skip it raises error 40 for any socket, active or
+    // not, whose result reaches the device end.
+    virtual void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 lowerBound);
+};

@@ -1,0 +1,607 @@
+#include "BadBlockMgr.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "LM_Phapi.h"
+#include "ose.h"
+
+namespace {
+
+const char kFile[] = "..\\BadBlockMgr";
+
+// Event-log lines longer than this are cut (at commas) by MgrLogMsg.
+constexpr size_t kLogLine = 85;
+
+const char* SpareAreaWord(u32 value) {
+    switch (value) {
+        case 0: return "unused";
+        case 1: return "enabled";
+        case 2: return "ecc";
+        case 3: return "ecc linux";
+        case 4: return "update ecc field";
+        case 5: return "ecc imx31";
+        default: return "unkonw option";
+    }
+}
+
+[[noreturn]] void HostError(FlashProgAPI* api, u32 code, u16 line, const char* message) {
+    api->ExceptionThrow(code, line, kFile, message);
+    std::abort();  // the host's exception does not return
+}
+
+// A query's answer slot: the address of a variable of the answer's own type.
+template <class T>
+void** AnswerSlot(T* slot) {
+    return static_cast<void**>(static_cast<void*>(slot));
+}
+template <class T>
+T* SlotAs(void** answer) {
+    return static_cast<T*>(static_cast<void*>(answer));
+}
+
+// Appends printf-style to a zero-terminated text of `size` bytes.
+void AppendF(char* text, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void AppendF(char* text, size_t size, const char* format, ...) {
+    size_t used = std::strlen(text);
+    if (used + 1 >= size) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text + used, size - used, format, args);
+    va_end(args);
+}
+
+}  // namespace
+
+const char* BadBlockMgr::m_spec_func_RBA_start = "RBA area: Start block";
+const char* BadBlockMgr::m_spec_func_RBA_size = "RBA area: Number of blocks";
+const char* BadBlockMgr::m_spec_func_UBA_start = "UBA area: Start block";
+const char* BadBlockMgr::m_spec_func_BB_type = "Bad block handling type";
+const char* BadBlockMgr::m_spec_func_spare_area_type = "Spare area";
+const char* BadBlockMgr::m_spec_func_needed_good_blk_start = "Required good block area: Start block";
+const char* BadBlockMgr::m_spec_func_needed_good_blk_size = "Required good block area: Number of blocks";
+
+BadBlockMgr::BadBlockMgr(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax, u32 mainWords,
+                         u32 spareWords, FlashProgAPI* api, u8 dataWidth, u32 dieAvailLo, u32 dieDataLo,
+                         u32 dieAvailHi, u32 dieDataHi, u32 wholeAvailSize, u32 markOffset)
+    : m_dev_blocks(devBlocks),
+      m_img_blocks(imgBlocks),
+      m_die_avail_lo(dieAvailLo),
+      m_die_data_lo(dieDataLo),
+      m_whole_avail_size(wholeAvailSize),
+      m_die_avail_hi(dieAvailHi),
+      m_die_data_hi(dieDataHi),
+      m_pages_per_blk(pagesPerBlk),
+      m_page_size(mainWords),
+      m_main_size(mainWords),
+      m_spare_size(spareWords),
+      m_full_page_size(mainWords + spareWords),
+      m_main_bytes(mainWords * dataWidth / 8),
+      m_spare_bytes(spareWords * dataWidth / 8),
+      m_full_page_bytes(u32(dataWidth / 8) * (mainWords + spareWords)),
+      m_page_bytes(u32(dataWidth / 8) * (mainWords + spareWords)),
+      m_dev_word_size(dataWidth / 8),
+      m_data_width(dataWidth),
+      m_prog_spare_area(0),
+      m_blk_bad_max(blkBadMax),
+      m_needed_good_blk_start(0),
+      m_needed_good_blk_size(0),
+      m_is_initialized(0),
+      m_api_p(api),
+      m_bb_table{},
+      m_bb_table_copy(nullptr),
+      m_bb_listed{},
+      m_bb_found{},
+      m_bb_mark_offset(markOffset) {}
+
+BadBlockMgr::~BadBlockMgr() {
+    dbgprintf("BadBlockMgr: dtor\n");
+    ReleaseLists();
+    if (LM_Phapi::m_BBMgr_p == this) LM_Phapi::m_BBMgr_p = nullptr;
+}
+
+void BadBlockMgr::ReleaseLists() {
+    for (auto& list : m_bb_table) {
+        delete[] list;
+        list = nullptr;
+    }
+    delete[] m_bb_table_copy;
+    m_bb_table_copy = nullptr;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void BadBlockMgr::Initialize() {
+    m_api_p->SpecialFeatureGet(m_spec_func_needed_good_blk_start, &m_needed_good_blk_start);
+    m_api_p->SpecialFeatureGet(m_spec_func_needed_good_blk_size, &m_needed_good_blk_size);
+    // Summed wide, so an area whose end wraps past 2^32 is refused too.
+    if (u64(m_needed_good_blk_start) + m_needed_good_blk_size > m_dev_blocks)
+        ErrorRaise(553, __LINE__, kFile, "NeededGoodBlock area exceeds device size.");
+
+    m_prog_spare_area = 1;
+
+    u32 spareArea = 0;
+    if (m_api_p->SpecialFeatureGet(m_spec_func_spare_area_type, &spareArea)) {
+        EventLogPostf("Spare Area settings = %s", SpareAreaWord(spareArea));
+        dbgprintf("Please note spare area will normally programmed even set as DISABLED unless BBM has other "
+                  "handling\n");
+    }
+    dbgprintf("BadBlockMgr: _BB_DEBUG defined, parameterchecks are enabled\n");
+
+    // Each list holds up to m_blk_bad_max + 1 entries, so an overflow shows.
+    ReleaseLists();
+    u64 capacity = u64(m_blk_bad_max) + 1;
+    if (capacity * sizeof(BadBlkTable) > u64(SIZE_MAX) / 2)
+        ErrorRaise(553, __LINE__, kFile, "BB: max allowed too large for the bad block lists");
+    for (auto& list : m_bb_table) list = new (std::nothrow) BadBlkTable[size_t(capacity)]();
+    m_bb_table_copy = new (std::nothrow) u32[size_t(capacity)]();
+    for (auto* list : m_bb_table)
+        if (!list) ErrorRaise(553, __LINE__, kFile, "Out of memory for the bad block lists");
+    if (!m_bb_table_copy) ErrorRaise(553, __LINE__, kFile, "Out of memory for the bad block lists");
+
+    m_post_count = 0;
+    m_is_initialized = 1;
+    if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
+    LM_Phapi::m_BBMgr_p = this;
+}
+
+void BadBlockMgr::NewDevicesNotify() {
+    if (!m_is_initialized) ErrorRaise(32, __LINE__, kFile, "not intialized");
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        for (u32 k = 0; k <= m_blk_bad_max; ++k) m_bb_table[s][k] = BadBlkTable{0, 0};
+        m_bb_listed[s] = 0;
+        m_bb_found[s] = 0;
+    }
+}
+
+int BadBlockMgr::ReportBadBlock(u16 socketMask, u32 block) {
+    if (!m_is_initialized) ErrorRaise(32, __LINE__, kFile, "not intialized");
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        if (!(socketMask & (1u << s))) continue;
+        if (m_bb_listed[s] <= m_blk_bad_max) {
+            m_bb_table[s][m_bb_listed[s]].blk_num = block;
+            ++m_bb_listed[s];
+        }
+        ++m_bb_found[s];
+    }
+    return 0;
+}
+
+bool BadBlockMgr::BadBlocksReadNotify() {
+    bool stop = false;
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        char message[100] = "";
+        int socketNumber = int(SocketNumChange(s + 1));
+        if (m_bb_listed[s] > m_blk_bad_max) {
+            std::snprintf(message, sizeof message, "To many bad blocks on Skt%d, need:%d blocks", socketNumber,
+                          int(m_bb_listed[s] + 1));
+            m_bb_listed[s] = m_blk_bad_max;
+        } else {
+            u64 areaEnd = u64(m_needed_good_blk_start) + m_needed_good_blk_size;
+            for (u32 k = 0; k < m_bb_listed[s] && !message[0]; ++k) {
+                u32 block = m_bb_table[s][k].blk_num;
+                if (block == 0)
+                    std::snprintf(message, sizeof message, "Block 0 is bad on Skt%d", socketNumber);
+                else if (block >= m_needed_good_blk_start && block < areaEnd)
+                    std::snprintf(message, sizeof message, "Bad block in Required good block area on Skt%d",
+                                  socketNumber);
+            }
+        }
+        if (!message[0]) continue;
+        m_api_p->EventLogPost(message);
+        if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, 1)) stop = true;
+    }
+    return stop;
+}
+
+void BadBlockMgr::PostBadBlockInfo() {
+    ++m_post_count;
+    u32 mostListed = 0;
+    for (u32 listed : m_bb_listed) mostListed = listed > mostListed ? listed : mostListed;
+    const int bufLen = int(60 + 8 * mostListed);
+    std::vector<char> buffer(size_t(bufLen), '\0');
+    char* msg = buffer.data();
+    const u32 active = ActiveSocketMask();
+
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        std::snprintf(msg, size_t(bufLen), "Skt%d bad blocks= ", int(SocketNumChange(s + 1)));
+        if (active & (1u << s)) {
+            AppendF(msg, size_t(bufLen), "<%2d>", int(m_bb_found[s]));
+            if (m_bb_found[s] > m_bb_listed[s])
+                AppendF(msg, size_t(bufLen), " found(only %2d listed)", int(m_bb_listed[s]));
+        } else {
+            AppendF(msg, size_t(bufLen), "<disabled> ");
+        }
+        for (u32 k = 0; k < m_bb_listed[s]; ++k) {
+            if (std::strlen(msg) + 6 >= size_t(bufLen))
+                ExcErrorMsg(32, __LINE__, kFile, "assert failed: strlen(msg)+6 < buf_len");
+            AppendF(msg, size_t(bufLen), " %d,", int(m_bb_table[s][k].blk_num));
+        }
+        if (bufLen > int(kLogLine))
+            MgrLogMsg(msg, bufLen);
+        else
+            m_api_p->EventLogPost(msg);
+    }
+}
+
+void BadBlockMgr::MgrLogMsg(const char* text, int bufferLength) {
+    size_t n = (bufferLength > 0 && text) ? strnlen(text, size_t(bufferLength)) : 0;
+    if (n <= kLogLine) {
+        m_api_p->EventLogPost(std::string(text ? text : "", n).c_str());
+        return;
+    }
+    // Every piece is posted, however many the comma cuts make. A piece with
+    // no comma among its next 84 characters is cut at full length.
+    size_t from = 0;
+    while (n - from > kLogLine) {
+        size_t cut = from + kLogLine;  // one past the piece
+        for (size_t at = from + kLogLine - 1; at > from; --at) {
+            if (text[at] == ',') {
+                cut = at + 1;
+                break;
+            }
+        }
+        m_api_p->EventLogPost(std::string(text + from, cut - from).c_str());
+        from = cut;
+    }
+    m_api_p->EventLogPost(std::string(text + from, n - from).c_str());
+}
+
+// ---------------------------------------------------------------- pages
+
+u32 BadBlockMgr::NumWordsProgPerPageGet(u32 block, u32 page) {
+    return m_prog_spare_area ? m_page_size + m_spare_size : m_page_size;
+}
+
+u32 BadBlockMgr::NumWordsReadPerPageGet(u32 block, u32 page) { return NumWordsProgPerPageGet(block, page); }
+
+void BadBlockMgr::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                              ImagePageInfo& window) {
+    mode = DATA_MODE_SHARED;
+    const u64 offset = (u64(block) * m_pages_per_blk + page) * m_page_bytes;
+    if (offset >= u64(m_img_blocks) * m_pages_per_blk * m_page_bytes) ErrorRaise(40, __LINE__, kFile, nullptr);
+    // A block equal to the larger count, and page m_pages_per_blk (page 0 of
+    // the next block), are served: schemes ask for them.
+    if ((block > NumBlocksProgGet() && block > NumBlocksReadGet()) || page > m_pages_per_blk)
+        ErrorRaise(40, __LINE__, kFile, nullptr);
+    // The whole page must lie inside the window, after its first byte as well
+    // as before its last.
+    u8* start = window.DataAt(offset, m_page_bytes);
+    if (!start) ErrorRaise(40, __LINE__, kFile, nullptr);
+    for (int s = 0; s < MAX_SOCKETS; ++s) data[s] = start;
+}
+
+void BadBlockMgr::PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& window) {
+    DATA_MODE_E mode;
+    u8* pages[MAX_SOCKETS];
+    BadBlockMgr::PageDataGet(block, page, mode, pages, window);
+    data = pages[0];
+}
+
+// ---------------------------------------------------------------- defaults
+
+int BadBlockMgr::ReportBackBadBlock(u8* badBlockInfo) { return 0; }
+void BadBlockMgr::NewImageDataNotify() {}
+u32 BadBlockMgr::GetBadBlockMarkOffset() { return m_bb_mark_offset; }
+MARK_REQUEST_E BadBlockMgr::GetBlocksToMarkBad(int counts[MAX_SOCKETS], u32* lists[MAX_SOCKETS], u8* markPage,
+                                               int* pageCount) {
+    return MARK_REQUEST_NONE;
+}
+void BadBlockMgr::CleanUpGetBlocksToMarkBad(int counts[MAX_SOCKETS], u32* lists[MAX_SOCKETS]) {}
+int BadBlockMgr::FillBadBlocksWithZeros() { return 0; }
+int BadBlockMgr::EraseBadBlockBeforeFillWithZeros() { return 0; }
+bool BadBlockMgr::HasSpecialBBmark() { return false; }
+u16* BadBlockMgr::GetSpecialBBmark() { return nullptr; }
+u32 BadBlockMgr::GetNumBlocksPreProg() { return 0; }
+int BadBlockMgr::GetPreProgBlock(u32 index, u32 devBlocks[MAX_SOCKETS]) { return -1; }
+int BadBlockMgr::BBMDisturbBlankCheck() { return 0; }
+BBMARK_STYLE_E BadBlockMgr::BB_QueryStyle() { return BBMARK_DEFAULT; }
+int BadBlockMgr::BB_InitialHandleBBMark() { return 1; }
+int BadBlockMgr::BB_MarkQueryPage(int index, int block, int& page, u16* compareData, u16* compareMask) {
+    return 0;
+}
+u16 BadBlockMgr::BB_MarkAnalyzePageResult(int index, int block, u16* resultWords) { return 0xFF00; }
+int BadBlockMgr::BB_MarkGetNumPages(int block) { return 0; }
+int BadBlockMgr::BB_TableQueryPage(int index, int& block, int& page) { return 0; }
+int BadBlockMgr::BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]) { return 0; }
+int BadBlockMgr::BB_TableGetNumPages() { return 0; }
+int BadBlockMgr::BB_GetBadBlockInfo(u8* badBlockInfo) { return 0; }
+int BadBlockMgr::GetPIValue(u32* value, u32 index) { return 0; }
+int BadBlockMgr::QueryExpOnChipECCState(int block) { return 0; }
+int BadBlockMgr::NeedBBMStyleErase() { return 0; }
+int BadBlockMgr::ErrorBitsAllowedPerSector(int logicalBlock) { return -1; }
+int BadBlockMgr::TotallyErrorBitsAllowedInBlock(int logicalBlock) { return -1; }
+
+// ---------------------------------------------------------------- skip translation
+
+u32 BadBlockMgr::ListedInRange(int socket, u32 lower, u32 upper) const {
+    const BadBlkTable* list = m_bb_table[socket];
+    if (!list) return 0;
+    u32 count = 0;
+    for (u32 k = 0; k < m_bb_listed[socket]; ++k)
+        if (list[k].blk_num >= lower && list[k].blk_num <= upper) ++count;
+    return count;
+}
+
+u32 BadBlockMgr::SkipBlock(int socket, u32 logical, u32 start) const {
+    // Each pass counts the bad blocks the last step moved over; the result is
+    // the block `logical` good blocks after `start`, counting only listed ones.
+    u64 result = logical;
+    u64 lower = start;
+    for (;;) {
+        if (result > 0xFFFFFFFFu || lower > result) break;
+        u32 count = ListedInRange(socket, u32(lower), u32(result));
+        if (count == 0) break;
+        lower = result + 1;
+        result += count;
+    }
+    return result > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(result);
+}
+
+void BadBlockMgr::BlockNumTranslate_Skip(u32 logical, u32 physical[MAX_SOCKETS], u32 start) {
+    for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = logical;
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        physical[s] = SkipBlock(s, logical, start);
+        if (physical[s] >= m_dev_blocks && (ActiveSocketMask() & (1u << s)))
+            ErrorRaise(40, __LINE__, kFile, nullptr);
+    }
+}
+
+// ---------------------------------------------------------------- buffers
+
+void BadBlockMgr::BBMgr_SwapEndian(u8* source, u32 count, u8* destination, u8 width) {
+    if (!destination) destination = source;
+    if (!source) ErrorRaise(553, __LINE__, kFile, "wrong parameters 1\n");
+    if (width == 0) width = u8(m_data_width);
+    if (count == 0) count = m_page_bytes;
+    switch (width) {
+        case 8:
+            if (destination != source) std::memmove(destination, source, count);
+            return;
+        case 16:
+            if (count % 2) ErrorRaise(553, __LINE__, kFile, "wrong parameters A\n");
+            for (u32 i = 0; i < count; i += 2) {
+                u8 b0 = source[i], b1 = source[i + 1];
+                destination[i] = b1;
+                destination[i + 1] = b0;
+            }
+            return;
+        case 32:
+            if (count % 4) ErrorRaise(553, __LINE__, kFile, "wrong parameters A\n");
+            for (u32 i = 0; i < count; i += 4) {
+                u8 b0 = source[i], b1 = source[i + 1], b2 = source[i + 2], b3 = source[i + 3];
+                destination[i] = b3;
+                destination[i + 1] = b2;
+                destination[i + 2] = b1;
+                destination[i + 3] = b0;
+            }
+            return;
+        default:
+            ErrorRaise(553, __LINE__, kFile, "wrong parameters 2\n");
+    }
+}
+
+void BadBlockMgr::BBTable_Flexmemcpy(u8* destination, u8* source, u32 words, u8 width) {
+    if (width == 0) width = u8(m_data_width);
+    if (words == 0) words = m_page_size + m_spare_size;
+    if (width == 16) {
+        std::memmove(destination, source, size_t(words) * 2);
+    } else if (width == 8) {
+        for (u32 i = 0; i < words; ++i) destination[i] = source[2 * i + 1];
+    } else {
+        ErrorRaise(553, __LINE__, kFile, "BBTable_Flexmemcpy Error\n");
+    }
+}
+
+// ---------------------------------------------------------------- services
+
+void BadBlockMgr::SFValueGetPrivate(const char* name, u32* value, u16 line, const char* file) {
+    if (!m_api_p->SpecialFeatureGet(name, value)) ErrorRaisef(553, line, file, "Missing parameter: %s", name);
+}
+
+u32 BadBlockMgr::SocketNumChange(u32 n) { return 5 - n; }
+
+u32 BadBlockMgr::UserDataSizeCheck(u32 maximum) {
+    const char* text = m_api_p->JobStringGet(18);
+    const u32 user = text ? u32(std::strtoul(text, nullptr, 10)) : 0;
+    const char* problem = nullptr;
+    u32 given = user, limit = maximum;
+    if (m_whole_avail_size == 0) {
+        if (user > maximum) problem = "User data image size exceeds maximum available size";
+    } else if (user > m_whole_avail_size) {
+        problem = "Whole user data image size exceeds whole maximum available size on the devic";
+        limit = m_whole_avail_size;
+    } else {
+        u32 dieData = m_die_data_hi - m_die_data_lo;
+        u32 dieAvail = m_die_avail_hi - m_die_avail_lo;
+        if (dieData > dieAvail) {
+            problem = "User data image size for the Die exceeds maximum available size on the Die";
+            given = dieData;
+            limit = dieAvail;
+        } else if (dieAvail > maximum) {
+            problem = "User data image size exceeds maximum available size on the Die for the requirement of the "
+                      "BadBlockScheme";
+            given = dieAvail;
+        }
+    }
+    if (problem)
+        ErrorRaisef(41, __LINE__, kFile, "%s (%d bytes provided, %d bytes max)", problem, int(given), int(limit));
+    return user;
+}
+
+u32 BadBlockMgr::GetBadBlockTable(u32 socket, u32** out) {
+    if (!out) ExcErrorMsg(32, __LINE__, kFile, "assert failed: pBBTable != NULL");
+    if (socket >= u32(MAX_SOCKETS)) ExcErrorMsg(32, __LINE__, kFile, "assert failed: nDUT < MAX_SOCKET_NUM");
+    if (!m_is_initialized) ErrorRaise(32, __LINE__, kFile, "not intialized");
+    for (u32 k = 0; k <= m_blk_bad_max; ++k) m_bb_table_copy[k] = 0;
+    for (u32 k = 0; k < m_bb_listed[socket]; ++k) m_bb_table_copy[k] = m_bb_table[socket][k].blk_num;
+    *out = m_bb_table_copy;
+    return m_bb_listed[socket];
+}
+
+u32 BadBlockMgr::ActiveSocketMask() { return ::ActiveDUTMaskGet(); }
+
+void BadBlockMgr::ErrorRaise(u32 code, u16 line, const char* file, const char* message) {
+    m_api_p->ExceptionThrow(code, line, file, message);
+    std::abort();  // the host's exception does not return
+}
+
+void BadBlockMgr::ErrorRaisef(u32 code, u16 line, const char* file, const char* format, ...) {
+    char message[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    m_api_p->ExceptionThrow(code, line, file, message);
+    std::abort();
+}
+
+void BadBlockMgr::EventLogPostf(const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    m_api_p->EventLogPost(line);
+}
+
+// ---------------------------------------------------------------- storage
+
+void* BadBlockMgr::operator new(std::size_t size, ALIGNED_BUF_E tag) {
+    void* block = LM_Phapi::AlignedBufGet(unsigned(size));
+    if (!block) throw std::bad_alloc();
+    // The pool does not clear its blocks; schemes rely on zeroed fields.
+    std::memset(block, 0, size);
+    return block;
+}
+
+void BadBlockMgr::operator delete(void* block, ALIGNED_BUF_E tag) { LM_Phapi::AlignedBufFree(block); }
+
+void BadBlockMgr::operator delete(void* block) { LM_Phapi::AlignedBufFree(block); }
+
+void BadBlockMgr::DeleteObj() {
+    this->~BadBlockMgr();
+    LM_Phapi::AlignedBufFree(this);
+}
+
+// ---------------------------------------------------------------- registry
+
+BBQ_FUNC BadBlockMgr::BBQ_Ptrs[BadBlockMgr::kRegistrySize];
+int BadBlockMgr::iNumBBQEntries = 0;
+
+int BadBlockMgr::AddBBScheme(BBQ_FUNC query) {
+    if (iNumBBQEntries < int(kRegistrySize)) {
+        BBQ_Ptrs[iNumBBQEntries++] = query;
+        return iNumBBQEntries;
+    }
+    dbgprintf("BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #%d\n", iNumBBQEntries);
+    return -1;
+}
+
+bool BadBlockMgr::AnswerSchemeQuery(BB_SUPPORT_QUERY_E question, void** answer, const char* name, u32 id,
+                                    const char* fileName, BB_SCHEME_CTOR ctor) {
+    switch (question) {
+        case BB_QUERY_NAME: *SlotAs<const char*>(answer) = name; return true;
+        case BB_QUERY_UNIQUE_ID: *SlotAs<u32>(answer) = id; return true;
+        case BB_QUERY_FILE_NAME: *SlotAs<const char*>(answer) = fileName; return true;
+        case BB_QUERY_CONSTRUCTOR: *SlotAs<BB_SCHEME_CTOR>(answer) = ctor; return true;
+    }
+    return false;
+}
+
+int BadBlockMgr::GetAllBBSchemes() {
+    std::vector<char> buffer(2048, '\0');
+    char* text = buffer.data();
+    std::snprintf(text, buffer.size(), "Registered Bad Blocking schemes are:\n");
+    for (int i = 0; i < iNumBBQEntries; ++i) {
+        BBQ_FUNC query = BBQ_Ptrs[i];
+        if (!query) ExcErrorMsg(32, __LINE__, kFile, "assert failed: fpQuery!=NULL");
+        const char* name = nullptr;
+        u32 id = 0;
+        const char* fileName = nullptr;
+        BB_SCHEME_CTOR ctor = nullptr;
+        bool answered = query(BB_QUERY_NAME, AnswerSlot(&name)) &&
+                        query(BB_QUERY_UNIQUE_ID, AnswerSlot(&id)) &&
+                        query(BB_QUERY_FILE_NAME, AnswerSlot(&fileName)) &&
+                        query(BB_QUERY_CONSTRUCTOR, AnswerSlot(&ctor));
+        char line[256];
+        if (answered)
+            std::snprintf(line, sizeof line, "    %-30s\tID=0x%2X  FileName=%-20s\n", name ? name : "", id,
+                          fileName ? fileName : "");
+        else
+            std::snprintf(line, sizeof line, "Error querying BadBlocking Scheme\n");
+        AppendF(text, buffer.size(), "%s", line);
+        if (std::strlen(text) >= 1024) {
+            dbgprintf("%s", text);
+            text[0] = '\0';
+        }
+    }
+    if (text[0]) dbgprintf("%s", text);
+    return iNumBBQEntries;
+}
+
+BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* settingName) {
+    FlashProgAPI* api = params->api_p;
+    char name[100];
+    std::snprintf(name, sizeof name, "%s", settingName ? settingName : "Bad block handling type");
+
+    u32 id = 0;
+    if (!api->SpecialFeatureGet(name, &id)) {
+        char message[160];
+        std::snprintf(message, sizeof message, "Missing parameter: %s", name);
+        HostError(api, 553, __LINE__, message);
+    }
+
+    BBQ_FUNC scheme = nullptr;
+    for (int i = 0; i < iNumBBQEntries && !scheme; ++i) {
+        u32 entryId = 0;
+        if (BBQ_Ptrs[i] && BBQ_Ptrs[i](BB_QUERY_UNIQUE_ID, AnswerSlot(&entryId)) && entryId == id)
+            scheme = BBQ_Ptrs[i];
+    }
+    if (!scheme) {
+        char unsupported[128], message[160];
+        std::snprintf(unsupported, sizeof unsupported, "Unsupported %s", name);
+        std::snprintf(message, sizeof message, "%s ID=0x%2X", unsupported, id);
+        HostError(api, 553, __LINE__, message);
+    }
+
+    const char* schemeName = nullptr;
+    if (!scheme(BB_QUERY_NAME, AnswerSlot(&schemeName)) || !schemeName)
+        HostError(api, 553, __LINE__, "Error querying BadBlocking Scheme");
+    std::string line = std::string("Bad blocking scheme = ") + schemeName;
+    api->EventLogPost(line.c_str());
+
+    BB_SCHEME_CTOR ctor = nullptr;
+    if (scheme(BB_QUERY_CONSTRUCTOR, AnswerSlot(&ctor)) && ctor) return ctor(params);
+    HostError(api, 553, __LINE__, "Error constructing BadBlocking Scheme");
+}
+
+bool BadBlockMgr::GetBBSchemeCallBack(int id, BBQ_FUNC* out) {
+    *out = nullptr;
+    for (int i = 0; i < iNumBBQEntries; ++i) {
+        u32 entryId = 0;
+        if (BBQ_Ptrs[i] && BBQ_Ptrs[i](BB_QUERY_UNIQUE_ID, AnswerSlot(&entryId)) &&
+            entryId == u32(id)) {
+            *out = BBQ_Ptrs[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BadBlockMgr::BBSchemeGetName(BBQ_FUNC query, const char** name) {
+    *name = nullptr;
+    return query && query(BB_QUERY_NAME, AnswerSlot(name)) && *name;
+}
+
+bool BadBlockMgr::BBSchemeContruct(BBQ_FUNC query, BB_SCHEME_PARAMS* params, BadBlockMgr** out) {
+    BB_SCHEME_CTOR ctor = nullptr;
+    if (!query || !query(BB_QUERY_CONSTRUCTOR, AnswerSlot(&ctor)) || !ctor) return false;
+    *out = ctor(params);
+    return true;
+}

@@ -1,0 +1,54 @@
+// The partition layout that the multiple-partition schemes read from the
+// "QMP Partition N Start/End/Length" settings, and the block-map walk they
+// share. A partition is a range [Start, End] of device blocks whose first
+// Length image blocks hold data, written to the range's first Length good
+// blocks of each socket; the rest of the range is reserve for bad blocks.
+#pragma once
+
+#include "BadBlockMgr.h"
+
+class PartitionMap {
+public:
+    static constexpr u32 kUnused = 0xFFFFFFFF;  // Start of a partition not in use
+    static constexpr int kMaxPartitions = 16;
+
+    // Setting names of partition index j (0-15), numbered j + 1.
+    static const char* StartName(int j);
+    static const char* EndName(int j);
+    static const char* LengthName(int j);
+
+    // A scheme's partition arrays, `count` entries each.
+    struct Layout {
+        const u32* start;
+        const u32* end;
+        const u32* length;
+        const u32* size;  // End - Start + 1
+        int count;
+
+        bool Used(int j) const { return start[j] != kUnused; }
+        // First block after partition j's data.
+        u64 DataEnd(int j) const { return u64(start[j]) + length[j]; }
+        // The last used partition before j, or -1.
+        int PreviousUsed(int j) const;
+        bool AnyUsedAfter(int j) const;
+    };
+
+    // Null when the used partitions fit in ascending order, each Length within
+    // its range; otherwise the message to refuse the settings with. Such
+    // settings would make the gap and range arithmetic wrap.
+    static const char* LayoutProblem(const Layout& layout);
+
+    // The listed bad blocks b of a socket with start <= b <= end.
+    static u32 CountInRange(const BadBlockMgr::BadBlkTable* list, u32 listed, u32 start, u32 end);
+
+    // Rebuilds every socket's block map (`mapEntries` words each, all ones =
+    // no device block): logical blocks Start..End of each used partition go to
+    // the range's good blocks in order. A socket with more bad blocks in a
+    // partition than its reserve gets the event-log line `shortageFormat`
+    // (partition index, socket number) and is failed; the others go on.
+    // `partBad[s]` (layout.count entries) receives socket s's listed bad
+    // blocks per partition.
+    // The walk stops at the socket's listed count, never at unused list slots.
+    static void MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* const maps[MAX_SOCKETS], u32 mapEntries,
+                          u32* const partBad[MAX_SOCKETS], const char* shortageFormat, const char* assertFile);
+};
