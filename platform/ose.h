@@ -32,6 +32,8 @@ void delay(OSTIME milliseconds);
 PROCESS current_process(void);
 // Ends a process; a block id ends every process of that block.
 void kill_proc(PROCESS pid);
+// The block the process belongs to.
+PROCESS get_bid(PROCESS pid);
 // Developer trace output.
 int dbgprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }
