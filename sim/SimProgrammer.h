@@ -1,12 +1,16 @@
 // The whole simulated programmer: virtual clock, processor bus (installed as
 // the module's register-access hooks while this object lives), the MPC850
-// registers, the host firmware stand-in and the FPGA's socket register. Tests
-// and the job host build one of these; only one may live at a time.
+// registers, the host firmware stand-in, the NAND FPGA model (which answers
+// register 6, the active sockets) and a device in each of the four sockets.
+// Tests and the job host build one of these; only one may live at a time.
 #pragma once
 
 #include "Bus.h"
+#include "FpgaHostLink.h"
 #include "HostStub.h"
 #include "Mpc850.h"
+#include "NandDevice.h"
+#include "NandFpga.h"
 #include "SocketStateRegister.h"
 #include "VirtualClock.h"
 
@@ -24,6 +28,13 @@ public:
     Mpc850& Cpu() { return m_cpu; }
     HostStub& Host() { return m_host; }
     SocketStateRegister& SocketRegister() { return m_socketRegister; }
+    // The FPGA model (the accelerated generation unless set otherwise) and
+    // the device in socket index 0-3 (null for an empty socket).
+    NandFpga& Fpga() { return m_fpga; }
+    NandDevice* Device(int socket) { return m_fpga.Device(socket); }
+    void SetFpgaGeneration(NandFpga::Generation generation);
+    // Puts a fresh device into the socket, or empties it.
+    void SetSocketDevice(int socket, bool present);
 
     // The programmer that currently lives, or null (for the OS stand-in's
     // delay, which advances its clock).
@@ -35,7 +46,8 @@ private:
     Mpc850 m_cpu;
     HostStub m_host;
     SocketStateRegister m_socketRegister;
-    // The NAND FPGA model and the four devices join here, mapped on m_bus.
+    NandFpga m_fpga;
+    FpgaHostLink m_fpgaLink;
 };
 
 }  // namespace sim

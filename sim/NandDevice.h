@@ -1,0 +1,202 @@
+// One NAND flash device in a socket: the 1 Gbit, 8-bit part the module
+// programs (2048 + 64-byte pages, 64 pages a block, 1024 blocks), modelled as
+// the command state machine a real part has, on the programmer's virtual
+// clock. The FPGA model drives it one bus cycle at a time (command, address,
+// data in, data out) or, for its page engine, with bulk data moves; each call
+// carries the virtual time at which the cycle happens, so busy times and polls
+// see the part's own operation times pass.
+//
+// Storage is sparse: a page costs memory only once it holds something other
+// than all ones. Faults are injected per device: factory bad blocks, program
+// and erase failures, a part stuck busy, bit flips on read, a wrong ID.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "Types.h"
+
+namespace sim {
+
+class NandDevice {
+public:
+    static constexpr u32 kBlocks = 1024;
+    static constexpr u32 kPagesPerBlock = 64;
+    static constexpr u32 kPages = kBlocks * kPagesPerBlock;
+    static constexpr u32 kMainBytes = 2048;
+    static constexpr u32 kPageBytes = 2112;
+    // Programs of one page since its erase that the part is rated for.
+    static constexpr u32 kMaxProgramsPerPage = 4;
+
+    // Typical operation times of the part.
+    struct Timing {
+        u64 readNs = 25000;
+        u64 programNs = 200000;
+        u64 eraseNs = 2000000;
+        u64 resetNs = 5000;
+        u64 cycleNs = 25;  // one data cycle on the device side
+    };
+
+    // Status byte.
+    static constexpr u8 kStatusFail = 0x01;
+    static constexpr u8 kStatusArrayReady = 0x20;
+    static constexpr u8 kStatusReady = 0x40;
+    static constexpr u8 kStatusNotProtected = 0x80;
+
+    // Operations after which the part never becomes ready again (until its
+    // power is cycled): any combination.
+    enum Hang : u8 {
+        kHangNone = 0,
+        kHangReset = 1,
+        kHangRead = 2,
+        kHangProgram = 4,
+        kHangErase = 8,
+        kHangAlways = 0x0F,
+    };
+
+    // What an erase does to a block the maker marked bad.
+    enum class FactoryBadErase {
+        kClearsMark,  // the erase passes and the mark is gone
+        kFails,       // the erase reports a failure and the block stays as it is
+    };
+
+    struct Fault {
+        u32 block;
+        u32 page;
+        u32 column;
+        u8 bits;
+    };
+
+    NandDevice();
+    explicit NandDevice(const Timing& timing);
+
+    // ---- configuration and faults ----
+    static std::vector<u8> DefaultId() { return {0xAD, 0xF1, 0x80, 0x1D}; }
+    // The bytes the read-ID command answers, first the maker and the device.
+    void SetIdBytes(std::vector<u8> id) { m_id = std::move(id); }
+    const std::vector<u8>& IdBytes() const { return m_id; }
+    // A factory bad block: byte 2048 of `markPage` (0 or 1) holds `markValue`.
+    void MarkFactoryBad(u32 block, u32 markPage = 0, u8 markValue = 0x00);
+    bool IsFactoryBad(u32 block) const { return m_factoryBad.count(block) != 0; }
+    void SetFactoryBadErase(FactoryBadErase mode) { m_factoryBadErase = mode; }
+    // Programs or erases of these blocks end with the status fail bit set
+    // and leave the array unchanged.
+    void FailProgramOn(u32 block) { m_failProgram.insert(block); }
+    void FailEraseOn(u32 block) { m_failErase.insert(block); }
+    void SetHang(u8 hangMask);
+    // Flips `bits` of the byte at `column` of a page each time it is read;
+    // block kEveryBlock flips that byte of every page (page is then ignored).
+    static constexpr u32 kEveryBlock = 0xFFFFFFFFu;
+    void AddReadFlip(u32 block, u32 page, u32 column, u8 bits);
+    void ClearReadFlips() { m_flips.clear(); }
+
+    // ---- pins ----
+    // Power on resets the state machine (the array keeps its contents).
+    void SetPower(bool on, u64 nowNs);
+    bool Powered() const { return m_powered; }
+    // Write protect is active low: protect true holds the part's WP# low.
+    void SetWriteProtect(bool protect) { m_writeProtected = protect; }
+
+    // ---- bus cycles ----
+    void Command(u8 command, u64 nowNs);
+    void Address(u8 value, u64 nowNs);
+    // Ignored outside data input.
+    void DataIn(u8 value, u64 nowNs);
+    u8 DataOut(u64 nowNs);
+    // Bulk data moves of the FPGA's page engine: the same as `bytes` single
+    // cycles.
+    void DataInBulk(const u8* source, u32 bytes, u64 nowNs);
+    void DataOutBulk(u8* destination, u32 bytes, u64 nowNs);
+
+    bool Ready(u64 nowNs) const { return !m_hung && nowNs >= m_busyUntilNs; }
+    bool Hung() const { return m_hung; }
+    // When the part becomes ready; only meaningful when not hung.
+    u64 ReadyAtNs() const { return m_busyUntilNs; }
+    u8 Status(u64 nowNs) const;
+    const Timing& GetTiming() const { return m_timing; }
+
+    // ---- contents ----
+    bool PageErased(u32 page) const { return !m_pages[page]; }
+    // The page as stored (all ones when erased), without read faults.
+    void PageRead(u32 page, u8* destination) const;
+    // Stores a page as it is (for loading a saved device); null erases it.
+    void PageLoad(u32 page, const u8* source);
+    u32 ProgramCount(u32 page) const { return m_programCount[page]; }
+    u32 StoredPages() const { return m_storedPages; }
+
+    // Device contents as the job host saves them: every page that holds
+    // something other than all ones. Load answers false for a broken file.
+    void Save(std::ostream& out) const;
+    bool Load(std::istream& in);
+
+    // ---- what happened ----
+    struct Counters {
+        u64 programs = 0;
+        u64 erases = 0;
+        u64 pageReads = 0;
+        u64 resets = 0;
+        u64 ignoredWhileBusy = 0;  // commands a busy part did not take
+        u64 readsWhileBusy = 0;    // data read before the part was ready
+        u64 protectedRejects = 0;  // program or erase refused by write protect
+    };
+    const Counters& Stats() const { return m_stats; }
+    // Pages programmed more often since their erase than the part allows,
+    // in the order the violations happened (one entry per offending program).
+    const std::vector<u32>& PartialProgramViolations() const { return m_violations; }
+
+private:
+    enum class State {
+        kIdle,
+        kReadAddress,
+        kReadOutput,
+        kIdAddress,
+        kIdOutput,
+        kProgramAddress,
+        kProgramData,
+        kEraseAddress,
+        kStatusOutput,
+    };
+
+    u8* PageStorage(u32 page);
+    void StartRead(u64 nowNs);
+    void StartProgram(u64 nowNs);
+    void StartErase(u64 nowNs);
+    void Reset(u64 nowNs);
+    void BecomeBusy(u64 nowNs, u64 durationNs, Hang operation);
+    u32 AddressedColumn() const { return u32(m_address[0]) | u32(m_address[1] & 0x0F) << 8; }
+    u32 AddressedRow() const { return (u32(m_address[2]) | u32(m_address[3]) << 8) % kPages; }
+
+    Timing m_timing;
+    std::vector<u8> m_id = DefaultId();
+    std::set<u32> m_factoryBad;
+    FactoryBadErase m_factoryBadErase = FactoryBadErase::kClearsMark;
+    std::set<u32> m_failProgram;
+    std::set<u32> m_failErase;
+    std::vector<Fault> m_flips;
+    u8 m_hangMask = kHangNone;
+
+    bool m_powered = false;
+    bool m_writeProtected = false;
+    bool m_hung = false;
+    u64 m_busyUntilNs = 0;
+    bool m_lastFailed = false;
+
+    State m_state = State::kIdle;
+    u8 m_address[5] = {};
+    u32 m_addressCount = 0;
+    u32 m_column = 0;
+    u32 m_idIndex = 0;
+    bool m_pageRegisterValid = false;
+    u8 m_pageRegister[kPageBytes];
+
+    std::vector<std::unique_ptr<u8[]>> m_pages;
+    std::vector<u8> m_programCount;
+    u32 m_storedPages = 0;
+
+    Counters m_stats;
+    std::vector<u32> m_violations;
+};
+
+}  // namespace sim

@@ -1,0 +1,411 @@
+#include "NandFpga.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Mpc850.h"
+
+namespace sim {
+
+namespace {
+
+constexpr u32 kGangOffset = addr::kGangDataPort - addr::kFpgaPage;
+constexpr u32 kCompareDataOffset = addr::kCompareDataPort - addr::kFpgaPage;
+constexpr u32 kCompareMaskOffset = addr::kCompareMaskPort - addr::kFpgaPage;
+constexpr u32 kSingleSocketOffset = addr::kSingleSktBase - addr::kFpgaPage;
+constexpr u32 kAuxOffset = addr::kAuxPort - addr::kFpgaPage;
+constexpr u32 kNumberedOffset = addr::kFpgaNumberedRegs - addr::kFpgaPage;
+constexpr u32 kNumberedEnd = kNumberedOffset + 4 * addr::kFpgaNumberedRegCount;
+
+// Numbered registers.
+constexpr int kRegCtrl = 4;
+constexpr int kReg5 = 5;
+constexpr int kRegSockets = 6;
+constexpr int kRegOverride = 7;
+constexpr int kReg9 = 9;
+constexpr int kRegVersion = 12;
+constexpr int kRegDutData0 = 13;
+constexpr int kReg26 = 26;
+
+// Register 5 and 26 bits (16-bit values).
+constexpr u16 kReg5SingleSocket = 0x200;
+constexpr u16 kReg5ExtPins = 0x4000;
+constexpr u16 kReg26PerSocketCompare = 0x8;
+
+// An 8-bit device leaves the upper data lines to their pull-ups; an empty
+// or switched-off socket floats high on all sixteen.
+constexpr u16 kUpperLinesHigh = 0xFF00;
+constexpr u16 kFloatingBus = 0xFFFF;
+
+u32 Extract(u32 slot, u32 offsetInSlot, unsigned width) {
+    if (width == 4) return slot;
+    unsigned shift = 8 * (4 - width - offsetInSlot);
+    return (slot >> shift) & ((1u << (8 * width)) - 1);
+}
+
+u32 Merge(u32 slot, u32 offsetInSlot, unsigned width, u32 value) {
+    if (width == 4) return value;
+    unsigned shift = 8 * (4 - width - offsetInSlot);
+    u32 mask = ((1u << (8 * width)) - 1) << shift;
+    return (slot & ~mask) | ((value << shift) & mask);
+}
+
+u16 Upper(u32 slot) { return u16(slot >> 16); }
+
+}  // namespace
+
+NandFpga::Identity NandFpga::DefaultIdentity(Generation generation) {
+    switch (generation) {
+    case Generation::kStandard: return Identity{0x0009, 0};
+    case Generation::kAccelerated: return Identity{0xF111, 6};
+    case Generation::kStreamed: return Identity{0xF112, 2};
+    }
+    return Identity{0x0009, 0};
+}
+
+NandFpga::NandFpga(VirtualClock& clock, Generation generation)
+    : m_clock(clock),
+      m_generation(generation),
+      m_identity(DefaultIdentity(generation)),
+      m_reg(addr::kFpgaNumberedRegCount, 0),
+      m_bramA(addr::kBramSize, 0),
+      m_bramB(addr::kBramSize, 0),
+      m_addrBanks(addr::kAddrBanksSize, 0),
+      m_window(addr::kMassStorageWindowSize, 0) {
+    m_bramAMem = Memory{m_bramA.data(), u32(m_bramA.size())};
+    m_bramBMem = Memory{m_bramB.data(), u32(m_bramB.size())};
+    m_addrBanksMem = Memory{m_addrBanks.data(), u32(m_addrBanks.size())};
+    m_windowMem = Memory{m_window.data(), u32(m_window.size())};
+}
+
+NandFpga::~NandFpga() = default;
+
+void NandFpga::MapOn(Bus& bus, const Mpc850* cpu) {
+    m_cpu = cpu;
+    UpdateCycle();
+    bus.Map(addr::kFpgaPage, addr::kFpgaPageSize, this, 0);
+    if (HasPageEngine()) bus.Map(addr::kMassStorage, addr::kMassStorageSize, this, 0);
+}
+
+void NandFpga::Unmap(Bus& bus) { bus.Unmap(this); }
+
+void NandFpga::SetGeneration(Generation generation) {
+    m_generation = generation;
+    m_identity = DefaultIdentity(generation);
+}
+
+void NandFpga::SetIdentity(u16 version, u8 revision) { m_identity = Identity{version, revision}; }
+
+void NandFpga::SetControlLines(u32 cleBit, u32 aleBit) {
+    m_cleBit = cleBit;
+    m_aleBit = aleBit;
+}
+
+// ---- sockets and pins ----------------------------------------------------------
+
+NandDevice& NandFpga::InsertDevice(int socket, const NandDevice::Timing& timing) {
+    m_devices[socket].reset(new NandDevice(timing));
+    NandDevice& device = *m_devices[socket];
+    device.SetPower(m_supply[0] > 0, m_clock.NowNs());
+    device.SetWriteProtect(false);
+    UpdateReach();
+    return device;
+}
+
+void NandFpga::RemoveDevice(int socket) {
+    m_devices[socket].reset();
+    UpdateReach();
+}
+
+void NandFpga::SetActiveSockets(u8 mask) {
+    m_reg[kRegSockets] = (m_reg[kRegSockets] & 0x0FFFFFFF) | u32(mask & 0x0F) << 28;
+    UpdateReach();
+}
+
+// Supply 1 powers the devices; the other two feed the pin drivers.
+void NandFpga::SetSupply(int supply, u16 level) {
+    if (supply < 1 || supply > 3) return;
+    m_supply[supply - 1] = level;
+    if (supply == 1)
+        for (auto& device : m_devices)
+            if (device) device->SetPower(level > 0, m_clock.NowNs());
+    UpdateReach();
+}
+
+void NandFpga::SetHostPin(PIN_NAME_E pin, int level) {
+    if (pin == PIN_CE) {
+        m_hostCe = level;
+        UpdateReach();
+    } else if (pin == PIN_WP) {
+        for (auto& device : m_devices)
+            if (device) device->SetWriteProtect(level == 0);
+    }
+}
+
+void NandFpga::SetDutOutputsEnabled(bool enabled) {
+    m_outputsEnabled = enabled;
+    UpdateReach();
+}
+
+void NandFpga::UpdateReach() {
+    u8 reach = 0;
+    const u8 active = ActiveSockets();
+    const bool extPins = Upper(m_reg[kReg5]) & kReg5ExtPins;
+    if (m_supply[0] > 0 && m_outputsEnabled) {
+        for (int s = 0; s < MAX_SOCKETS; ++s) {
+            if (!m_devices[s] || !(active & (1u << s))) continue;
+            bool ceHigh;
+            if (extPins) ceHigh = (m_extPins >> (16 + s)) & 1;
+            else if (Legacy()) ceHigh = (m_reg[kRegCtrl] >> s) & 1;
+            else ceHigh = m_hostCe != 0;
+            if (!ceHigh) reach = u8(reach | (1u << s));
+        }
+    }
+    m_reach = reach;
+}
+
+// ---- bus timing -----------------------------------------------------------------
+
+void NandFpga::UpdateCycle() {
+    if (!m_cpu) return;
+    m_or3Seen = m_cpu->OR3();
+    m_cycleNs = BusCycleNs(m_cpu->FpgaWaitStates());
+}
+
+void NandFpga::Tick(u32 accesses) {
+    if (m_cpu && m_cpu->OR3() != m_or3Seen) UpdateCycle();
+    m_clock.Advance(u64(m_cycleNs) * accesses);
+}
+
+// ---- bus access -----------------------------------------------------------------
+
+u32 NandFpga::Read(u32 address, unsigned width) {
+    Tick();
+    u32 value;
+    const u32 offset = address - addr::kFpgaPage;
+    if (offset >= addr::kFpgaPageSize) {
+        value = ReadMassStorage(address, width);
+    } else {
+        switch (offset) {
+        case kGangOffset: value = GangRead(); break;
+        case kCompareDataOffset: value = m_compareData; break;
+        case kCompareMaskOffset: value = m_compareMask; break;
+        case kSingleSocketOffset: value = SingleSocketRead(); break;
+        case kAuxOffset: value = m_auxPort; break;
+        default:
+            if (offset >= kNumberedOffset && offset < kNumberedEnd) {
+                value = ReadNumbered(int((offset - kNumberedOffset) / 4), offset & 3, width);
+            } else if ((offset >= addr::kSmCtrlOffset && offset < 0xC0) || offset == addr::kKtBramAddrOffset) {
+                value = ReadPageEngine(offset);
+            } else {
+                u32 at = 0;
+                Memory* memory = MemoryAt(address, at);
+                value = memory ? MemoryRead(*memory, at, width) : 0;
+            }
+            break;
+        }
+    }
+    if (!m_stuck.empty()) value |= StuckBits(address);
+    return width == 4 ? value : value & ((1u << (8 * width)) - 1);
+}
+
+void NandFpga::Write(u32 address, unsigned width, u32 value) {
+    Tick();
+    const u32 offset = address - addr::kFpgaPage;
+    if (offset >= addr::kFpgaPageSize) {
+        WriteMassStorage(address, width, value);
+        return;
+    }
+    switch (offset) {
+    case kGangOffset: GangWrite(u16(value)); break;
+    case kCompareDataOffset: m_compareData = u16(value); break;
+    case kCompareMaskOffset: m_compareMask = u16(value); break;
+    // The single-socket port drives the same lines as the gang port.
+    case kSingleSocketOffset: GangWrite(u16(value)); break;
+    case kAuxOffset: m_auxPort = u16(value); break;
+    default:
+        if (offset >= kNumberedOffset && offset < kNumberedEnd) {
+            WriteNumbered(int((offset - kNumberedOffset) / 4), offset & 3, width, value);
+        } else if ((offset >= addr::kSmCtrlOffset && offset < 0xC0) || offset == addr::kKtBramAddrOffset) {
+            WritePageEngine(offset, value);
+        } else {
+            u32 at = 0;
+            if (Memory* memory = MemoryAt(address, at)) MemoryWrite(*memory, at, width, value);
+        }
+        break;
+    }
+}
+
+void NandFpga::CopyToBus(u32 address, const u8* source, u32 bytes) {
+    u32 at = 0;
+    Memory* memory = MemoryAt(address, at);
+    const u32 padded = (bytes + 3) & ~3u;
+    if (!memory || at + padded > memory->size) {
+        BusDevice::CopyToBus(address, source, bytes);
+        return;
+    }
+    Tick(padded / 4);
+    std::memcpy(memory->bytes + at, source, bytes);
+    std::memset(memory->bytes + at + bytes, 0, padded - bytes);
+}
+
+void NandFpga::CopyFromBus(u8* destination, u32 address, u32 bytes) {
+    u32 at = 0;
+    Memory* memory = MemoryAt(address, at);
+    if (!memory || at + bytes > memory->size || !m_stuck.empty()) {
+        BusDevice::CopyFromBus(destination, address, bytes);
+        return;
+    }
+    Tick((bytes + 3) / 4);
+    std::memcpy(destination, memory->bytes + at, bytes);
+}
+
+// ---- numbered registers --------------------------------------------------------
+
+u32 NandFpga::SlotValue(int index) const {
+    if (index == kRegVersion) return u32(m_identity.version) | u32(m_identity.revision) << 24;
+    return m_reg[index];
+}
+
+u32 NandFpga::ReadNumbered(int index, u32 offsetInSlot, unsigned width) {
+    return Extract(SlotValue(index), offsetInSlot, width);
+}
+
+void NandFpga::WriteNumbered(int index, u32 offsetInSlot, unsigned width, u32 value) {
+    if (index == kRegVersion || (index >= kRegDutData0 && index < kRegDutData0 + MAX_SOCKETS)) return;
+    m_reg[index] = Merge(m_reg[index], offsetInSlot, width, value);
+    NumberedChanged(index);
+}
+
+void NandFpga::NumberedChanged(int index) {
+    switch (index) {
+    case kReg9: m_reg[kReg9] &= 0x00FF0000; break;  // an 8-bit register
+    case kRegCtrl:
+    case kReg5:
+    case kRegSockets:
+    case kReg26: UpdateReach(); break;
+    default: break;
+    }
+}
+
+// ---- plain data paths ------------------------------------------------------------
+
+void NandFpga::GangWrite(u16 value) {
+    ++m_stats.gangWrites;
+    const u32 ctrl = m_reg[kRegCtrl];
+    const bool legacy = Legacy();
+    const bool command = ctrl & (legacy ? 0x10u : m_cleBit);
+    const bool address = ctrl & (legacy ? 0x20u : m_aleBit);
+    if (command && address) return;  // no cycle a NAND part defines
+    const u16 overrides = Upper(m_reg[kRegOverride]);
+    const u64 now = m_clock.NowNs();
+    for (u8 pending = m_reach; pending; pending = u8(pending & (pending - 1))) {
+        const int s = __builtin_ctz(pending);
+        const u8 byte = (overrides >> s) & 1 ? u8(Upper(m_reg[s])) : u8(value);
+        NandDevice& device = *m_devices[s];
+        if (command) device.Command(byte, now);
+        else if (address) device.Address(byte, now);
+        else device.DataIn(byte, now);
+    }
+}
+
+u16 NandFpga::SocketBus(int socket) {
+    if (!((m_reach >> socket) & 1)) return kFloatingBus;
+    return u16(kUpperLinesHigh | m_devices[socket]->DataOut(m_clock.NowNs()));
+}
+
+u16 NandFpga::GangRead() {
+    ++m_stats.gangReads;
+    const u8 active = ActiveSockets();
+    const bool perSocket = Upper(m_reg[kReg26]) & kReg26PerSocketCompare;
+    u16 miss = 0;
+    for (u8 pending = active; pending; pending = u8(pending & (pending - 1))) {
+        const int s = __builtin_ctz(pending);
+        const u16 value = SocketBus(s);
+        m_reg[kRegDutData0 + s] = u32(value) << 16;
+        const u16 expected = perSocket ? Upper(m_reg[s]) : m_compareData;
+        if ((value ^ expected) & ~m_compareMask) miss = u16(miss | (1u << s));
+    }
+    return miss;
+}
+
+// One read strobe on every active socket; the answer is the data of the
+// socket chosen by register 6 in single-socket mode, else of the lowest
+// active socket (the one left enabled).
+u16 NandFpga::SingleSocketRead() {
+    ++m_stats.singleSocketReads;
+    const u8 active = ActiveSockets();
+    int chosen = active ? __builtin_ctz(active) : -1;
+    if (Upper(m_reg[kReg5]) & kReg5SingleSocket) chosen = (Upper(m_reg[kRegSockets]) >> 8) & 3;
+    u16 answer = kFloatingBus;
+    for (u8 pending = active; pending; pending = u8(pending & (pending - 1))) {
+        const int s = __builtin_ctz(pending);
+        const u16 value = SocketBus(s);
+        m_reg[kRegDutData0 + s] = u32(value) << 16;
+        if (s == chosen) answer = value;
+    }
+    return answer;
+}
+
+// ---- block memory -----------------------------------------------------------------
+
+NandFpga::Memory* NandFpga::MemoryAt(u32 address, u32& offset) {
+    const u32 page = address - addr::kFpgaPage;
+    if (page < addr::kFpgaPageSize) {
+        if (m_generation == Generation::kAccelerated) {
+            if (page - addr::kBramAOffset < addr::kBramSize) {
+                offset = page - addr::kBramAOffset;
+                return &m_bramAMem;
+            }
+            if (m_identity.revision >= 4 && page - addr::kBramBOffset < addr::kBramSize) {
+                offset = page - addr::kBramBOffset;
+                return &m_bramBMem;
+            }
+        }
+        if (HasPageEngine() && page - addr::kAddrBanksOffset < addr::kAddrBanksSize) {
+            offset = page - addr::kAddrBanksOffset;
+            return &m_addrBanksMem;
+        }
+        if (m_generation == Generation::kStreamed && page - addr::kKtBramOffset < addr::kMassStorageWindowSize) {
+            offset = page - addr::kKtBramOffset;
+            return &m_windowMem;
+        }
+        return nullptr;
+    }
+    if (m_generation == Generation::kStreamed &&
+        address - addr::kMassStorageWindow < addr::kMassStorageWindowSize) {
+        offset = address - addr::kMassStorageWindow;
+        return &m_windowMem;
+    }
+    return nullptr;
+}
+
+u32 NandFpga::MemoryRead(const Memory& memory, u32 offset, unsigned width) const {
+    if (offset + width > memory.size) return 0;
+    u32 value = 0;
+    for (unsigned k = 0; k < width; ++k) value = value << 8 | memory.bytes[offset + k];
+    return value;
+}
+
+void NandFpga::MemoryWrite(Memory& memory, u32 offset, unsigned width, u32 value) {
+    if (offset + width > memory.size) return;
+    for (unsigned k = 0; k < width; ++k) memory.bytes[offset + k] = u8(value >> (8 * (width - 1 - k)));
+}
+
+// ---- faults -------------------------------------------------------------------------
+
+void NandFpga::SetStuckBits(u32 address, u32 bits) { m_stuck.emplace_back(address, bits); }
+
+u32 NandFpga::StuckBits(u32 address) const {
+    u32 bits = 0;
+    for (const auto& stuck : m_stuck)
+        if (stuck.first == address) bits |= stuck.second;
+    return bits;
+}
+
+void NandFpga::InjectPageEngineResult(const PageEngineResult& result) {
+    m_injected = true;
+    m_injection = result;
+}
+
+}  // namespace sim
