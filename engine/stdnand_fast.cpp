@@ -1,0 +1,428 @@
+// FPGA fast mode: program, verify and blank check with the FPGA's page
+// engine. The engine still walks blocks and pages and asks the scheme for
+// every page, but the FPGA moves a whole page from its block RAM to every
+// socket, or reads and compares one, by itself. Page p's address and data go
+// into one block-RAM bank while the FPGA works on page p - 1 from the other;
+// page p - 1's result is collected before page p starts.
+//
+// A page-engine result is collected only for a page that was started, and
+// before the socket selection changes: only pages whose data differ per
+// socket leave sockets out, and those go through the standard per-socket
+// transfer with the page engine's switches reset, so the page engine is idle
+// whenever the sockets change.
+#include <cstring>
+
+#include "LM_Phapi.h"
+#include "NANDAPI.h"
+#include "RegAccess.h"
+#include "StdNandSupport.h"
+#include "ose.h"
+#include "stdnand.h"
+
+namespace {
+
+constexpr u8 kAllSockets = 0xFF;
+constexpr u8 kEverySocket = 0x0F;
+
+}  // namespace
+
+// ---- program ---------------------------------------------------------------
+
+OP_RESULT_E StdNand::Program_SM(ImagePageInfo& window) {
+    u32 endBlock = window.first_blk + window.num_blks;
+    const u32 schemeBlocks = m_bb_mgr_p->NumBlocksProgGet();
+    if (schemeBlocks < endBlock) endBlock = schemeBlocks;
+    dbgprintf("StdNand::Program_SM() blk %d to %d\n", int(window.first_blk), int(endBlock - 1));
+    if (window.first_blk >= endBlock) return OP_PASS;
+
+    NANDHardwareAPI& fpga = *m_NandAPI_p;
+    OP_RESULT_E result = OP_PASS;
+    if (ResetDevice() != 0) result = OP_PROG_FAIL;
+    ChipEnable(0);
+    if (m_FlashAPI_p->SysEvtChk() != 0) result = OP_ABORTED;
+
+    GangRead();
+    fpga.SM_Clear();
+    // With "Verify After Programming" the FPGA reads back and compares each
+    // page right after programming it.
+    fpga.SM_SetInterleavedVerify(m_bVerifyAfterProg);
+    CompareMaskSet(m_DefaultBBMarkMask);
+    m_bProgPending = false;
+
+    const u32 dies = NumDies();
+    for (u32 block = window.first_blk; result == OP_PASS && block < endBlock; ++block) {
+        if (m_FlashAPI_p->SysEvtChk() != 0) {
+            result = OP_ABORTED;
+            break;
+        }
+        if (!m_FlashAPI_p->GetBlockFlag(1, block)) continue;
+        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
+        u32 dieBlocks[MAX_SOCKETS];
+        u32 dieIndex[MAX_SOCKETS];
+        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
+        fpga.SM_ResetSwitchMask();
+        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
+            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
+            if (ProgramBlock_SM(window, block, dieBlocks) != OP_PASS) result = OP_PROG_FAIL;
+        }
+    }
+
+    fpga.SM_ResetSwitchMask();
+    if (result == OP_PASS) result = ProgStatusCheck();
+    if (ResetDevice() != 0) result = OP_PROG_FAIL;
+    return result;
+}
+
+OP_RESULT_E StdNand::ProgramBlock_SM(ImagePageInfo& window, u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS]) {
+    CheckBlockFreePages(window, logicalBlock);
+    NANDHardwareAPI& fpga = *m_NandAPI_p;
+    fpga.SM_SetSwitchMask(2, 1);
+    if (m_bVerifyAfterProg) SetBlockVerifyLimits(logicalBlock);
+
+    bool bank = false;
+    u32 started = kNoPageStarted;
+    OP_RESULT_E result = OP_PASS;
+    for (u32 page = 0; result == OP_PASS && page < m_PagesPerBlock; ++page) {
+        if (SkipPageAsFree(logicalBlock, page)) continue;
+        const u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logicalBlock, page);
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+        u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
+        m_bb_mgr_p->PageDataGet(logicalBlock, page, mode, data, window);
+        const u8 sockets = CheckDutlife(mode, const_cast<const u8**>(data)) & kEverySocket;
+        if (sockets == 0) continue;
+        CheckPageForImageMark(words, data, mode, logicalBlock, page);
+
+        u32 address[5];
+        GenerateDevAddr(dieBlocks, page, address);
+        fpga.SM_SetNandAddr(address, bank);
+        const bool shared = mode == BadBlockMgr::DATA_MODE_SHARED;
+        if (shared) fpga.CopyData2BRAM(data[0], bank, words * m_DataWidth / 8);
+
+        // The page before is collected while every socket that took part in
+        // it is still selected and before this page starts.
+        result = CollectFastProgram(logicalBlock, dieBlocks, shared ? page : m_PagesPerBlock, started);
+        if (result != OP_PASS) break;
+
+        const bool someSockets = sockets != kEverySocket;
+        if (someSockets) SetDutsState(sockets);
+        if (shared) {
+            fpga.SM_DataWriteBuff8(words, bank);
+            started = page;
+        } else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
+            fpga.SM_ResetSwitchMask();
+            result = ProgramPagePerSocket(logicalBlock, dieBlocks, page, data, words);
+            fpga.SM_SetSwitchMask(2, 1);
+        }
+        bank = !bank;
+        if (someSockets) SetDutsState(kAllSockets);
+    }
+    if (result == OP_PASS) result = CollectFastProgram(logicalBlock, dieBlocks, m_PagesPerBlock, started);
+    fpga.SM_ResetSwitchMask();
+    return result;
+}
+
+// Collects the page engine's result of the page started last (`started`),
+// through the shared page-program check, which reports a failure with that
+// page's address and notes `nextPage` as the next program to look at (a page
+// past the block notes nothing). With "Verify After Programming" the page's
+// interleaved compare is collected too.
+OP_RESULT_E StdNand::CollectFastProgram(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 nextPage, u32& started) {
+    const u32 page = started;
+    started = kNoPageStarted;
+    OP_RESULT_E result = GetProgResult(logicalBlock, dieBlocks, nextPage);
+    if (result != OP_PASS || page == kNoPageStarted || !m_bVerifyAfterProg) return result;
+    return CollectInterleavedCompare(logicalBlock, page);
+}
+
+// The compare the FPGA ran right after programming `page`. The page engine is
+// idle here, so its compare register holds that page's miscompares. Sockets
+// that failed the program itself are out already and are not reported twice.
+OP_RESULT_E StdNand::CollectInterleavedCompare(u32 logicalBlock, u32 page) {
+    u16 failing = u16(m_NandAPI_p->SM_VerData_GetResult() & LM_Phapi::ActiveDUTMaskGet());
+    if (failing != 0) failing = ProcessVerifyBitFail(logicalBlock, page, failing, nullptr);
+    if (failing == 0) return OP_PASS;
+    dbgprintf("Verify fail, blk %d, page %d\n", int(logicalBlock), int(page));
+    if (!MisCompare(AlgorithmTypes::VERIFY, u8(failing), DeviceAddrCompute(logicalBlock, page), CompareDataReadBack())) {
+        return OP_VERIFY_FAIL;
+    }
+    return OP_PASS;
+}
+
+// A page with its own data per socket, written by the engine itself. The page
+// engine never sees this page, so its program status is read here, before
+// the next page starts.
+OP_RESULT_E StdNand::ProgramPagePerSocket(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 page,
+                                          u8* data[MAX_SOCKETS], u32 words) {
+    const u32 polls = m_DevParms_p->m_ProgBusyCount;
+    if (BlkAddSet(0x80, false, logicalBlock, dieBlocks, page, polls, false) != 0) return OP_ADDR_FAIL;
+    PageWritePerSocket(data, words);
+    CommandCycle(0x10);
+    ShortSpin(10);
+    const u32 address = DeviceAddrCompute(logicalBlock, page);
+    BusyWait(int(polls), AlgorithmTypes::PROGRAM, int(address), true);
+
+    ProgStatusExpect();
+    CommandCycle(0x70);
+    const u16 failing = ProgStatusPoll();
+    if (failing == 0) return OP_PASS;
+    dbgprintf("Program fail, log_blk %d, page %d\n", int(logicalBlock), int(page));
+    if (!MisCompare(AlgorithmTypes::PROGRAM, u8(failing), address, CompareDataReadBack())) return OP_PROG_FAIL;
+    return OP_PASS;
+}
+
+// ---- verify ----------------------------------------------------------------
+
+OP_RESULT_E StdNand::Verify_SM(ImagePageInfo& window) {
+    const u32 count = m_PagesPerBlock / m_VerifyStep;
+    const u32* operation = m_FlashAPI_p->CurrentOperationGet();
+    const u32 hostOperation = operation ? operation[0] : 0;
+    u32 schemeBlocks = hostOperation == 13 ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
+    u32 endBlock = window.first_blk + window.num_blks;
+    if (schemeBlocks < endBlock) endBlock = schemeBlocks;
+
+    dbgprintf("StdNand::Verify_SM() blk %d to %d\n", int(window.first_blk), int(endBlock - 1));
+    if (count != m_PagesPerBlock) {
+        dbgprintf("StdNand::Verify_SM() - Verifying %d device pages per device block\n", int(count));
+    }
+    if (window.first_blk >= endBlock) return OP_PASS;
+    if (m_bVerifyAfterProg && hostOperation == 10) {
+        // The program pass compared every page it wrote.
+        dbgprintf("%s - Skip separate Verify\n", "Verify After Programming");
+        return OP_PASS;
+    }
+
+    NANDHardwareAPI& fpga = *m_NandAPI_p;
+    OP_RESULT_E result = OP_PASS;
+    if (ResetDevice() != 0) result = OP_PROG_FAIL;
+    if (m_FlashAPI_p->SysEvtChk() != 0) result = OP_ABORTED;
+    GangRead();
+    ChipEnable(0);
+    fpga.SM_Clear();
+    fpga.SM_SetSwitchMask(2, 1);
+    CompareMaskSet(m_DefaultBBMarkMask);
+
+    const u32 dies = NumDies();
+    for (u32 block = window.first_blk; result == OP_PASS && block < endBlock; ++block) {
+        if (!m_FlashAPI_p->GetBlockFlag(1, block)) continue;
+        if (m_FlashAPI_p->SysEvtChk() != 0) {
+            result = OP_ABORTED;
+            break;
+        }
+        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
+        u32 dieBlocks[MAX_SOCKETS];
+        u32 dieIndex[MAX_SOCKETS];
+        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
+        fpga.SM_ResetSwitchMask();
+        fpga.SM_SetSwitchMask(2, 1);
+        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
+            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
+            if (VerifyBlock_SM(window, block, dieBlocks) != OP_PASS) result = OP_VERIFY_FAIL;
+        }
+    }
+
+    fpga.SM_ResetSwitchMask();
+    if (ResetDevice() != 0) result = OP_VERIFY_FAIL;
+    return result;
+}
+
+OP_RESULT_E StdNand::VerifyBlock_SM(ImagePageInfo& window, u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS]) {
+    NANDHardwareAPI& fpga = *m_NandAPI_p;
+    SetBlockVerifyLimits(logicalBlock);
+    const u32 leftOut = QueryExpOnChipECCState(int(logicalBlock)) != 0 ? m_SpareSize : 0;
+    const u32 count = m_PagesPerBlock / m_VerifyStep;
+
+    bool bank = false;
+    u32 started = kNoPageStarted;
+    OP_RESULT_E result = OP_PASS;
+    for (u32 page = 0; result == OP_PASS && page < count; ++page) {
+        const u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logicalBlock, page);
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+        u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
+        m_bb_mgr_p->PageDataGet(logicalBlock, page, mode, data, window);
+        const u8 sockets = CheckDutlife(mode, const_cast<const u8**>(data)) & kEverySocket;
+        if (sockets == 0) continue;
+
+        u32 address[5];
+        GenerateDevAddr(dieBlocks, page, address);
+        fpga.SM_SetNandAddr(address, bank);
+        const bool shared = mode == BadBlockMgr::DATA_MODE_SHARED;
+        if (shared) fpga.CopyData2BRAM(data[0], bank, words * m_DataWidth / 8);
+
+        result = CollectFastCompare(logicalBlock, page, started);
+        if (result != OP_PASS) break;
+
+        const bool someSockets = sockets != kEverySocket;
+        if (someSockets) SetDutsState(sockets);
+        const u32 compared = words > leftOut ? words - leftOut : 0;
+        if (shared) {
+            fpga.SM_DataCompareBuff8(compared, bank, true);
+            started = page;
+        } else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
+            fpga.SM_ResetSwitchMask();
+            if (PageReadSetUp(logicalBlock, dieBlocks, page, (m_DevParms_p->m_OptFlags3 & 0x40000000u) != 0, true) !=
+                0) {
+                result = OP_ADDR_FAIL;
+            } else {
+                result = PageVerifySet(logicalBlock, page, data, compared);
+                fpga.SM_SetSwitchMask(2, 1);
+            }
+        }
+        bank = !bank;
+        if (someSockets) SetDutsState(kAllSockets);
+    }
+    if (result == OP_PASS) result = CollectFastCompare(logicalBlock, count, started);
+    return result;
+}
+
+// Collects the compare of the page started last (`started`), if any, and
+// reports its failing sockets with that page's address. `nextPage` only names
+// the page the loop is at, for the trace.
+OP_RESULT_E StdNand::CollectFastCompare(u32 logicalBlock, u32 nextPage, u32& started) {
+    if (started == kNoPageStarted) return OP_PASS;
+    const u32 page = started;
+    started = kNoPageStarted;
+    u16 failing = m_NandAPI_p->SM_VerData_GetResult();
+    if (failing != 0) failing = ProcessVerifyBitFail(logicalBlock, page, failing, nullptr);
+    if (failing == 0) return OP_PASS;
+    dbgprintf("Verify fail, blk %d, page %d\n", int(logicalBlock), int(nextPage));
+    if (!MisCompare(AlgorithmTypes::VERIFY, u8(failing), DeviceAddrCompute(logicalBlock, page), CompareDataReadBack())) {
+        return OP_VERIFY_FAIL;
+    }
+    return OP_PASS;
+}
+
+// The page limit of a block (the smaller of the setting and the scheme's
+// limit, compared unsigned, so the scheme's -1 leaves the setting) and each
+// socket's bit-error budget for the block.
+void StdNand::SetBlockVerifyLimits(u32 logicalBlock) {
+    const u32 schemeLimit = u32(m_bb_mgr_p->ErrorBitsAllowedPerSector(int(logicalBlock)));
+    m_ErrBitsAllowedPage = schemeLimit < m_ErrBitsSetting ? schemeLimit : m_ErrBitsSetting;
+    const u32 budget = u32(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(logicalBlock)));
+    for (int s = 0; s < MAX_SOCKETS; ++s) m_BlockErrBitsLeft[s] = budget;
+}
+
+// ---- blank check -------------------------------------------------------------
+
+OP_RESULT_E StdNand::BlankCheck_SM() {
+    dbgprintf("StdNand::BlankCheck_SM()\n");
+    const u32 schemeBlocks = m_bb_mgr_p->NumBlocksProgGet();
+    ImagePageInfo window;
+    u8* windowBuffer = SocketChoiceWindowOpen(window);
+    const u32 count = m_PagesPerBlock / m_VerifyStep;
+    if (count != m_PagesPerBlock) {
+        dbgprintf("StdNand::BlankCheck_SM() - Checking %d device pages per device block\n", int(count));
+    }
+
+    NANDHardwareAPI& fpga = *m_NandAPI_p;
+    OP_RESULT_E result = OP_PASS;
+    if (ResetDevice() != 0) result = OP_BLANK_FAIL;
+    if (m_FlashAPI_p->SysEvtChk() != 0) result = OP_ABORTED;
+    if (result == OP_PASS) {
+        BlankCheckSetUp();
+        LoadBlankPattern();
+        BlankCheckSetUp();
+    }
+
+    const u32 pageWords = m_MainSize + m_SpareSize;
+    const u32 dies = NumDies();
+    for (u32 block = 0; result == OP_PASS && block < schemeBlocks; ++block) {
+        if (!m_FlashAPI_p->GetBlockFlag(1, block)) continue;
+        if (m_FlashAPI_p->SysEvtChk() != 0) {
+            result = OP_ABORTED;
+            break;
+        }
+        u8 sockets = kEverySocket;
+        if (windowBuffer) {
+            sockets = SocketChoiceOfBlock(window, block);
+            if (sockets == 0) continue;
+        }
+        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
+        u32 dieBlocks[MAX_SOCKETS];
+        u32 dieIndex[MAX_SOCKETS];
+        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
+        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
+            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
+            for (u32 page = 0; result == OP_PASS && page < count; ++page) {
+                u32 address[5];
+                GenerateDevAddr(dieBlocks, page, address);
+                fpga.SM_SetNandAddr(address, false);
+                fpga.SM_DataCompareBuff8(pageWords, false, true);
+                const u8 failing = fpga.SM_VerData_GetResult();
+                if (failing == 0) continue;
+                dbgprintf("BlankCheck fail, blk %d, page %d\n", int(block), int(page));
+                if (!MisCompare(AlgorithmTypes::BLANKCHECK, failing, DeviceAddrCompute(block, page), 0xFFFF)) {
+                    result = OP_BLANK_FAIL;
+                }
+            }
+        }
+        if (windowBuffer && sockets != kEverySocket) SetDutsState(kAllSockets);
+    }
+
+    fpga.SM_ResetSwitchMask();
+    if (ResetDevice() != 0) result = OP_BLANK_FAIL;
+    if (windowBuffer) HostFree(windowBuffer);
+    return result;
+}
+
+// The page engine's state before the blank pattern is loaded and again after.
+void StdNand::BlankCheckSetUp() {
+    GangRead();
+    ChipEnable(0);
+    m_NandAPI_p->SM_Clear();
+    m_NandAPI_p->SM_SetSwitchMask(2, 1);
+    CompareMaskSet(m_DefaultBBMarkMask);
+}
+
+// One erased page, all ones, in the first block-RAM bank: every blank-check
+// compare runs against it.
+void StdNand::LoadBlankPattern() {
+    const u32 bytes = (m_MainSize + m_SpareSize) * m_DataWidth / 8;
+    u8* pattern = static_cast<u8*>(HostAlloc(bytes + 10));
+    if (!pattern) ExcErrorMsg(553, __LINE__, kStdNandFile, "No Enough Memory!");
+    std::memset(pattern, 0xFF, bytes + 10);
+    m_NandAPI_p->CopyData2BRAM(pattern, false, bytes);
+    HostFree(pattern);
+}
+
+// With a scheme that disturbs the blank check, page 0's data choose the
+// sockets whose block is examined: a two-page window over a buffer of the
+// engine's own. Answers the buffer (to be freed), or null when the scheme
+// does not choose.
+u8* StdNand::SocketChoiceWindowOpen(ImagePageInfo& window) {
+    std::memset(&window, 0, sizeof window);
+    if (m_bb_mgr_p->BBMDisturbBlankCheck() == 0) return nullptr;
+    const u32 bytes = 2 * m_PageBytes;
+    u8* buffer = static_cast<u8*>(HostAlloc(bytes));
+    if (!buffer) ExcErrorMsg(553, __LINE__, kStdNandFile, "No Enough Memory!");
+    std::memset(buffer, 0xFF, bytes);
+    window.beg_data_p = buffer;
+    window.end_data_p = buffer + bytes - 1;
+    window.num_blks = 1;
+    window.paging_kind = 0;
+    window.stream_pos = ImagePageInfo::kNoStreamPos;
+    return buffer;
+}
+
+// The sockets the scheme's page 0 of `block` names, already selected when
+// not all (0: the block is not checked anywhere).
+u8 StdNand::SocketChoiceOfBlock(ImagePageInfo& window, u32 block) {
+    window.first_blk = block;
+    window.beg_offset_lo = block * m_PagesPerBlock * m_PageBytes;
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(block, 0, mode, data, window);
+    const u8 sockets = CheckDutlife(mode, const_cast<const u8**>(data)) & kEverySocket;
+    if (sockets == 0 || sockets == kEverySocket) return sockets;
+    if (!SetDutsState(sockets)) {
+        SetDutsState(kAllSockets);
+        return 0;
+    }
+    return sockets;
+}
+
+// ---- diagnostics ---------------------------------------------------------------
+
+void StdNand::GetDutsValue(u16 values[MAX_SOCKETS]) {
+    // Initialize keeps the addresses of the read-back registers the host gave.
+    for (int s = 0; s < MAX_SOCKETS; ++s) values[s] = IoRead16(m_DutDataReg_p[s]);
+}

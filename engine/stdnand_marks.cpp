@@ -1,0 +1,190 @@
+// Writing onto bad blocks at the first Program after power-up, one socket at
+// a time: the marks of blocks the scheme declared bad, zero pages on the
+// initial bad blocks, and the fixed mark pattern of one scheme.
+#include <cstring>
+
+#include "LM_Phapi.h"
+#include "NANDAPI.h"
+#include "RegAccess.h"
+#include "StdNandSupport.h"
+#include "ose.h"
+#include "stdnand.h"
+
+namespace {
+
+constexpr u8 kCmdProgram = 0x80;
+constexpr u8 kCmdProgramConfirm = 0x10;
+constexpr u8 kCmdErase = 0x60;
+constexpr u8 kCmdEraseConfirm = 0xD0;
+
+// The fixed mark page: byte 5 of each 16-byte quarter of the 64-byte spare
+// area of a 2048-byte page is 0x00.
+constexpr u32 kMarkPatternMain = 2048;
+constexpr u32 kMarkPatternBytes[] = {2053, 2069, 2085, 2101};
+
+}  // namespace
+
+void StdNand::PageProgramGang(u8* data, u32 words) {
+    if (m_DataWidth == 8) {
+        const bool masked = (m_DevParms_p->m_OptFlags1 & 0x10) != 0;
+        const u32 interrupts = masked ? IoInterruptsMask() : 0;
+        m_NandAPI_p->DataWriteBuff8(data, words);
+        if (masked) IoInterruptsRestore(interrupts);
+        return;
+    }
+    m_NandAPI_p->DataWriteBuff16(reinterpret_cast<const u16*>(data), words);
+}
+
+// Each socket receives its own word in one write cycle through the
+// per-socket registers; a socket without data gets 0 and is to be disabled.
+void StdNand::PageProgramSet(u8* data[MAX_SOCKETS], u32 words) {
+    const u32 wordBytes = m_DataWidth / 8;
+    for (u32 w = 0; w < words; ++w) {
+        for (int s = 0; s < MAX_SOCKETS; ++s) {
+            u16 value = 0;
+            if (data[s]) {
+                const u8* at = data[s] + w * wordBytes;
+                value = wordBytes == 2 ? u16(at[0] << 8 | at[1]) : at[0];
+            }
+            IoWrite16(m_NandAPI_p->m_DutAddrReg_p[s], value);
+        }
+        const u16 override = IoRead16(m_NandAPI_p->m_DutAddrEnReg_p);
+        IoWrite16(m_NandAPI_p->m_DutAddrEnReg_p, 0xFFFF);
+        IoWrite16(m_NandAPI_p->m_GangDataPort_p, 0);
+        IoWrite16(m_NandAPI_p->m_DutAddrEnReg_p, override);
+        for (int s = 0; s < MAX_SOCKETS; ++s) IoWrite16(m_NandAPI_p->m_DutAddrReg_p[s], 0);
+    }
+}
+
+int StdNand::PageProgramDut(int socket, u32 block, u32 devBlocks[MAX_SOCKETS], int page, u8* data, u32 words) {
+    ChipEnable(1);
+    bool heldOut[MAX_SOCKETS];
+    DisableAllDutsExcept(socket, heldOut);
+    ChipEnablePulse();
+
+    int result = OP_PASS;
+    if (BlkAddSet(kCmdProgram, false, block, devBlocks, u32(page), m_DevParms_p->m_ProgBusyCount, false)) {
+        result = OP_ADDR_FAIL;
+    } else if (m_FlashAPI_p->SysEvtChk()) {
+        result = OP_ABORTED;
+    } else {
+        PageProgramGang(data, words);
+        CommandCycle(kCmdProgramConfirm);
+        ShortSpin(10);
+        // The program status is not examined here.
+        BusyWait(int(m_DevParms_p->m_ProgBusyCount), AlgorithmTypes::PROGRAM, int(block << 12 | u32(page)), false);
+    }
+
+    for (int i = 0; i < MAX_SOCKETS; ++i) {
+        if (heldOut[i]) m_FlashAPI_p->SocketStateSet(1, MAX_SOCKETS - i);
+    }
+    ChipEnablePulse();
+    return result;
+}
+
+void StdNand::WriteNewBadBlocks() {
+    dbgprintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
+    if (ResetDevice()) ExcErrorMsg(553, __LINE__, kStdNandFile, "Unknown error calling ResetDie");
+
+    // A mark page beyond the block would land in the next block.
+    const u32 markPages =
+        m_NumMarkPages <= 0 ? 0 : (u32(m_NumMarkPages) < m_PagesPerBlock ? u32(m_NumMarkPages) : m_PagesPerBlock);
+    const u8 active = LM_Phapi::ActiveDUTMaskGet();
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        if (!(active & (1u << s)) || !m_NewBadLists[s]) continue;
+        for (int j = 0; j < m_NewBadCounts[s]; ++j) {
+            const u32 block = m_NewBadLists[s][j];
+            // A block number the device does not have would address another block.
+            if (block >= m_DevBlocks) continue;
+            if (m_NewBadInfo_p && (m_NewBadInfo_p[block] & (1u << s))) continue;
+            dbgprintf("DUT%d-%d, ", s, int(block));
+            WriteMarkPages(s, block, markPages);
+        }
+    }
+    dbgprintf("\n");
+    if (ResetDevice()) ExcErrorMsg(553, __LINE__, kStdNandFile, "Unknown error calling ResetDie");
+}
+
+void StdNand::WriteMarkPages(int socket, u32 block, u32 markPages) {
+    u32 dieBlocks[MAX_SOCKETS];
+    u32 dieIndex[MAX_SOCKETS];
+    BlockNumTranslate(block, nullptr, dieBlocks, dieIndex);
+    for (u32 die = 0; die < NumDies(); ++die) {
+        if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
+        for (u32 page = 0; page < markPages; ++page) {
+            ChipEnable(1);
+            bool heldOut[MAX_SOCKETS];
+            DisableAllDutsExcept(socket, heldOut);
+            ChipEnable(0);
+            if (BlkAddSet(kCmdProgram, false, block, dieBlocks, page, m_DevParms_p->m_ProgBusyCount, false) == 0) {
+                PageProgramGang(m_MarkPageBuf, m_PageWords);
+                CommandCycle(kCmdProgramConfirm);
+                ShortSpin(10);
+                BusyWait(int(m_DevParms_p->m_ProgBusyCount), AlgorithmTypes::PROGRAM, int(block << 12 | page), true);
+            }
+            ChipEnable(1);
+            EnableDutsExcept(socket, heldOut);
+            ChipEnable(0);
+        }
+    }
+}
+
+void StdNand::FillBadBlock() {
+    u8* zeros = static_cast<u8*>(HostAlloc(m_PageBytes));
+    if (!zeros) ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory allocated\n");
+    std::memset(zeros, 0, m_PageBytes);
+    for (u32 die = 0; die < NumDies(); ++die) {
+        SwitchToDie(die, nullptr);
+        for (u32 block = m_pDieInfo[die].m_FirstBlock; block <= m_pDieInfo[die].m_LastBlock; ++block) {
+            if (!m_PrimaryBadBlockInfo_p[block]) continue;
+            u32 dieBlocks[MAX_SOCKETS];
+            BlockNumTranslate(block, nullptr, dieBlocks, nullptr);
+            if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
+                BlkAddSet(kCmdErase, false, block, dieBlocks, 0, m_read_timeout, true);
+                CommandCycle(kCmdEraseConfirm);
+                ShortSpin(100);
+                // The erase status is not examined, but the fill's program
+                // polls are far too few for an erase: wait for it here, so a
+                // device still erasing is not failed as never ready.
+                BusyWait(int(m_DevParms_p->m_EraseBusyCount), AlgorithmTypes::ERASE, int(DeviceAddrCompute(block, 0)),
+                         false);
+            }
+            for (int s = 0; s < MAX_SOCKETS; ++s) {
+                if (!IsBlockBad(u32(s), block)) continue;
+                for (int page = 0; page < 2; ++page) {
+                    PageProgramDut(s, block, dieBlocks, page, zeros, m_PageWords);
+                    ChipEnablePulse();
+                }
+            }
+        }
+    }
+    HostFree(zeros);
+}
+
+void StdNand::MarkBadBlock() {
+    if (m_MainSize != kMarkPatternMain)
+        ExcErrorMsg(552, __LINE__, kStdNandFile, "MarkBadBlock() can only run with large page device!");
+    u8* pattern = static_cast<u8*>(HostAlloc(m_PageBytes));
+    if (!pattern) ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory allocated\n");
+    std::memset(pattern, 0xFF, m_PageBytes);
+    for (u32 at : kMarkPatternBytes) {
+        if (at < m_PageBytes) pattern[at] = 0x00;
+    }
+    for (u32 die = 0; die < NumDies(); ++die) {
+        SwitchToDie(die, nullptr);
+        for (u32 block = m_pDieInfo[die].m_FirstBlock; block <= m_pDieInfo[die].m_LastBlock; ++block) {
+            if (!m_PrimaryBadBlockInfo_p[block]) continue;
+            u32 dieBlocks[MAX_SOCKETS];
+            BlockNumTranslate(block, nullptr, dieBlocks, nullptr);
+            for (int s = 0; s < MAX_SOCKETS; ++s) {
+                if (!IsBlockBad(u32(s), block)) continue;
+                for (u32 page = 0; page < m_PagesPerBlock; ++page)
+                    PageProgramDut(s, block, dieBlocks, int(page), pattern, m_PageWords);
+                ChipEnable(0);
+            }
+        }
+    }
+    HostFree(pattern);
+    ResetDevice();
+    ChipEnable(0);
+}

@@ -1,0 +1,381 @@
+// Program operation on the standard path: the host's Program, the first
+// Program's once-per-device work, the block and page loops that write the
+// image through the FPGA's data ports, the page-program status checks every
+// program path shares, and the blocks the scheme wants written first.
+#include <cstring>
+
+#include "LM_Phapi.h"
+#include "NANDAPI.h"
+#include "RegAccess.h"
+#include "StdNandSupport.h"
+#include "ose.h"
+#include "stdnand.h"
+
+// Highest logical block whose pages were examined for free pages. It only
+// grows, for the module's lifetime (a new load starts it at 0): the bitmap is
+// filled on the first ascending pass over the image and reused afterwards.
+u32 LastFreeCheckBlock = 0;
+
+namespace {
+
+constexpr u32 kAllOnes = 0xFFFFFFFFu;
+constexpr u8 kAllSockets = 0xFF;
+
+}  // namespace
+
+// ---- the host operation ----------------------------------------------------
+
+int StdNand::Program(ImagePageInfo& window) {
+    SwitchToDie(0, nullptr);
+    const bool firstProgram = (m_FirstOpFlags & 0x01) != 0;
+    if (firstProgram && m_MarkBadResult == MARK_REQUEST_WRITE) WriteNewBadBlocks();
+    if (ResetDevice() != 0) return OP_PROG_FAIL;
+    ChipEnable(0);
+
+    if (firstProgram) {
+        u32 fillWithZero = 0;
+        m_FlashAPI_p->SpecialFeatureGet("Fill bad block with zero", &fillWithZero);
+        if (m_bb_mgr_p->FillBadBlocksWithZeros() == 1) fillWithZero = 1;
+        if (fillWithZero == 1) FillBadBlock();
+        u32 handlingType = 0;
+        m_FlashAPI_p->SpecialFeatureGet("Bad block handling type", &handlingType);
+        if (handlingType == 0x58) MarkBadBlock();
+        OP_RESULT_E preProgrammed = PreProgVeriBlocks();
+        if (preProgrammed != OP_PASS) return preProgrammed;
+    }
+
+    int result;
+    if (UseStandardPath()) {
+        result = Program_Std(window);
+    } else if (IsSupported(AlgorithmTypes::ALG_QUERY_KINETRA, nullptr) &&
+               window.paging_kind == ImagePageInfo::kStreamWindow) {
+        result = PV_KT(window, AlgorithmTypes::PROGRAM);
+    } else {
+        result = Program_SM(window);
+    }
+
+    if (result == OP_PASS) {
+        if (m_pOTPInfo) result = ProgramOTP(window);
+        if (result == OP_PASS && ResetDevice() != 0) result = OP_PROG_FAIL;
+    }
+    m_FirstOpFlags &= u8(~0x01);
+    return result;
+}
+
+bool StdNand::UseStandardPath() {
+    return (m_DevParms_p->m_OptFlags3 & 0x4) != 0 || !m_NandAPI_p->SpeedUpInstalled();
+}
+
+// ---- the standard path -------------------------------------------------------
+
+OP_RESULT_E StdNand::Program_Std(ImagePageInfo& window) {
+    dbgprintf("StdNand::Program() blk %d to %d\n", int(window.first_blk),
+              int(window.first_blk + window.num_blks - 1));
+    u32 endBlock = window.first_blk + window.num_blks;
+    u32 schemeBlocks = m_bb_mgr_p->NumBlocksProgGet();
+    if (schemeBlocks < endBlock) endBlock = schemeBlocks;
+
+    OP_RESULT_E result = OP_PASS;
+    if (ResetDevice() != 0) result = OP_PROG_FAIL;
+    ChipEnable(0);
+    m_bProgramDone = false;
+    m_bProgPending = false;
+
+    const u32 dies = NumDies();
+    for (u32 block = window.first_blk; result == OP_PASS && block < endBlock; ++block) {
+        if (m_FlashAPI_p->SysEvtChk() != 0) {
+            result = OP_ABORTED;
+            break;
+        }
+        if (!m_FlashAPI_p->GetBlockFlag(1, block + m_StartBlockOffset)) continue;
+        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
+        u32 dieBlocks[MAX_SOCKETS];
+        u32 dieIndex[MAX_SOCKETS];
+        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
+        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
+            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
+            if (ProgramBlock_Std(window, block, dieBlocks) != OP_PASS) result = OP_PROG_FAIL;
+        }
+    }
+
+    if (result == OP_PASS) result = ProgStatusCheck();
+    if (ResetDevice() != 0) result = OP_PROG_FAIL;
+    if (result == OP_PASS) m_bProgramDone = true;
+    return result;
+}
+
+OP_RESULT_E StdNand::ProgramBlock_Std(ImagePageInfo& window, u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS]) {
+    CheckBlockFreePages(window, logicalBlock);
+    OP_RESULT_E result = OP_PASS;
+    for (u32 page = 0; result == OP_PASS && page < m_PagesPerBlock; ++page) {
+        if (SkipPageAsFree(logicalBlock, page)) continue;
+        u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logicalBlock, page);
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+        u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
+        m_bb_mgr_p->PageDataGet(logicalBlock, page, mode, data, window);
+
+        u8 sockets = CheckDutlife(mode, const_cast<const u8**>(data)) & 0x0F;
+        if (sockets == 0) continue;
+        CheckPageForImageMark(words, data, mode, logicalBlock, page);
+
+        // The previous page's status is read while every socket that
+        // programmed it is still enabled: a socket sitting out this page
+        // would otherwise never have that status looked at.
+        result = GetProgResult(logicalBlock, dieBlocks, page);
+        if (result != OP_PASS) break;
+
+        const bool someSockets = sockets != 0x0F;
+        if (someSockets) SetDutsState(sockets);
+        if (BlkAddSet(0x80, false, logicalBlock, dieBlocks, page, m_DevParms_p->m_ProgBusyCount, false) != 0) {
+            if (someSockets) SetDutsState(kAllSockets);
+            return OP_ADDR_FAIL;
+        }
+        if (mode == BadBlockMgr::DATA_MODE_SHARED) {
+            PageProgramGang(data[0], words);
+        } else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
+            PageWritePerSocket(data, words);
+        }
+        CommandCycle(0x10);
+        ShortSpin(10);
+        if (m_DevParms_p->m_OptFlags1 & 0x1000) result = GetProgResult(logicalBlock, dieBlocks, page);
+        if (someSockets) SetDutsState(kAllSockets);
+    }
+    return result;
+}
+
+// The image mark check of a block's mark pages, until a pass completed.
+void StdNand::CheckPageForImageMark(u32 words, u8* data[MAX_SOCKETS], BadBlockMgr::DATA_MODE_E mode,
+                                    u32 logicalBlock, u32 page) {
+    if (!m_bCheckBBMarkInImage || m_bProgramDone) return;
+    bool markPage = false;
+    const int markPages = GetBBMarkPages(int(logicalBlock));
+    for (int k = 0; k < markPages && !markPage; ++k) {
+        markPage = u32(GetRealBBMarkPage(int(logicalBlock), k)) == page;
+    }
+    if (!markPage) return;
+    u16* codes = nullptr;
+    if (m_bb_mgr_p->HasSpecialBBmark()) {
+        codes = m_bb_mgr_p->GetSpecialBBmark();
+    } else if (m_DataWidth == 16 && words < 1024) {
+        codes = default_BBmark_16bitsmallpage;
+    }
+    CheckImageBadBlkmark(words, data, mode, logicalBlock, page, codes);
+}
+
+// One page with its own data per socket: each write cycle carries every
+// socket's word through the per-socket registers, as an address cycle does.
+void StdNand::PageWritePerSocket(u8* data[MAX_SOCKETS], u32 words) {
+    const NANDHardwareAPI& fpga = *m_NandAPI_p;
+    for (u32 w = 0; w < words; ++w) {
+        for (int s = 0; s < MAX_SOCKETS; ++s) {
+            IoWrite16(fpga.m_DutAddrReg_p[s], data[s] ? DeviceWordAt(data[s], w) : u16(0));
+        }
+        u16 override = IoRead16(fpga.m_DutAddrEnReg_p);
+        IoWrite16(fpga.m_DutAddrEnReg_p, 0xFFFF);
+        IoWrite16(fpga.m_GangDataPort_p, 0);
+        IoWrite16(fpga.m_DutAddrEnReg_p, override);
+        for (int s = 0; s < MAX_SOCKETS; ++s) IoWrite16(fpga.m_DutAddrReg_p[s], 0);
+    }
+}
+
+// Word `index` of a page buffer as the device bus carries it: a byte on
+// 8-bit devices, a big-endian 16-bit word on 16-bit devices (the board's own
+// order, kept on every host).
+u16 StdNand::DeviceWordAt(const u8* data, u32 index) const {
+    if (m_DataWidth == 8) return data[index];
+    return u16(data[2 * index] << 8 | data[2 * index + 1]);
+}
+
+u8 StdNand::CheckDutlife(BadBlockMgr::DATA_MODE_E mode, const u8* data[MAX_SOCKETS]) {
+    if (mode == BadBlockMgr::DATA_MODE_SHARED) return data[0] ? kAllSockets : 0;
+    int present = 0;
+    for (int s = 0; s < MAX_SOCKETS; ++s) present += data[s] ? 1 : 0;
+    if (present == MAX_SOCKETS) return kAllSockets;
+    if (present == 0) return 0;
+    if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
+    const u8 active = LM_Phapi::ActiveDUTMaskGet();
+    u8 sockets = active;
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        if (!data[s]) sockets &= u8(~(1u << s));
+    }
+    return sockets == active ? kAllSockets : sockets;
+}
+
+// ---- free pages --------------------------------------------------------------
+
+int StdNand::CheckBlockFreePages(ImagePageInfo& window, u32 logicalBlock) {
+    if (LastFreeCheckBlock > logicalBlock) {
+        ++LastFreeCheckBlock;
+        return 1;
+    }
+    LastFreeCheckBlock = logicalBlock;
+    if (!m_bSkipFreePages && !m_bSkipLastFreeSpace) return 1;
+    if (!m_pPageFreeStatus || logicalBlock >= m_NumImageBlocks) return 1;
+
+    for (u32 page = 0; page < m_PagesPerBlock; ++page) {
+        u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logicalBlock, page);
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+        u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
+        m_bb_mgr_p->PageDataGet(logicalBlock, page, mode, data, window);
+        if (mode == BadBlockMgr::DATA_MODE_SHARED && data[0]) CheckPageFree(data[0], logicalBlock, page, u16(words));
+    }
+
+    if (m_bSkipLastFreeSpace && m_pBlockLastFreeSpaceBgnPage) {
+        for (u32 page = m_PagesPerBlock; page-- > 0;) {
+            const u32 bit = logicalBlock * m_PagesPerBlock + page;
+            if (!(m_pPageFreeStatus[bit / 8] & (1u << (bit % 8)))) break;
+            m_pBlockLastFreeSpaceBgnPage[logicalBlock] = u16(page);
+        }
+    }
+    return 1;
+}
+
+// ---- page-program status ----------------------------------------------------
+
+// Polls the program status the compare ports expect (only the ready bit,
+// bit 7 not write-protected and bit 0 failed are compared) after the status
+// command. Answers the sockets still differing after the last poll, 0 when
+// all passed or no poll is allowed.
+u16 StdNand::ProgStatusPoll() {
+    const int polls = int(m_DevParms_p->m_ProgBusyCount);
+    u16 failing = 0;
+    for (int i = 0; i < polls; ++i) {
+        failing = GangRead();
+        if (failing == 0) return 0;
+        if (m_DevParms_p->m_OptFlags3 & 0x2) CommandCycle(0x70);
+        ShortSpin(10);
+    }
+    return failing;
+}
+
+void StdNand::ProgStatusExpect() {
+    CompareSet(u16(m_ReadyBitMask | 0x80), u16(~(m_ReadyBitMask | 0x81)));
+}
+
+// The address a failure found by the check before `page` belongs to: the page
+// programmed last, not the one about to be. The check then notes `page` as
+// the next program to look at; a page number past the block (the fast path's
+// check of its last started page) starts nothing.
+u32 StdNand::ProgFailAddress(u32 logicalBlock, u32 page) {
+    const u32 address = m_bProgPending ? m_PendingProgAddr : DeviceAddrCompute(logicalBlock, page);
+    m_bProgPending = page < m_PagesPerBlock;
+    if (m_bProgPending) m_PendingProgAddr = DeviceAddrCompute(logicalBlock, page);
+    return address;
+}
+
+u16 StdNand::CompareDataReadBack() {
+    return IoRead16(m_CompareDataPort_p);
+}
+
+OP_RESULT_E StdNand::GetProgResult(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 page) {
+    ProgStatusExpect();
+    u16 failing;
+    if (UseStandardPath()) {
+        if (m_uSdelayBusyPoll != 0) ShortSpin(10 * m_uSdelayBusyPoll);
+        CommandCycle(0x70);
+        failing = ProgStatusPoll();
+    } else {
+        failing = m_NandAPI_p->SM_ProgData_GetResult();
+    }
+    const u32 address = ProgFailAddress(logicalBlock, page);
+    if (failing == 0) return OP_PASS;
+    dbgprintf("Program fail, log_blk %d, page %d\n", int(address >> 12), int(address & 0xFFF));
+    if (!MisCompare(AlgorithmTypes::PROGRAM, u8(failing), address, CompareDataReadBack())) return OP_PROG_FAIL;
+    return OP_PASS;
+}
+
+OP_RESULT_E StdNand::ProgStatusCheck() {
+    CommandCycle(0x70);
+    ProgStatusExpect();
+    const u16 failing = ProgStatusPoll();
+    m_bProgPending = false;
+    if (failing == 0) return OP_PASS;
+    if (!MisCompare(AlgorithmTypes::PROGRAM, u8(failing), 0, CompareDataReadBack())) return OP_PROG_FAIL;
+    return OP_PASS;
+}
+
+// ---- blocks the scheme wants written first -----------------------------------
+
+// First byte of a sector in the image, counted in bytes of the device's
+// records: from the sector table, or walked through the sector groups.
+u32 StdNand::SectorFirstByte(u32 sector) {
+    if (m_DevSectors_p) return m_DevSectors_p[sector].m_Start;
+    const DEVSECTORGROUPS* groups = GetDevSectorGroups();
+    if (!groups) return 0;
+    u32 before = 0;
+    for (const DEVSECTORGROUPS* g = groups; g->m_NumSectors != 0 && g->m_SectorSize != 0; ++g) {
+        if (sector < before + g->m_NumSectors) return u32(g->m_Start + u64(sector - before) * g->m_SectorSize);
+        before += g->m_NumSectors;
+    }
+    return 0;
+}
+
+OP_RESULT_E StdNand::PreProgVeriBlocks() {
+    if (int(m_bb_mgr_p->GetNumBlocksPreProg()) <= 0) return OP_PASS;
+    dbgprintf("STDNAND::PreProgVeriBlocks()\n");
+    SwitchToDie(0, nullptr);
+
+    const u32 blockBytes = m_PageBytes * m_PagesPerBlock;
+    u8* buffer = static_cast<u8*>(HostAlloc(blockBytes));
+    if (!buffer) ExcErrorMsg(553, __LINE__, kStdNandFile, "No Enough Memory!");
+    ImagePageInfo window;
+    std::memset(&window, 0, sizeof window);
+    window.num_blks = 1;
+    window.paging_kind = 0;
+    window.stream_pos = ImagePageInfo::kNoStreamPos;
+
+    OP_RESULT_E result = OP_PASS;
+    const u32 dies = NumDies();
+    for (u32 i = 0; result == OP_PASS && i < m_bb_mgr_p->GetNumBlocksPreProg(); ++i) {
+        u32 devBlocks[MAX_SOCKETS] = {kAllOnes, kAllOnes, kAllOnes, kAllOnes};
+        u32 block = u32(m_bb_mgr_p->GetPreProgBlock(i, devBlocks));
+        window.beg_data_p = buffer;
+        if (block < m_NumImageBlocks) {
+            if (!m_FlashAPI_p->GetBlockFlag(1, block)) continue;
+            u32 firstByte = SectorFirstByte(block);
+            u32 offset = firstByte * (m_DataWidth / 8);
+            if (m_DataWidth % 8 != 0) {
+                dbgprintf("STDNAND::PreProgVeriBlocks() (m_DataWidth %% 0x08) != 0x00, maybe cause problem\n");
+                offset = firstByte / 8 * m_DataWidth;
+            }
+            if (m_FlashAPI_p->ImageDataRead(offset, &window.beg_data_p, blockBytes) < blockBytes || !window.beg_data_p) {
+                HostFree(buffer);
+                ExcErrorMsg(552, __LINE__, kStdNandFile, "ImageBufGet Failed");
+            }
+            m_FlashAPI_p->SetBlockFlag(1, block, 0);
+            if (m_PreProgBlocks) m_PreProgBlocks[i] = 1;
+        } else {
+            std::memset(buffer, 0xFF, blockBytes);
+            block = m_DevBlocks - 1;
+        }
+        // The window ends at its last valid byte, wherever the host put the data.
+        window.end_data_p = window.beg_data_p + blockBytes - 1;
+        if (m_FlashAPI_p->SysEvtChk() != 0) {
+            result = OP_ABORTED;
+            break;
+        }
+        window.first_blk = block;
+        window.beg_offset_lo = block * blockBytes;
+
+        u32 dieBlocks[MAX_SOCKETS];
+        u32 dieIndex[MAX_SOCKETS];
+        BlockNumTranslate(kAllOnes, devBlocks, dieBlocks, dieIndex);
+        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
+            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
+            if (ProgramBlock_Std(window, block, dieBlocks) != OP_PASS) {
+                result = OP_PROG_FAIL;
+            } else if (VerifyBlock_Std(window, block, dieBlocks) != OP_PASS) {
+                result = OP_VERIFY_FAIL;
+            }
+        }
+    }
+    HostFree(buffer);
+    if (result != OP_PASS) return result;
+
+    result = ProgStatusCheck();
+    if (result != OP_PASS) return result;
+    SwitchToDie(0, nullptr);
+    if (ResetDevice() != 0) return OP_PROG_FAIL;
+    ChipEnable(0);
+    return OP_PASS;
+}
