@@ -1,0 +1,94 @@
+// A whole device programmed and verified on four sockets at once, the way
+// nandjob runs a job, on the FPGA's page engine (fast) and with the image
+// offered as a stream (stream): host CPU time, the job's simulated time, and
+// how close that comes to the device's own limit, the program time of every
+// page (64 x 1024 x 200 us), which no path can beat.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "DefaultImage.h"
+#include "DeviceGeometry.h"
+#include "JobOptions.h"
+#include "JobRunner.h"
+
+namespace {
+
+constexpr double kPageProgramSeconds = 200e-6;
+
+double ProcessCpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
+// How long each operation took in simulated time, from the job's progress
+// lines ("program    result 0   pass   at 3.052269 s").
+std::map<std::string, double> OperationSeconds(const std::string& terminal) {
+    std::map<std::string, double> seconds;
+    std::istringstream lines(terminal);
+    std::string line;
+    double previous = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        const size_t at = line.find(" at ");
+        if (at == std::string::npos) continue;
+        const double now = std::stod(line.substr(at + 4));
+        seconds[name] += now - previous;
+        previous = now;
+    }
+    return seconds;
+}
+
+void FullDeviceProgramVerify(benchmark::State& state, nandjob::FpgaKind fpga) {
+    using namespace nandjob;
+    JobOptions options;
+    // Scheme None programs every device block, so the image fills the device.
+    options.settings[kSchemeSetting] = 0;
+    options.hasImageData = true;
+    options.imageData = DefaultImage(kDeviceBlocks);
+    options.operations = {Operation::Program, Operation::Verify};
+    options.fpga = fpga;
+    options.quiet = false;
+    const double devices = kHostSockets;
+    const double deviceLimit = double(kDevicePages) * kPageProgramSeconds;
+    double cpuSeconds = 0, simulatedSeconds = 0, programSeconds = 0, verifySeconds = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        std::ostringstream terminal;
+        double cpuBefore = ProcessCpuSeconds();
+        JobResult result = RunJob(options, terminal);
+        cpuSeconds += ProcessCpuSeconds() - cpuBefore;
+        simulatedSeconds += result.simulatedSeconds;
+        std::map<std::string, double> operations = OperationSeconds(terminal.str());
+        programSeconds += operations["program"];
+        verifySeconds += operations["verify"];
+        failures += result.exitStatus != kExitPass;
+    }
+    const double runs = double(state.iterations());
+    // The four devices are programmed at once: the job's times are each
+    // device's times.
+    state.counters["job_simulated_s"] = simulatedSeconds / runs;
+    state.counters["program_s_per_device"] = programSeconds / runs;
+    state.counters["verify_s_per_device"] = verifySeconds / runs;
+    state.counters["program_ratio_to_limit"] = programSeconds / runs / deviceLimit;
+    state.counters["device_limit_s"] = deviceLimit;
+    state.counters["host_cpu_s_per_device"] = cpuSeconds / runs / devices;
+    state.counters["failed_jobs"] = failures;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(FullDeviceProgramVerify, fast, nandjob::FpgaKind::Fast)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FullDeviceProgramVerify, stream, nandjob::FpgaKind::Stream)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

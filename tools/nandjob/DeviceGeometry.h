@@ -1,0 +1,17 @@
+// The geometry of the device the job host programs: the host lays its image
+// and its dumps out in these units.
+#pragma once
+
+#include "Types.h"
+
+namespace nandjob {
+
+constexpr u32 kMainBytes = 2048;
+constexpr u32 kSpareBytes = 64;
+constexpr u32 kPageBytes = kMainBytes + kSpareBytes;
+constexpr u32 kPagesPerBlock = 64;
+constexpr u32 kBlockBytes = kPageBytes * kPagesPerBlock;
+constexpr u32 kDeviceBlocks = 1024;
+constexpr u32 kDevicePages = kDeviceBlocks * kPagesPerBlock;
+
+}  // namespace nandjob

@@ -1,0 +1,75 @@
+// Plays the programmer's host for one job on the simulated programmer: starts
+// the module through its signal protocol, hands over the host interface,
+// calls the algorithm object's operations the way the host firmware does
+// (Initialize, PowerUp, the job's operations, PowerDown), answers the module's
+// questions from the job's options, and records what happened.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "JobOptions.h"
+#include "JobResult.h"
+#include "PageDump.h"
+
+class FlashAlg64;
+class VTAlgorithm;
+
+namespace sim {
+class SimProgrammer;
+class LoadModule;
+}  // namespace sim
+
+namespace nandjob {
+
+class JobHost {
+public:
+    // `image` is padded to whole blocks; `imageBytes` is its length as given.
+    JobHost(const JobOptions& options, std::vector<u8> image, u64 imageBytes);
+    ~JobHost();
+    JobHost(const JobHost&) = delete;
+    JobHost& operator=(const JobHost&) = delete;
+
+    // Runs the whole job; progress lines go to `terminal` when given. Device
+    // dumps are collected when `collectDumps` is set.
+    JobResult Run(std::ostream* terminal, bool collectDumps);
+
+    // Each present host socket's device contents at the end of the job.
+    const std::map<int, std::vector<DumpedPage>>& Dumps() const { return m_dumps; }
+    const std::vector<std::string>& EventLog() const { return m_eventLog; }
+
+    // Windows hold at most this many blocks; the host pages longer images.
+    static constexpr u32 kWindowBlocks = 16;
+
+private:
+    bool SetUp(JobResult& result);
+    void ConfigureHost();
+    bool StartModule(JobResult& result);
+    void StopModule();
+    void RunOperations(JobResult& result, std::ostream* terminal);
+    // Runs `call` as the operation `name`; false when the module took its error exit.
+    template <class Call>
+    bool Perform(const char* name, bool hasResult, JobResult& result, std::ostream* terminal, Call call);
+    int RunOperation(Operation op, bool verifyFollows);
+    int ProgramOrVerify(bool program);
+    int ReadSockets();
+    int ReadOneSocket(int hostSocket);
+    u32 ImageBlocks() const;
+    void SelectBlocks();
+    void Finish(JobResult& result, bool collectDumps);
+
+    JobOptions m_options;
+    std::vector<u8> m_image;
+    u64 m_imageBytes;
+    std::unique_ptr<sim::SimProgrammer> m_programmer;
+    std::unique_ptr<sim::LoadModule> m_module;
+    VTAlgorithm* m_algorithm = nullptr;
+    FlashAlg64* m_flash = nullptr;
+    std::map<int, std::vector<u8>> m_readBack;
+    std::map<int, std::vector<DumpedPage>> m_dumps;
+    std::vector<std::string> m_eventLog;
+};
+
+}  // namespace nandjob

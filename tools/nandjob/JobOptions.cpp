@@ -1,0 +1,280 @@
+#include "JobOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "DeviceGeometry.h"
+#include "SettingsFile.h"
+
+namespace nandjob {
+
+const char* OperationName(Operation op) {
+    switch (op) {
+        case Operation::Erase: return "erase";
+        case Operation::Blank: return "blank";
+        case Operation::Program: return "program";
+        case Operation::Verify: return "verify";
+        case Operation::Read: return "read";
+        case Operation::Id: return "id";
+    }
+    return "?";
+}
+
+std::vector<Operation> JobOptions::OperationsToRun() const {
+    if (!operations.empty()) return operations;
+    return {Operation::Erase, Operation::Blank, Operation::Program, Operation::Verify};
+}
+
+bool ParseSettingNumber(const std::string& text, u32& value) {
+    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = text.c_str() + (hex ? 2 : 0);
+    if (*digits == '\0' || *digits == ' ' || *digits == '-' || *digits == '+') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long parsed = std::strtoull(digits, &end, hex ? 16 : 10);
+    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull) return false;
+    value = u32(parsed);
+    return true;
+}
+
+namespace {
+
+// A usage problem found while reading the values CLI11 collected.
+struct UsageError {
+    std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& message) { throw UsageError{message}; }
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator)) parts.push_back(part);
+    if (!text.empty() && text.back() == separator) parts.push_back(std::string());
+    return parts;
+}
+
+u32 Number(const std::string& text, const std::string& what) {
+    u32 value = 0;
+    if (!ParseSettingNumber(text, value)) Fail(what + ": \"" + text + "\" is not a number (decimal or 0x-hex)");
+    return value;
+}
+
+int HostSocket(const std::string& text, const std::string& what) {
+    u32 socket = 0;
+    if (!ParseSettingNumber(text, socket) || socket < 1 || socket > u32(kHostSockets))
+        Fail(what + ": socket \"" + text + "\" is not a host socket number 1 to 4");
+    return int(socket);
+}
+
+u32 DeviceBlock(const std::string& text, const std::string& what) {
+    u32 block = Number(text, what);
+    if (block >= kDeviceBlocks) Fail(what + ": block " + text + " is beyond the device's " +
+                                     std::to_string(kDeviceBlocks) + " blocks");
+    return block;
+}
+
+// NAME=VALUE, split at the first '='.
+std::pair<std::string, std::string> NameValue(const std::string& text, const std::string& what) {
+    size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) Fail(what + ": expected NAME=VALUE, got \"" + text + "\"");
+    return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+// S:REST, split at the first ':'.
+std::pair<int, std::string> SocketAnd(const std::string& text, const std::string& what) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos) Fail(what + ": expected SOCKET:VALUE, got \"" + text + "\"");
+    return {HostSocket(text.substr(0, colon), what), text.substr(colon + 1)};
+}
+
+struct RawArguments {
+    std::vector<std::string> operations;
+    std::string image;
+    std::string scheme;
+    std::vector<std::string> sets, setStrings, settingsFiles, options, jobStrings;
+    std::string jobType;
+    std::string sockets;
+    CLI::Option* socketsOption = nullptr;
+    std::vector<std::string> bad, failProgram, failErase, bitflips, stuckBusy, wrongId;
+    std::string stopAfter;
+    std::string fpga;
+    std::string blocks;
+    std::string devices;
+    std::string out;
+    bool verifyReadCount = false;
+    bool quiet = false;
+};
+
+void AddRepeatable(CLI::App& app, const char* name, std::vector<std::string>& into, const char* help) {
+    app.add_option(name, into, help)->expected(1)->take_all()->allow_extra_args(false);
+}
+
+void Declare(CLI::App& app, RawArguments& raw) {
+    app.add_option("--image", raw.image, "image file: device pages of 2112 bytes (main, then spare)")
+        ->type_name("FILE");
+    app.add_option("--scheme", raw.scheme, "value of \"Bad block handling type\" (default 1)")->type_name("ID");
+    AddRepeatable(app, "--set", raw.sets, "numeric setting NAME=VALUE (decimal or 0x-hex), repeatable");
+    AddRepeatable(app, "--set-string", raw.setStrings, "text setting NAME=TEXT, repeatable");
+    AddRepeatable(app, "--settings", raw.settingsFiles, "settings file, one NAME=VALUE a line, # comments");
+    AddRepeatable(app, "--option", raw.options, "numbered job option N=V, repeatable");
+    AddRepeatable(app, "--job-string", raw.jobStrings, "job string N=TEXT, repeatable");
+    app.add_option("--job-type", raw.jobType, "job type (default 1, a program job)")->type_name("N");
+    raw.socketsOption = app.add_option("--sockets", raw.sockets, "host sockets 1-4 that hold a device (default 1,2,3,4)")
+        ->type_name("LIST");
+    AddRepeatable(app, "--bad", raw.bad, "factory bad blocks S:B[,B...] on socket S");
+    AddRepeatable(app, "--fail-program", raw.failProgram, "program failure on block B of socket S (S:B)");
+    AddRepeatable(app, "--fail-erase", raw.failErase, "erase failure on block B of socket S (S:B)");
+    AddRepeatable(app, "--bitflips", raw.bitflips, "S:N flipped bits in every page read from socket S");
+    AddRepeatable(app, "--stuck-busy", raw.stuckBusy, "socket S stays busy");
+    AddRepeatable(app, "--wrong-id", raw.wrongId, "socket S answers a wrong ID");
+    app.add_option("--stop-after", raw.stopAfter, "the host's stop request answers yes from its N-th check on")
+        ->type_name("N");
+    app.add_option("--fpga", raw.fpga, "FPGA generation: standard, fast or stream (default standard)")
+        ->type_name("KIND");
+    app.add_option("--blocks", raw.blocks, "the host's block selection A-B")->type_name("A-B");
+    app.add_option("--devices", raw.devices, "start the devices from the socket-N.pages dumps in DIR")
+        ->type_name("DIR");
+    app.add_option("--out", raw.out, "write events.log, debug.log, report.json and the dumps to DIR")
+        ->type_name("DIR");
+    app.add_flag("--verify-read-count", raw.verifyReadCount,
+                 "verify over the scheme's read block count (host operation 13)");
+    app.add_flag("--quiet", raw.quiet, "no progress lines and no summary on the terminal");
+    app.add_option("operation", raw.operations, "erase, blank, program, verify, read, id (default: erase blank "
+                                                "program verify)");
+}
+
+Operation ParseOperation(const std::string& name) {
+    for (Operation op : {Operation::Erase, Operation::Blank, Operation::Program, Operation::Verify,
+                         Operation::Read, Operation::Id})
+        if (name == OperationName(op)) return op;
+    Fail("unknown operation \"" + name + "\" (erase, blank, program, verify, read, id)");
+}
+
+void ApplySettings(const RawArguments& raw, JobOptions& options) {
+    options.settings[kSchemeSetting] = 1;
+    for (const std::string& path : raw.settingsFiles) {
+        SettingsFileContent content;
+        std::string error;
+        if (!ReadSettingsFile(path, content, error)) Fail(error);
+        for (const auto& entry : content.numbers) options.settings[entry.first] = entry.second;
+        for (const auto& entry : content.strings) options.stringSettings[entry.first] = entry.second;
+    }
+    for (const std::string& text : raw.sets) {
+        auto nv = NameValue(text, "--set");
+        options.settings[nv.first] = Number(nv.second, "--set " + nv.first);
+    }
+    for (const std::string& text : raw.setStrings) {
+        auto nv = NameValue(text, "--set-string");
+        options.stringSettings[nv.first] = nv.second;
+    }
+    if (!raw.scheme.empty()) options.settings[kSchemeSetting] = Number(raw.scheme, "--scheme");
+}
+
+void ApplyJob(const RawArguments& raw, JobOptions& options) {
+    for (const std::string& text : raw.options) {
+        auto nv = NameValue(text, "--option");
+        options.options[int(Number(nv.first, "--option"))] = int(Number(nv.second, "--option " + nv.first));
+    }
+    for (const std::string& text : raw.jobStrings) {
+        auto nv = NameValue(text, "--job-string");
+        options.jobStrings[int(Number(nv.first, "--job-string"))] = nv.second;
+    }
+    if (!raw.jobType.empty()) options.jobType = int(Number(raw.jobType, "--job-type"));
+}
+
+void ApplySockets(const RawArguments& raw, JobOptions& options) {
+    if (raw.socketsOption->count() > 0) {
+        options.sockets.clear();
+        for (const std::string& part : Split(raw.sockets, ',')) options.sockets.insert(HostSocket(part, "--sockets"));
+        if (options.sockets.empty()) Fail("--sockets: name at least one host socket 1 to 4");
+    }
+    for (const std::string& text : raw.bad) {
+        auto sb = SocketAnd(text, "--bad");
+        for (const std::string& part : Split(sb.second, ','))
+            options.badBlocks[sb.first].push_back(DeviceBlock(part, "--bad"));
+    }
+    for (const std::string& text : raw.failProgram) {
+        auto sb = SocketAnd(text, "--fail-program");
+        options.failProgram.push_back({sb.first, DeviceBlock(sb.second, "--fail-program")});
+    }
+    for (const std::string& text : raw.failErase) {
+        auto sb = SocketAnd(text, "--fail-erase");
+        options.failErase.push_back({sb.first, DeviceBlock(sb.second, "--fail-erase")});
+    }
+    for (const std::string& text : raw.bitflips) {
+        auto sn = SocketAnd(text, "--bitflips");
+        u32 bits = Number(sn.second, "--bitflips");
+        if (bits > kMainBytes) Fail("--bitflips: at most " + std::to_string(kMainBytes) + " flipped bits a page");
+        options.bitflips[sn.first] = bits;
+    }
+    for (const std::string& text : raw.stuckBusy) options.stuckBusy.insert(HostSocket(text, "--stuck-busy"));
+    for (const std::string& text : raw.wrongId) options.wrongId.insert(HostSocket(text, "--wrong-id"));
+}
+
+void ApplyHost(const RawArguments& raw, JobOptions& options) {
+    if (!raw.stopAfter.empty()) {
+        options.stopAfter = Number(raw.stopAfter, "--stop-after");
+        if (options.stopAfter == 0) Fail("--stop-after: N counts the host's checks from 1");
+    }
+    if (!raw.fpga.empty()) {
+        if (raw.fpga == "standard") options.fpga = FpgaKind::Standard;
+        else if (raw.fpga == "fast") options.fpga = FpgaKind::Fast;
+        else if (raw.fpga == "stream") options.fpga = FpgaKind::Stream;
+        else Fail("--fpga: \"" + raw.fpga + "\" is not standard, fast or stream");
+    }
+    if (!raw.blocks.empty()) {
+        size_t dash = raw.blocks.find('-');
+        if (dash == std::string::npos) Fail("--blocks: expected A-B, got \"" + raw.blocks + "\"");
+        options.firstBlock = DeviceBlock(raw.blocks.substr(0, dash), "--blocks");
+        options.lastBlock = DeviceBlock(raw.blocks.substr(dash + 1), "--blocks");
+        if (options.lastBlock < options.firstBlock) Fail("--blocks: " + raw.blocks + " ends before it starts");
+        options.hasBlockRange = true;
+    }
+    options.verifyReadCount = raw.verifyReadCount;
+    options.imagePath = raw.image;
+    options.devicesDir = raw.devices;
+    options.outDir = raw.out;
+    options.quiet = raw.quiet;
+}
+
+}  // namespace
+
+ParseOutcome ParseJobOptions(const std::vector<std::string>& args, JobOptions& options) {
+    CLI::App app("nandjob: runs one programming job on the simulated programmer", "nandjob");
+    RawArguments raw;
+    Declare(app, raw);
+    try {
+        // CLI11 takes the arguments last first.
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        return {ParseStatus::Help, app.help()};
+    } catch (const CLI::ParseError& e) {
+        return {ParseStatus::UsageError, e.what()};
+    }
+    try {
+        options = JobOptions();
+        for (const std::string& name : raw.operations) options.operations.push_back(ParseOperation(name));
+        ApplySettings(raw, options);
+        ApplyJob(raw, options);
+        ApplySockets(raw, options);
+        ApplyHost(raw, options);
+    } catch (const UsageError& e) {
+        return {ParseStatus::UsageError, e.message};
+    }
+    return {};
+}
+
+ParseOutcome ParseJobOptions(int argc, const char* const* argv, JobOptions& options) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    return ParseJobOptions(args, options);
+}
+
+}  // namespace nandjob

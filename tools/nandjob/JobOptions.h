@@ -1,0 +1,94 @@
+// What one nandjob run is asked to do: the operations, the image, the host's
+// settings and selections, the simulated sockets and their faults, and where
+// the results go. Built from the command line by ParseJobOptions, or filled
+// in directly by a caller that runs jobs itself.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Types.h"
+
+namespace nandjob {
+
+enum class Operation { Erase, Blank, Program, Verify, Read, Id };
+
+// The name an operation has on the command line and in report.json.
+const char* OperationName(Operation op);
+
+enum class FpgaKind { Standard, Fast, Stream };
+
+constexpr int kHostSockets = 4;
+
+// A fault placed on one block of one socket (host socket number 1 to 4).
+struct SocketBlock {
+    int socket;
+    u32 block;
+};
+
+struct JobOptions {
+    // Operations in run order; empty means a program job.
+    std::vector<Operation> operations;
+    // Image file (device pages, main then spare); empty: the embedded default.
+    std::string imagePath;
+    // An image handed over in memory by a caller that runs jobs itself; it
+    // takes the place of the file and is checked the same way.
+    bool hasImageData = false;
+    std::vector<u8> imageData;
+
+    // Host settings by name. "Bad block handling type" is always present.
+    std::map<std::string, u32> settings;
+    std::map<std::string, std::string> stringSettings;
+    std::map<int, int> options;
+    std::map<int, std::string> jobStrings;
+    int jobType = 1;
+
+    // Host socket numbers (1 to 4) that hold a device.
+    std::set<int> sockets{1, 2, 3, 4};
+    std::map<int, std::vector<u32>> badBlocks;
+    std::vector<SocketBlock> failProgram;
+    std::vector<SocketBlock> failErase;
+    std::map<int, u32> bitflips;
+    std::set<int> stuckBusy;
+    std::set<int> wrongId;
+
+    // The host's stop request answers yes from this check on (0: never).
+    u32 stopAfter = 0;
+    FpgaKind fpga = FpgaKind::Standard;
+    // The host's block selection; without it, erase selects every block and
+    // the other operations the blocks the image covers.
+    bool hasBlockRange = false;
+    u32 firstBlock = 0;
+    u32 lastBlock = 0;
+    // Verify over the scheme's read block count (host operation 13).
+    bool verifyReadCount = false;
+
+    std::string devicesDir;
+    std::string outDir;
+    bool quiet = false;
+
+    // The operations to run: those given, or erase, blank, program, verify.
+    std::vector<Operation> OperationsToRun() const;
+};
+
+constexpr const char* kSchemeSetting = "Bad block handling type";
+
+enum class ParseStatus { Run, Help, UsageError };
+
+struct ParseOutcome {
+    ParseStatus status = ParseStatus::Run;
+    // Help text or the usage error's message.
+    std::string message;
+};
+
+// Reads the command line into `options`. A settings file named with
+// --settings is read here too, so its errors are usage errors.
+ParseOutcome ParseJobOptions(int argc, const char* const* argv, JobOptions& options);
+ParseOutcome ParseJobOptions(const std::vector<std::string>& args, JobOptions& options);
+
+// Parses a numeric setting value: decimal or 0x-hex, 0 to 0xFFFFFFFF.
+bool ParseSettingNumber(const std::string& text, u32& value);
+
+}  // namespace nandjob

@@ -1,0 +1,69 @@
+// What one job did: each operation's result and socket-fail reports, the
+// module's error exit if it took one, the simulated time, and per socket
+// what the terminal summary shows.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Types.h"
+
+namespace nandjob {
+
+// Exit status of nandjob.
+constexpr int kExitPass = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitErrorExit = 2;
+constexpr int kExitUsage = 64;
+
+struct SocketFailRecord {
+    u32 operation;  // DEV_OP_E
+    u32 mask;       // bit i = socket index i (host socket 4 - i)
+    u32 address;
+    u32 detail;
+};
+
+struct OperationRecord {
+    std::string name;
+    // Power-up and power-down have no result code of their own.
+    bool hasResult = true;
+    int result = 0;
+    std::vector<SocketFailRecord> socketFails;
+    // The operation counts as passed (IDCheck passes with 1, the others with 0).
+    bool passed = true;
+};
+
+struct ErrorExitRecord {
+    u32 code = 0;
+    u32 line = 0;
+    std::string file;
+    std::string message;
+};
+
+struct SocketSummary {
+    int hostSocket = 0;
+    bool present = false;
+    // Failed by a socket-fail report during the job.
+    bool failed = false;
+    u32 failOperation = 0;
+    u32 failAddress = 0;
+    // Blocks whose bad-block mark is set at the end of the job.
+    std::vector<u32> badBlocks;
+};
+
+struct JobResult {
+    int exitStatus = kExitPass;
+    // Why the job did not pass (usage error, error exit, failed operation).
+    std::string message;
+    std::vector<OperationRecord> operations;
+    bool hasError = false;
+    ErrorExitRecord error;
+    double simulatedSeconds = 0;
+    u64 partialProgramViolations = 0;
+    SocketSummary sockets[4];  // host sockets 1 to 4
+    // What the host received from each host socket's read.
+    std::map<int, std::vector<u8>> readBack;
+};
+
+}  // namespace nandjob

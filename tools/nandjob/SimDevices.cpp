@@ -1,0 +1,113 @@
+#include "SimDevices.h"
+
+#include <filesystem>
+
+#include "DeviceGeometry.h"
+#include "NandDevice.h"
+#include "SimProgrammer.h"
+
+namespace nandjob {
+namespace {
+
+int IndexOf(int hostSocket) { return 4 - hostSocket; }
+
+// An ID a healthy part of this device never answers: same maker, another part.
+const std::vector<u8> kWrongId = {0xAD, 0xDA, 0x10, 0x95};
+
+sim::NandFpga::Generation GenerationOf(FpgaKind kind) {
+    switch (kind) {
+        case FpgaKind::Fast: return sim::NandFpga::Generation::kAccelerated;
+        case FpgaKind::Stream: return sim::NandFpga::Generation::kStreamed;
+        case FpgaKind::Standard: break;
+    }
+    return sim::NandFpga::Generation::kStandard;
+}
+
+bool RestoreDevice(sim::NandDevice& device, const std::string& dir, int hostSocket, std::string& error) {
+    std::string path = (std::filesystem::path(dir) / ("socket-" + std::to_string(hostSocket) + ".pages")).string();
+    if (!std::filesystem::exists(path)) {
+        error = "--devices: no dump of socket " + std::to_string(hostSocket) + " (" + path + ")";
+        return false;
+    }
+    std::vector<DumpedPage> pages;
+    if (!ReadPageDump(path, pages, error)) {
+        error = "--devices: " + error;
+        return false;
+    }
+    for (const DumpedPage& page : pages) device.PageLoad(page.page, page.bytes.data());
+    return true;
+}
+
+void InjectFaults(sim::NandDevice& device, const JobOptions& options, int hostSocket) {
+    auto bad = options.badBlocks.find(hostSocket);
+    if (bad != options.badBlocks.end())
+        for (u32 block : bad->second) device.MarkFactoryBad(block);
+    for (const SocketBlock& fault : options.failProgram)
+        if (fault.socket == hostSocket) device.FailProgramOn(fault.block);
+    for (const SocketBlock& fault : options.failErase)
+        if (fault.socket == hostSocket) device.FailEraseOn(fault.block);
+    // N flipped bits: bit 0 of the first N bytes of every page's main area,
+    // clear of the spare area's bad-block marks.
+    auto flips = options.bitflips.find(hostSocket);
+    if (flips != options.bitflips.end())
+        for (u32 column = 0; column < flips->second && column < kMainBytes; ++column)
+            device.AddReadFlip(sim::NandDevice::kEveryBlock, 0, column, 0x01);
+    if (options.stuckBusy.count(hostSocket)) device.SetHang(sim::NandDevice::kHangAlways);
+    if (options.wrongId.count(hostSocket)) device.SetIdBytes(kWrongId);
+}
+
+}  // namespace
+
+bool ConfigureSockets(sim::SimProgrammer& programmer, const JobOptions& options, std::string& error) {
+    programmer.SetFpgaGeneration(GenerationOf(options.fpga));
+    for (int socket = 1; socket <= kHostSockets; ++socket) {
+        bool present = options.sockets.count(socket) != 0;
+        programmer.SetSocketDevice(IndexOf(socket), present);
+        if (!present) continue;
+        sim::NandDevice& device = *programmer.Device(IndexOf(socket));
+        if (!options.devicesDir.empty() && !RestoreDevice(device, options.devicesDir, socket, error)) return false;
+        InjectFaults(device, options, socket);
+    }
+    return true;
+}
+
+std::vector<DumpedPage> DumpSocket(sim::SimProgrammer& programmer, int hostSocket) {
+    std::vector<DumpedPage> pages;
+    const sim::NandDevice* device = programmer.Device(IndexOf(hostSocket));
+    if (!device) return pages;
+    for (u32 page = 0; page < kDevicePages; ++page) {
+        if (device->PageErased(page)) continue;
+        DumpedPage dumped{page, std::vector<u8>(kPageBytes)};
+        device->PageRead(page, dumped.bytes.data());
+        pages.push_back(std::move(dumped));
+    }
+    return pages;
+}
+
+std::vector<u32> MarkedBadBlocks(sim::SimProgrammer& programmer, int hostSocket) {
+    std::vector<u32> bad;
+    const sim::NandDevice* device = programmer.Device(IndexOf(hostSocket));
+    if (!device) return bad;
+    std::vector<u8> page(kPageBytes);
+    for (u32 block = 0; block < kDeviceBlocks; ++block)
+        for (u32 markPage : {0u, 1u}) {
+            u32 number = block * kPagesPerBlock + markPage;
+            if (device->PageErased(number)) continue;
+            device->PageRead(number, page.data());
+            if (page[kMainBytes] != 0xFF) {
+                bad.push_back(block);
+                break;
+            }
+        }
+    return bad;
+}
+
+u64 PartialProgramViolations(sim::SimProgrammer& programmer) {
+    u64 violations = 0;
+    for (int index = 0; index < kHostSockets; ++index)
+        if (const sim::NandDevice* device = programmer.Device(index))
+            violations += device->PartialProgramViolations().size();
+    return violations;
+}
+
+}  // namespace nandjob
