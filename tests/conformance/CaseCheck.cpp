@@ -1,0 +1,280 @@
+#include "CaseCheck.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "DefaultImage.h"
+#include "DeviceGeometry.h"
+#include "JobHost.h"
+#include "JobRunner.h"
+#include "LM_Phapi.h"
+#include "SimProgrammer.h"
+
+namespace conformance {
+namespace {
+
+using nandjob::kMainBytes;
+using nandjob::kPageBytes;
+using nandjob::kPagesPerBlock;
+
+constexpr size_t kMostFindingsPerSocket = 6;
+constexpr u32 kErrorExitCode = 553;
+
+struct Findings {
+    std::vector<std::string> lines;
+    void Add(const std::string& line) { lines.push_back(line); }
+};
+
+std::string Where(u32 block, u32 page) { return "block " + std::to_string(block) + " page " + std::to_string(page); }
+
+u32 Bit(int hostSocket) { return 1u << (4 - hostSocket); }
+
+// The image block and page a page names, when it is one of the image's.
+bool NamedImagePage(const std::vector<u8>& bytes, u32& block, u32& page) {
+    char text[64] = {};
+    std::copy(bytes.begin(), bytes.begin() + sizeof text - 1, text);
+    unsigned b = 0, p = 0;
+    if (std::sscanf(text, "nandjob default image: block %u page %u", &b, &p) != 2) return false;
+    block = b;
+    page = p;
+    return true;
+}
+
+std::vector<u8> ImagePage(u32 block, u32 page) {
+    std::vector<u8> bytes(kPageBytes);
+    nandjob::DefaultImagePage(block, page, bytes.data());
+    return bytes;
+}
+
+// Only bad-block marks (bytes 0x00 in an otherwise erased page) or, where the
+// scheme fills bad blocks, zeros.
+bool IsMarkOrZeroPage(const std::vector<u8>& bytes, bool zeroFill) {
+    bool mainErased = std::all_of(bytes.begin(), bytes.begin() + kMainBytes, [](u8 v) { return v == 0xFF; });
+    bool onlyMarks = std::all_of(bytes.begin(), bytes.end(), [](u8 v) { return v == 0xFF || v == 0x00; });
+    return onlyMarks && (mainErased || zeroFill);
+}
+
+u32 DifferingBits(const u8* a, const u8* b, size_t n) {
+    u32 bits = 0;
+    for (size_t i = 0; i < n; ++i)
+        for (u8 d = u8(a[i] ^ b[i]); d; d = u8(d & (d - 1))) ++bits;
+    return bits;
+}
+
+// The first socket-fail report that names the socket, and the job step it
+// came from; false when none does.
+bool FirstReport(const nandjob::JobResult& result, int s, std::string& stage, nandjob::SocketFailRecord& report) {
+    for (const auto& op : result.operations)
+        for (const auto& r : op.socketFails)
+            if (r.mask & Bit(s)) {
+                stage = op.name;
+                report = r;
+                return true;
+            }
+    return false;
+}
+
+void CheckJobOutcome(const ConformanceCase& c, const nandjob::JobResult& result, Findings& f) {
+    bool anyFails = false;
+    for (int s = 1; s <= 4; ++s) anyFails |= c.expect[s].fails;
+    int expectedExit = c.expectErrorExit ? nandjob::kExitErrorExit : anyFails ? nandjob::kExitFailed : nandjob::kExitPass;
+    if (result.exitStatus != expectedExit)
+        f.Add("job ended with exit status " + std::to_string(result.exitStatus) + " (" + result.message +
+              "), expected " + std::to_string(expectedExit));
+    if (result.hasError && !(c.expectErrorExit && result.error.code == kErrorExitCode))
+        f.Add("the module took its error exit: code " + std::to_string(result.error.code) + " at " +
+              result.error.file + ":" + std::to_string(result.error.line) + " \"" + result.error.message + "\"");
+    if (c.expectErrorExit) return;
+
+    for (int s = 1; s <= 4; ++s) {
+        const SocketExpectation& e = c.expect[s];
+        const nandjob::SocketSummary& got = result.sockets[s - 1];
+        const std::string socket = "socket " + std::to_string(s);
+        if (!e.present) {
+            if (got.failed) f.Add(socket + " holds no device but was failed");
+            continue;
+        }
+        std::string stage;
+        nandjob::SocketFailRecord report{};
+        bool reported = FirstReport(result, s, stage, report);
+        std::ostringstream first;
+        if (reported)
+            first << " (first report: " << stage << ", operation " << report.operation << ", address 0x" << std::hex
+                  << report.address << std::dec << ", detail " << report.detail << ")";
+        if (got.failed != e.fails)
+            f.Add(socket + (got.failed ? " failed" + first.str() : std::string(" passed")) + ", expected it to " +
+                  (e.fails ? "fail at " + e.stage + " (" + e.why + ")" : std::string("pass")));
+        else if (e.fails && (stage != e.stage || report.operation != e.op))
+            f.Add(socket + " was failed" + first.str() + ", expected at " + e.stage + " with operation " +
+                  std::to_string(e.op) + " (" + e.why + ")");
+    }
+}
+
+// The socket's device contents, page by page.
+void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, int s, const std::vector<nandjob::DumpedPage>& dump,
+                 Findings& f) {
+    const std::string socket = "socket " + std::to_string(s) + ": ";
+    const SocketLayout& layout = c.layouts.at(s);
+    const SocketExpectation& e = c.expect[s];
+    std::set<u32> bad;
+    auto badIt = c.options.badBlocks.find(s);
+    if (badIt != c.options.badBlocks.end()) bad.insert(badIt->second.begin(), badIt->second.end());
+
+    // One line for the first page of a device block that breaks a rule, a
+    // count for the block's other pages.
+    std::map<u32, u32> furtherPages;
+    auto addAt = [&](u32 block, const std::string& line) {
+        if (furtherPages.count(block)) {
+            ++furtherPages[block];
+            return;
+        }
+        furtherPages[block] = 0;
+        if (furtherPages.size() <= kMostFindingsPerSocket) f.Add(socket + line);
+    };
+    std::map<u32, std::set<u32>> imageBlocksOf;  // device block -> image blocks found in it
+    std::set<u32> ownPageBlocks;                 // device blocks holding pages the scheme built
+    std::map<u32, const std::vector<u8>*> stored;
+    for (const nandjob::DumpedPage& page : dump) {
+        u32 block = page.page / kPagesPerBlock, p = page.page % kPagesPerBlock;
+        stored[page.page] = &page.bytes;
+        u32 ib = 0, ip = 0;
+        bool image = NamedImagePage(page.bytes, ib, ip);
+        bool markOrZero = IsMarkOrZeroPage(page.bytes, rules.zeroFillsBadBlocks);
+        if (bad.count(block) && !rules.writesOverBadBlocks && !markOrZero) {
+            addAt(block, "factory-bad " + Where(block, p) + " was programmed" +
+                (image ? " with image " + Where(ib, ip) : std::string(" with data of the scheme's own")));
+            continue;
+        }
+        if (image) {
+            imageBlocksOf[block].insert(ib);
+            auto t = layout.target.find(ib);
+            if (t == layout.target.end())
+                addAt(block, "image " + Where(ib, ip) + " is at device " + Where(block, p) +
+                    ", but the job must not program that image block");
+            else if (t->second != block || ip != p)
+                addAt(block, "image " + Where(ib, ip) + " is at device " + Where(block, p) + ", expected device " +
+                    Where(t->second, ip));
+            else {
+                std::vector<u8> want = ImagePage(ib, ip);
+                size_t compared = rules.buildsOwnPages ? kMainBytes : kPageBytes;
+                if (!std::equal(want.begin(), want.begin() + long(compared), page.bytes.begin()))
+                    addAt(block, "image " + Where(ib, ip) + " at device " + Where(block, p) + " differs from the image");
+            }
+            continue;
+        }
+        if (bad.count(block) && markOrZero) continue;  // the maker's marks (and zero fill)
+        if (rules.buildsOwnPages) {
+            if (bad.count(block)) addAt(block, "a page of the scheme's own is on factory-bad " + Where(block, p));
+            ownPageBlocks.insert(block);
+            continue;
+        }
+        addAt(block, "device " + Where(block, p) + " holds data that is neither an image page nor a mark");
+    }
+    for (const auto& more : furtherPages)
+        if (more.second && furtherPages.size() <= kMostFindingsPerSocket)
+            f.Add(socket + "  and " + std::to_string(more.second) + " more pages of device block " +
+                  std::to_string(more.first));
+    if (furtherPages.size() > kMostFindingsPerSocket)
+        f.Add(socket + "  and " + std::to_string(furtherPages.size() - kMostFindingsPerSocket) +
+              " more device blocks");
+    auto add = [&](const std::string& line) { f.Add(socket + line); };
+    for (const auto& held : imageBlocksOf)
+        if (held.second.size() > 1)
+            add("device block " + std::to_string(held.first) + " holds pages of " + std::to_string(held.second.size()) +
+                " image blocks");
+    for (u32 block : ownPageBlocks)
+        if (imageBlocksOf.count(block))
+            add("device block " + std::to_string(block) + " holds image data and pages of the scheme's own");
+
+    if (e.fails) return;
+    for (const auto& t : layout.target)
+        for (u32 p = 0; p < kPagesPerBlock; ++p)
+            if (!stored.count(t.second * kPagesPerBlock + p)) {
+                add("image " + Where(t.first, p) + " is missing from device " + Where(t.second, p));
+                break;
+            }
+}
+
+// What the host read back from the socket: the image of every block the job
+// programmed, within the bits the device flips on reading.
+void CheckReadBack(const ConformanceCase& c, int s, const nandjob::JobResult& result, Findings& f) {
+    const std::string socket = "socket " + std::to_string(s) + ": ";
+    auto read = result.readBack.find(s);
+    if (read == result.readBack.end()) {
+        f.Add(socket + "nothing was read back");
+        return;
+    }
+    u32 tolerated = 0;
+    auto flips = c.options.bitflips.find(s);
+    if (flips != c.options.bitflips.end()) tolerated = flips->second;
+    for (const auto& t : c.layouts.at(s).target)
+        for (u32 p = 0; p < kPagesPerBlock; ++p) {
+            size_t at = (size_t(t.first) * kPagesPerBlock + p) * kPageBytes;
+            if (at + kPageBytes > read->second.size()) {
+                f.Add(socket + "read-back ends before image " + Where(t.first, p));
+                return;
+            }
+            std::vector<u8> want = ImagePage(t.first, p);
+            u32 bits = DifferingBits(want.data(), read->second.data() + at, kPageBytes);
+            if (bits > tolerated) {
+                f.Add(socket + "read-back of image " + Where(t.first, p) + " differs in " + std::to_string(bits) +
+                      " bits");
+                return;
+            }
+        }
+}
+
+void CheckBooks(sim::SimProgrammer* programmer, const nandjob::JobResult& result, Findings& f) {
+    if (result.partialProgramViolations)
+        f.Add(std::to_string(result.partialProgramViolations) + " page programs beyond what the device allows");
+    if (!programmer) {
+        f.Add("the job left no simulated programmer to inspect");
+        return;
+    }
+    const sim::HostStub& host = programmer->Host();
+    if (host.LiveAllocations())
+        f.Add(std::to_string(host.LiveAllocations()) + " host allocations not returned when the module was destroyed");
+    if (host.BadFrees()) f.Add(std::to_string(host.BadFrees()) + " host frees of buffers the host never handed out");
+    if (LM_Phapi::AlignedBufLiveCount())
+        f.Add(std::to_string(LM_Phapi::AlignedBufLiveCount()) + " object-pool blocks not returned");
+}
+
+}  // namespace
+
+std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules& rules) {
+    Findings f;
+    std::vector<u8> image;
+    u64 givenBytes = 0;
+    std::string error;
+    if (!nandjob::LoadJobImage(c.options, image, givenBytes, error)) {
+        f.Add("the job's image: " + error);
+        return f.lines;
+    }
+    nandjob::JobHost job(c.options, std::move(image), givenBytes);
+    nandjob::JobResult result = job.Run(nullptr, true);
+    CheckBooks(sim::SimProgrammer::Current(), result, f);
+    CheckJobOutcome(c, result, f);
+    if (c.expectErrorExit) return f.lines;
+
+    bool read = false;
+    for (const auto& op : result.operations) read |= op.name == "read";
+    for (int s = 1; s <= 4; ++s) {
+        if (!c.expect[s].present) {
+            if (job.Dumps().count(s)) f.Add("socket " + std::to_string(s) + " holds no device but was dumped");
+            continue;
+        }
+        auto dump = job.Dumps().find(s);
+        if (dump == job.Dumps().end()) {
+            f.Add("socket " + std::to_string(s) + " was not dumped");
+            continue;
+        }
+        CheckDevice(c, rules, s, dump->second, f);
+        if (read && !c.expect[s].fails) CheckReadBack(c, s, result, f);
+    }
+    return f.lines;
+}
+
+}  // namespace conformance

@@ -1,0 +1,18 @@
+// Runs one conformance case through nandjob's own job host and checks the
+// promise from what the job leaves behind (the report, the device dumps, the
+// read-back, the host's and the object pool's books), never from the
+// scheme's own view.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ConformanceCase.h"
+#include "SchemeRules.h"
+
+namespace conformance {
+
+// Every broken invariant of the case, one line each; empty when it held.
+std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules& rules);
+
+}  // namespace conformance

@@ -1,0 +1,349 @@
+#include "ConformanceCase.h"
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+namespace conformance {
+namespace {
+
+using nandjob::Operation;
+
+// Socket-fail operation codes (DEV_OP_E).
+constexpr u32 kOpErase = 2, kOpProgram = 3, kOpVerify = 5, kOpRead = 6;
+
+constexpr u32 kLastBlock = kDeviceBlocks - 1;
+
+// splitmix64: the same numbers on every host, whatever its standard library.
+class Rng {
+public:
+    explicit Rng(u64 seed) : m_state(seed) {}
+    u64 Next() {
+        u64 z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // lo..hi inclusive
+    u32 Between(u32 lo, u32 hi) { return hi <= lo ? lo : lo + u32(Next() % (u64(hi) - lo + 1)); }
+    int Socket() { return int(Between(1, 4)); }
+    int OtherSocket(int than) { return 1 + (than - 1 + int(Between(1, 3))) % 4; }
+
+private:
+    u64 m_state;
+};
+
+typedef std::set<u32> BlockSet;
+
+void AddDistinct(Rng& rng, BlockSet& blocks, u32 lo, u32 hi, u32 count) {
+    u32 room = hi >= lo ? hi - lo + 1 : 0;
+    u32 inRange = u32(std::count_if(blocks.begin(), blocks.end(), [&](u32 b) { return b >= lo && b <= hi; }));
+    count = std::min(count, room - inRange);
+    for (u32 added = 0; added < count;)
+        if (blocks.insert(rng.Between(lo, hi)).second) ++added;
+}
+
+// The blocks where a bad block moves the image: right after the image for
+// the skip-style placements, inside the ranges for partitions.
+u32 NearZoneEnd(const SchemeRules& rules, u32 imageBlocks) {
+    return std::min(kLastBlock, imageBlocks + std::max(rules.maxBad, 8u) + 8);
+}
+
+// Bad blocks that every rule of the scheme tolerates: `full` puts the
+// scheme's whole allowance on the socket.
+BlockSet WithinLimit(Rng& rng, const SchemeRules& rules, u32 imageBlocks, bool full) {
+    BlockSet bad;
+    const u32 lowest = 1;  // block 0 has rules of its own
+    if (rules.placement == Placement::Partitions) {
+        u32 budget = rules.maxBad ? rules.maxBad : 20;
+        for (const PartitionRange& part : rules.partitions) {
+            u32 reserve = part.end - part.start + 1 - part.length;
+            u32 count = std::min(full ? reserve : rng.Between(0, reserve), budget);
+            AddDistinct(rng, bad, std::max(part.start, lowest), part.end, count);
+            budget -= std::min(budget, count);
+        }
+        // Elsewhere bad blocks only matter to the list limit; a partition's
+        // range is left as it is.
+        u32 outside = full ? budget : rng.Between(0, budget);
+        u32 lastEnd = rules.partitions.empty() ? 0 : rules.partitions.back().end;
+        if (lastEnd + 1 < kLastBlock) AddDistinct(rng, bad, lastEnd + 1, kLastBlock, outside);
+        return bad;
+    }
+    u32 count = rules.maxBad ? (full ? rules.maxBad : rng.Between(0, rules.maxBad)) : rng.Between(0, 12);
+    u32 near = rng.Between(0, count);
+    AddDistinct(rng, bad, lowest, NearZoneEnd(rules, imageBlocks), near);
+    AddDistinct(rng, bad, lowest, kLastBlock, count - u32(bad.size()));
+    return bad;
+}
+
+// One bad block more than the scheme allows, on top of a full allowance.
+BlockSet BeyondLimit(Rng& rng, const SchemeRules& rules, u32 imageBlocks) {
+    if (rules.placement == Placement::Partitions && !rules.partitions.empty()) {
+        const PartitionRange& part = rules.partitions[rng.Between(0, u32(rules.partitions.size()) - 1)];
+        BlockSet bad;
+        u32 reserve = part.end - part.start + 1 - part.length;
+        AddDistinct(rng, bad, std::max(part.start, 1u), part.end, reserve + 1);
+        return bad;
+    }
+    BlockSet bad;
+    u32 count = rules.maxBad ? rules.maxBad + 1 : 40;
+    AddDistinct(rng, bad, 1, NearZoneEnd(rules, imageBlocks), count / 2);
+    AddDistinct(rng, bad, 1, kLastBlock, count - u32(bad.size()));
+    return bad;
+}
+
+BlockSet AdjacentRun(Rng& rng, const SchemeRules& rules, u32 imageBlocks) {
+    u32 length = rng.Between(2, 5);
+    u32 lo = 1, hi = NearZoneEnd(rules, imageBlocks);
+    if (rules.placement == Placement::Partitions && !rules.partitions.empty()) {
+        const PartitionRange& part = rules.partitions[rng.Between(0, u32(rules.partitions.size()) - 1)];
+        lo = std::max(part.start, 1u);
+        hi = part.end;
+    }
+    u32 first = rng.Between(lo, hi >= length ? hi - length + 1 : lo);
+    BlockSet bad;
+    for (u32 b = first; b < first + length && b <= kLastBlock; ++b) bad.insert(b);
+    return bad;
+}
+
+// A good block the job never programs on the socket.
+u32 UnusedGoodBlock(Rng& rng, const BlockSet& bad, const SocketLayout& layout) {
+    std::set<u32> used;
+    for (const auto& t : layout.target) used.insert(t.second);
+    for (;;) {
+        u32 b = rng.Between(64, kLastBlock);
+        if (!bad.count(b) && !used.count(b)) return b;
+    }
+}
+
+bool Runs(const nandjob::JobOptions& options, Operation op) {
+    auto ops = options.OperationsToRun();
+    return std::find(ops.begin(), ops.end(), op) != ops.end();
+}
+
+// The first job step that must fail the socket, by the rules of the
+// scheme, of the engine and of the device model, in the order they run.
+SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rules, int socket) {
+    SocketExpectation e;
+    const nandjob::JobOptions& o = c.options;
+    e.present = o.sockets.count(socket) != 0;
+    if (!e.present) return e;
+    auto fail = [&](const char* stage, u32 op, std::string why) {
+        e.fails = true;
+        e.stage = stage;
+        e.op = op;
+        e.why = std::move(why);
+        return e;
+    };
+    auto badIt = o.badBlocks.find(socket);
+    BlockSet bad;
+    if (badIt != o.badBlocks.end()) bad.insert(badIt->second.begin(), badIt->second.end());
+    const SocketLayout& layout = c.layouts.at(socket);
+
+    if (layout.refusedAtPowerUp) return fail("powerup", kOpRead, "the scheme refuses the socket: " + layout.why);
+    if (Runs(o, Operation::Erase))
+        for (const nandjob::SocketBlock& f : o.failErase)
+            if (f.socket == socket && (!bad.count(f.block) || rules.erasesBadBlocks))
+                return fail("erase", kOpErase, "erase of block " + std::to_string(f.block) + " fails");
+    if (Runs(o, Operation::Program))
+        for (const nandjob::SocketBlock& f : o.failProgram)
+            for (const auto& t : layout.target)
+                if (f.socket == socket && t.second == f.block)
+                    return fail("program", kOpProgram, "program of block " + std::to_string(f.block) + " fails");
+    u32 allowed = 0;
+    auto setting = c.extraSettings.find(kErrorBitsSetting);
+    if (setting != c.extraSettings.end()) allowed = setting->second;
+    auto flips = o.bitflips.find(socket);
+    if (Runs(o, Operation::Verify) && flips != o.bitflips.end() && flips->second > allowed)
+        return fail("verify", kOpVerify,
+                    std::to_string(flips->second) + " bit errors a page, " + std::to_string(allowed) + " allowed");
+    if (Runs(o, Operation::Erase) && rules.erasesBadBlocks && !bad.empty())
+        return fail("powerdown", kOpRead, "the erase cleared the bad-block marks, which power-down finds changed");
+    return e;
+}
+
+void SetBad(ConformanceCase& c, int socket, const BlockSet& bad) {
+    c.options.badBlocks[socket] = std::vector<u32>(bad.begin(), bad.end());
+}
+
+BlockSet BadOf(const ConformanceCase& c, int socket) {
+    auto it = c.options.badBlocks.find(socket);
+    return it == c.options.badBlocks.end() ? BlockSet() : BlockSet(it->second.begin(), it->second.end());
+}
+
+void ComputeLayouts(ConformanceCase& c, const SchemeRules& rules, u32 imageBlocks) {
+    for (int socket = 1; socket <= 4; ++socket) {
+        BlockSet bad = BadOf(c, socket);
+        c.layouts[socket] = ComputeLayout(rules, std::vector<u32>(bad.begin(), bad.end()), imageBlocks);
+    }
+}
+
+void DrawFaults(ConformanceCase& c, const SchemeRules& rules, Rng& rng, u32 imageBlocks) {
+    int x = rng.Socket(), y = rng.OtherSocket(x);
+    auto withinEverywhere = [&] {
+        int full = rng.Socket();
+        for (int s = 1; s <= 4; ++s) SetBad(c, s, WithinLimit(rng, rules, imageBlocks, s == full));
+    };
+    switch (c.kind) {
+        case CaseKind::Clean:
+            break;
+        case CaseKind::ScatteredWithinLimit:
+            withinEverywhere();
+            break;
+        case CaseKind::OneBeyondLimit:
+            withinEverywhere();
+            SetBad(c, x, BeyondLimit(rng, rules, imageBlocks));
+            break;
+        case CaseKind::AdjacentRuns:
+            for (int s = 1; s <= 4; ++s) SetBad(c, s, AdjacentRun(rng, rules, imageBlocks));
+            break;
+        case CaseKind::FirstAndLastBlocks: {
+            int others[3] = {y, 0, 0};
+            for (int s = 1, n = 1; s <= 4; ++s)
+                if (s != x && s != y) others[n++] = s;
+            SetBad(c, x, {0});
+            SetBad(c, others[0], {kLastBlock});
+            SetBad(c, others[1], {1, kLastBlock - 1, kLastBlock});
+            break;
+        }
+        case CaseKind::ProgramFailure: {
+            withinEverywhere();
+            ComputeLayouts(c, rules, imageBlocks);
+            const SocketLayout& lx = c.layouts[x];
+            if (!lx.target.empty()) {
+                auto it = lx.target.begin();
+                std::advance(it, long(rng.Between(0, u32(lx.target.size()) - 1)));
+                c.options.failProgram.push_back({x, it->second});
+            }
+            c.options.failProgram.push_back({y, UnusedGoodBlock(rng, BadOf(c, y), c.layouts[y])});
+            break;
+        }
+        case CaseKind::EraseFailure: {
+            withinEverywhere();
+            BlockSet badX = BadOf(c, x), badY = BadOf(c, y);
+            u32 good;
+            do good = rng.Between(0, kLastBlock);
+            while (badX.count(good));
+            c.options.failErase.push_back({x, good});
+            if (badY.empty()) {
+                // A bad block after every partition and the image, so the
+                // scheme's allowance stays as it was.
+                badY.insert(kLastBlock - rng.Between(0, 15));
+                SetBad(c, y, badY);
+            }
+            auto it = badY.begin();
+            std::advance(it, long(rng.Between(0, u32(badY.size()) - 1)));
+            c.options.failErase.push_back({y, *it});
+            break;
+        }
+        case CaseKind::BitFlipsWithinLimit: {
+            u32 allowed = rng.Between(1, 6);
+            c.extraSettings[kErrorBitsSetting] = allowed;
+            c.options.bitflips[x] = allowed;
+            c.options.bitflips[y] = rng.Between(1, allowed);
+            break;
+        }
+        case CaseKind::BitFlipsBeyondLimit: {
+            u32 allowed = 2 * rng.Between(0, 2);
+            if (allowed) c.extraSettings[kErrorBitsSetting] = allowed;
+            c.options.bitflips[x] = allowed + 1;
+            if (allowed) c.options.bitflips[y] = allowed;
+            break;
+        }
+        case CaseKind::EmptySocket:
+            withinEverywhere();
+            c.options.sockets.erase(x);
+            c.options.badBlocks.erase(x);
+            break;
+    }
+    // Bad-block lists of the nandjob command line are ascending.
+    for (auto it = c.options.badBlocks.begin(); it != c.options.badBlocks.end();)
+        it = it->second.empty() ? c.options.badBlocks.erase(it) : std::next(it);
+}
+
+}  // namespace
+
+const std::vector<CaseKind>& AllCaseKinds() {
+    static const std::vector<CaseKind> kinds = {
+        CaseKind::Clean,           CaseKind::ScatteredWithinLimit, CaseKind::OneBeyondLimit,
+        CaseKind::AdjacentRuns,    CaseKind::FirstAndLastBlocks,   CaseKind::ProgramFailure,
+        CaseKind::EraseFailure,    CaseKind::BitFlipsWithinLimit,  CaseKind::BitFlipsBeyondLimit,
+        CaseKind::EmptySocket,
+    };
+    return kinds;
+}
+
+const char* CaseKindName(CaseKind kind) {
+    switch (kind) {
+        case CaseKind::Clean: return "clean devices";
+        case CaseKind::ScatteredWithinLimit: return "scattered bad blocks within the limit";
+        case CaseKind::OneBeyondLimit: return "one bad block beyond the limit";
+        case CaseKind::AdjacentRuns: return "runs of adjacent bad blocks";
+        case CaseKind::FirstAndLastBlocks: return "bad blocks at block 0 and the device end";
+        case CaseKind::ProgramFailure: return "program failure";
+        case CaseKind::EraseFailure: return "erase failure";
+        case CaseKind::BitFlipsWithinLimit: return "bit flips within the verify limit";
+        case CaseKind::BitFlipsBeyondLimit: return "bit flips beyond the verify limit";
+        case CaseKind::EmptySocket: return "one empty socket";
+    }
+    return "?";
+}
+
+ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u64 seed, u32 imageBlocks) {
+    ConformanceCase c;
+    c.kind = kind;
+    c.seed = seed;
+    c.schemeId = schemeId;
+    Rng rng(seed);
+    c.options.quiet = true;
+    c.options.settings = rules.settings;
+    c.options.stringSettings = rules.stringSettings;
+    bool reads = kind != CaseKind::BitFlipsWithinLimit && kind != CaseKind::BitFlipsBeyondLimit;
+    // Flipped bits would fail the blank check before the verify is reached.
+    if (reads)
+        c.options.operations = {Operation::Erase, Operation::Blank, Operation::Program, Operation::Verify,
+                                Operation::Read};
+    else
+        c.options.operations = {Operation::Erase, Operation::Program, Operation::Verify, Operation::Read};
+    DrawFaults(c, rules, rng, imageBlocks);
+    for (const auto& s : c.extraSettings) c.options.settings[s.first] = s.second;
+    c.options.settings[nandjob::kSchemeSetting] = schemeId;
+    ComputeLayouts(c, rules, imageBlocks);
+
+    bool anyLeft = false;
+    for (int socket = 1; socket <= 4; ++socket) {
+        c.expect[socket] = ExpectSocket(c, rules, socket);
+        anyLeft |= c.expect[socket].present && !c.layouts[socket].refusedByListChecks;
+    }
+    c.expectErrorExit = !anyLeft;
+    return c;
+}
+
+std::string CommandLine(const ConformanceCase& c, const SchemeRules& rules) {
+    std::ostringstream line;
+    line << "nandjob --scheme " << c.schemeId;
+    std::string path = rules.path;
+    const std::string root = std::string(NANDMOD_SOURCE_DIR) + "/";
+    if (path.rfind(root, 0) == 0) path = path.substr(root.size());
+    if (!rules.settings.empty() || !rules.stringSettings.empty()) line << " --settings " << path;
+    for (const auto& s : c.extraSettings) line << " --set '" << s.first << "=" << s.second << "'";
+    const nandjob::JobOptions& o = c.options;
+    if (o.sockets.size() != 4) {
+        line << " --sockets ";
+        const char* comma = "";
+        for (int s : o.sockets) line << comma << s, comma = ",";
+    }
+    for (const auto& bad : o.badBlocks) {
+        line << " --bad " << bad.first << ":";
+        const char* comma = "";
+        for (u32 b : bad.second) line << comma << b, comma = ",";
+    }
+    for (const auto& f : o.failProgram) line << " --fail-program " << f.socket << ":" << f.block;
+    for (const auto& f : o.failErase) line << " --fail-erase " << f.socket << ":" << f.block;
+    for (const auto& f : o.bitflips) line << " --bitflips " << f.first << ":" << f.second;
+    line << " --out out/conformance";
+    for (Operation op : o.OperationsToRun()) line << " " << nandjob::OperationName(op);
+    return line.str();
+}
+
+}  // namespace conformance

@@ -1,0 +1,66 @@
+// One conformance case: a whole nandjob program job for one scheme on four
+// simulated sockets, with factory bad blocks and injected faults drawn from a
+// seed, and what the scheme's rules say must come of it on each socket.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "JobOptions.h"
+#include "Layout.h"
+#include "SchemeRules.h"
+#include "Types.h"
+
+namespace conformance {
+
+enum class CaseKind {
+    Clean,
+    ScatteredWithinLimit,
+    OneBeyondLimit,
+    AdjacentRuns,
+    FirstAndLastBlocks,
+    ProgramFailure,
+    EraseFailure,
+    BitFlipsWithinLimit,
+    BitFlipsBeyondLimit,
+    EmptySocket,
+};
+
+const std::vector<CaseKind>& AllCaseKinds();
+const char* CaseKindName(CaseKind kind);
+
+constexpr const char* kErrorBitsSetting = "Error bits allowed in one page";
+
+// What must become of one host socket in the job.
+struct SocketExpectation {
+    bool present = true;
+    bool fails = false;
+    std::string stage;  // the job step whose socket-fail report names the socket first
+    u32 op = 0;         // DEV_OP_E of that report
+    std::string why;
+};
+
+struct ConformanceCase {
+    CaseKind kind = CaseKind::Clean;
+    u64 seed = 0;
+    u32 schemeId = 0;
+    nandjob::JobOptions options;
+    // Settings the case adds to the fixture's (shown on the command line).
+    std::map<std::string, u32> extraSettings;
+    // Host socket 1-4 -> the layout the harness expects there.
+    std::map<int, SocketLayout> layouts;
+    SocketExpectation expect[5];  // by host socket number, [0] unused
+    // Every present socket refused by the shared bad-block list checks: the
+    // engine's error exit.
+    bool expectErrorExit = false;
+};
+
+// Builds the case of `kind` for the scheme from `seed`; the image is
+// nandjob's default one of `imageBlocks` blocks.
+ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u64 seed, u32 imageBlocks);
+
+// The nandjob command line that runs the same job.
+std::string CommandLine(const ConformanceCase& c, const SchemeRules& rules);
+
+}  // namespace conformance

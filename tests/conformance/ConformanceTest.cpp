@@ -1,0 +1,158 @@
+// Holds every registered bad-block scheme to the module's promise: whatever
+// the devices' bad blocks and failures, no image data is lost or misplaced
+// and no socket is harmed silently.
+//
+// The registry itself names the schemes (a scheme registered later is picked
+// up without a change here). Each scheme runs a set of whole program jobs
+// (erase, blank check, program, verify, read) through nandjob's own job host
+// on four simulated sockets, with nandjob's default image, every page of
+// which names its image block and page. The cases draw factory bad blocks
+// and faults from a seed: bad blocks scattered within the scheme's limit and
+// one beyond it, runs of adjacent bad blocks, bad blocks at block 0 and at
+// the device end, a program and an erase failure, bit flips within and
+// beyond the verify limit, one empty socket. What must come of each job is
+// worked out here from the fixture, independently of the scheme; the job is
+// then judged from its report, the device dumps, the read-back and the
+// host's and object pool's books (CaseCheck.cpp lists the invariants).
+//
+// Every failure names the scheme, the case, its seed and the nandjob
+// command line that runs the same job (with --out, for the dumps).
+// NANDMOD_CONFORMANCE_SEED=N changes the base seed from which each case's
+// seed is drawn; NANDMOD_CONFORMANCE_ROUNDS=N runs N sets of cases per
+// scheme (1 unless set), for a longer search; NANDMOD_CONFORMANCE_FIXTURES=DIR
+// reads the fixtures from DIR instead (to try a draft fixture).
+//
+// Fixtures: tests/conformance/fixtures/<id>.txt, one per registered scheme
+// (a registered scheme without one fails here). A fixture is a nandjob
+// settings file: NAME=VALUE lines (a value in double quotes is a text) are
+// the settings of a valid job for the scheme, "#" starts a comment, and
+// `nandjob --settings FILE` reads it as it stands. Lines that open with "#@"
+// are the harness's rules for the scheme, one a line:
+//   #@ placement one-to-one|skip|partitions
+//        where image block b belongs on a socket: block b whatever its state;
+//        the (b + 1)-th good block; or, for "QMP Partition N Start/End/
+//        Length" settings, the data blocks [Start, Start + Length) on the
+//        first good blocks of [Start, End], other image blocks unprogrammed
+//   #@ max-bad N              more than N bad blocks on a socket fail it
+//   #@ block0-must-be-good    a bad block 0 fails the socket
+//   #@ writes-over-bad-blocks image data may land on factory-bad blocks
+//   #@ erases-bad-blocks      the full erase erases bad blocks too (their
+//                             marks go, and power-down fails the socket)
+//   #@ zero-fills-bad-blocks  bad blocks may hold zero pages
+//   #@ builds-own-pages       the scheme writes pages of its own (tables,
+//                             headers); they must stay off bad blocks and off
+//                             blocks that hold image data, and the image's
+//                             spare area is the scheme's
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BadBlockMgr.h"
+#include "CaseCheck.h"
+#include "ConformanceCase.h"
+#include "DefaultImage.h"
+#include "SchemeRules.h"
+
+namespace conformance {
+namespace {
+
+struct RegisteredScheme {
+    u32 id;
+    std::string name;
+};
+
+// Every scheme of the registry, in registration order, as the module's
+// start-up registers them.
+std::vector<RegisteredScheme> RegisteredSchemes() {
+    BadBlockMgr::RegisterAllSchemes();
+    std::vector<RegisteredScheme> schemes;
+    for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i) {
+        BadBlockMgr::BBQ_FUNC query = BadBlockMgr::BBQ_Ptrs[i];
+        u32 id = 0;
+        const char* name = nullptr;
+        if (!query || !query(BadBlockMgr::BB_QUERY_UNIQUE_ID, static_cast<void**>(static_cast<void*>(&id)))) {
+            schemes.push_back({0xFFFFFFFFu, "registry entry " + std::to_string(i) + " does not answer its id"});
+            continue;
+        }
+        query(BadBlockMgr::BB_QUERY_NAME, static_cast<void**>(static_cast<void*>(&name)));
+        schemes.push_back({id, name ? name : "(no name)"});
+    }
+    return schemes;
+}
+
+u64 EnvNumber(const char* name, u64 fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoull(text, nullptr, 0) : fallback;
+}
+
+// A case's seed, from the base seed, the scheme, the case and the round.
+u64 CaseSeed(u64 base, u32 id, size_t kind, u64 round) {
+    u64 z = base ^ (u64(id) << 32) ^ (u64(kind) << 16) ^ round;
+    z = (z ^ (z >> 33)) * 0xFF51AFD7ED558CCDull;
+    z = (z ^ (z >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    return z ^ (z >> 33);
+}
+
+std::string Hex(u64 v) {
+    std::ostringstream text;
+    text << "0x" << std::hex << v;
+    return text.str();
+}
+
+std::string Expectations(const ConformanceCase& c) {
+    if (c.expectErrorExit) return "every socket refused at power-up: the module's error exit 553";
+    std::ostringstream text;
+    for (int s = 1; s <= 4; ++s) {
+        const SocketExpectation& e = c.expect[s];
+        text << "\n    socket " << s << ": "
+             << (!e.present ? "no device" : e.fails ? "fails at " + e.stage + " (" + e.why + ")" : "passes");
+    }
+    return text.str();
+}
+
+class SchemeConformance : public ::testing::TestWithParam<RegisteredScheme> {};
+
+TEST_P(SchemeConformance, KeepsThePromiseUnderBadBlocksAndFaults) {
+    const RegisteredScheme& scheme = GetParam();
+    ASSERT_NE(scheme.id, 0xFFFFFFFFu) << scheme.name;
+    const char* fixtures = std::getenv("NANDMOD_CONFORMANCE_FIXTURES");
+    const std::string dir = fixtures && *fixtures ? fixtures : std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures";
+    const std::string path = dir + "/" + std::to_string(scheme.id) + ".txt";
+    ASSERT_TRUE(std::filesystem::exists(path))
+        << "scheme " << scheme.id << " \"" << scheme.name << "\" is registered but has no conformance fixture "
+        << path << ": add one with the settings of a valid job and the scheme's rules";
+    SchemeRules rules;
+    std::string error;
+    ASSERT_TRUE(LoadSchemeRules(path, rules, error)) << error;
+
+    const u64 base = EnvNumber("NANDMOD_CONFORMANCE_SEED", 0xC0F0A11CEull);
+    const u64 rounds = EnvNumber("NANDMOD_CONFORMANCE_ROUNDS", 1);
+    const auto& kinds = AllCaseKinds();
+    for (u64 round = 0; round < rounds; ++round)
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            u64 seed = CaseSeed(base, scheme.id, k, round);
+            ConformanceCase c = MakeCase(rules, scheme.id, kinds[k], seed, nandjob::kDefaultImageBlocks);
+            std::vector<std::string> findings = RunAndCheck(c, rules);
+            if (findings.empty()) continue;
+            std::ostringstream text;
+            text << "scheme " << scheme.id << " \"" << scheme.name << "\", case \"" << CaseKindName(kinds[k])
+                 << "\", seed " << Hex(seed) << " (base seed " << Hex(base) << ", round " << round << ")"
+                 << "\n  reproduce: " << CommandLine(c, rules) << "\n  expected:" << Expectations(c)
+                 << "\n  found:";
+            for (const std::string& line : findings) text << "\n    " << line;
+            ADD_FAILURE() << text.str();
+        }
+}
+
+std::string SchemeTestName(const ::testing::TestParamInfo<RegisteredScheme>& info) {
+    return "id_" + std::to_string(info.param.id) + "_row_" + std::to_string(info.index + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, SchemeConformance, ::testing::ValuesIn(RegisteredSchemes()), SchemeTestName);
+
+}  // namespace
+}  // namespace conformance
