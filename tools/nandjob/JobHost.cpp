@@ -126,7 +126,9 @@ void JobHost::SelectBlocks() {
 bool JobHost::StartModule(JobResult& result) {
     sim::Ose::AttachCurrentThread("nandjob host");
     m_module = std::make_unique<sim::LoadModule>();
-    m_module->Start();
+    sim::LoadModule::Options startup;
+    startup.afterStaticInit = m_options.afterStaticInit;
+    m_module->Start(startup);
     SIGNAL* sig = alloc(sizeof(ProgApiSignal), PROG_API_SIG);
     sig->progApi.progApi = &m_programmer->Host();
     send(&sig, m_module->WorkProcess());

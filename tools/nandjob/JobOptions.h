@@ -4,6 +4,7 @@
 // in directly by a caller that runs jobs itself.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -68,6 +69,11 @@ struct JobOptions {
     std::string devicesDir;
     std::string outDir;
     bool quiet = false;
+
+    // Runs in the module's start-up once its schemes are registered and
+    // before its work process starts, for a caller that runs jobs itself and
+    // registers schemes of its own. The command line never sets it.
+    std::function<void()> afterStaticInit;
 
     // The operations to run: those given, or erase, blank, program, verify.
     std::vector<Operation> OperationsToRun() const;
