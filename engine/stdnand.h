@@ -366,10 +366,12 @@ private:
     OP_RESULT_E CollectInterleavedCompare(u32 logicalBlock, u32 page);
     OP_RESULT_E ProgramPagePerSocket(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 page, u8* data[MAX_SOCKETS],
                                      u32 words);
+    OP_RESULT_E ComparePagePerSocket(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 page, u8* data[MAX_SOCKETS],
+                                     u32 words);
     OP_RESULT_E CollectFastCompare(u32 logicalBlock, u32 nextPage, u32& started);
     void SetBlockVerifyLimits(u32 logicalBlock);
     void BlankCheckSetUp();
-    void LoadBlankPattern();
+    bool LoadBlankPattern();
     u8* SocketChoiceWindowOpen(ImagePageInfo& window);
     u8 SocketChoiceOfBlock(ImagePageInfo& window, u32 block);
     void KT_Refill(KtStream& stream, u32 bytes, const char* assertText);

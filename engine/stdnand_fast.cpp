@@ -111,6 +111,9 @@ OP_RESULT_E StdNand::ProgramBlock_SM(ImagePageInfo& window, u32 logicalBlock, u3
         } else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
             fpga.SM_ResetSwitchMask();
             result = ProgramPagePerSocket(logicalBlock, dieBlocks, page, data, words);
+            if (result == OP_PASS && m_bVerifyAfterProg) {
+                result = ComparePagePerSocket(logicalBlock, dieBlocks, page, data, words);
+            }
             fpga.SM_SetSwitchMask(2, 1);
         }
         bank = !bank;
@@ -168,6 +171,17 @@ OP_RESULT_E StdNand::ProgramPagePerSocket(u32 logicalBlock, u32 dieBlocks[MAX_SO
     dbgprintf("Program fail, log_blk %d, page %d\n", int(logicalBlock), int(page));
     if (!MisCompare(AlgorithmTypes::PROGRAM, u8(failing), address, CompareDataReadBack())) return OP_PROG_FAIL;
     return OP_PASS;
+}
+
+// With "Verify After Programming" a page the engine wrote itself is read
+// back and compared at once, as the FPGA does with the pages it programs:
+// a program-with-verify job has no separate verify.
+OP_RESULT_E StdNand::ComparePagePerSocket(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 page,
+                                          u8* data[MAX_SOCKETS], u32 words) {
+    const bool maskInterrupts = (m_DevParms_p->m_OptFlags3 & 0x40000000u) != 0;
+    if (PageReadSetUp(logicalBlock, dieBlocks, page, maskInterrupts, true) != 0) return OP_ADDR_FAIL;
+    const u32 leftOut = QueryExpOnChipECCState(int(logicalBlock)) != 0 ? m_SpareSize : 0;
+    return PageVerifySet(logicalBlock, page, data, words > leftOut ? words - leftOut : 0);
 }
 
 // ---- verify ----------------------------------------------------------------
@@ -319,7 +333,10 @@ OP_RESULT_E StdNand::BlankCheck_SM() {
     if (m_FlashAPI_p->SysEvtChk() != 0) result = OP_ABORTED;
     if (result == OP_PASS) {
         BlankCheckSetUp();
-        LoadBlankPattern();
+        if (!LoadBlankPattern()) {
+            if (windowBuffer) HostFree(windowBuffer);
+            ExcErrorMsg(553, __LINE__, kStdNandFile, "No Enough Memory!");
+        }
         BlankCheckSetUp();
     }
 
@@ -374,14 +391,15 @@ void StdNand::BlankCheckSetUp() {
 }
 
 // One erased page, all ones, in the first block-RAM bank: every blank-check
-// compare runs against it.
-void StdNand::LoadBlankPattern() {
+// compare runs against it. False when the host has no buffer for it.
+bool StdNand::LoadBlankPattern() {
     const u32 bytes = (m_MainSize + m_SpareSize) * m_DataWidth / 8;
     u8* pattern = static_cast<u8*>(HostAlloc(bytes + 10));
-    if (!pattern) ExcErrorMsg(553, __LINE__, kStdNandFile, "No Enough Memory!");
+    if (!pattern) return false;
     std::memset(pattern, 0xFF, bytes + 10);
     m_NandAPI_p->CopyData2BRAM(pattern, false, bytes);
     HostFree(pattern);
+    return true;
 }
 
 // With a scheme that disturbs the blank check, page 0's data choose the

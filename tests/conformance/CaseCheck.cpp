@@ -21,7 +21,8 @@ using nandjob::kPageBytes;
 using nandjob::kPagesPerBlock;
 
 constexpr size_t kMostFindingsPerSocket = 6;
-constexpr u32 kErrorExitCode = 553;
+// The error exit of a power-up whose bad-block checks leave no socket.
+constexpr u32 kNoSocketLeftError = 553;
 
 struct Findings {
     std::vector<std::string> lines;
@@ -84,7 +85,7 @@ void CheckJobOutcome(const ConformanceCase& c, const nandjob::JobResult& result,
     if (result.exitStatus != expectedExit)
         f.Add("job ended with exit status " + std::to_string(result.exitStatus) + " (" + result.message +
               "), expected " + std::to_string(expectedExit));
-    if (result.hasError && !(c.expectErrorExit && result.error.code == kErrorExitCode))
+    if (result.hasError && !(c.expectErrorExit && result.error.code == kNoSocketLeftError))
         f.Add("the module took its error exit: code " + std::to_string(result.error.code) + " at " +
               result.error.file + ":" + std::to_string(result.error.line) + " \"" + result.error.message + "\"");
     if (c.expectErrorExit) return;
@@ -114,8 +115,8 @@ void CheckJobOutcome(const ConformanceCase& c, const nandjob::JobResult& result,
 }
 
 // The socket's device contents, page by page.
-void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, int s, const std::vector<nandjob::DumpedPage>& dump,
-                 Findings& f) {
+void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, int s, bool failed,
+                 const std::vector<nandjob::DumpedPage>& dump, Findings& f) {
     const std::string socket = "socket " + std::to_string(s) + ": ";
     const SocketLayout& layout = c.layouts.at(s);
     const SocketExpectation& e = c.expect[s];
@@ -189,7 +190,8 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, int s, cons
         if (imageBlocksOf.count(block))
             add("device block " + std::to_string(block) + " holds image data and pages of the scheme's own");
 
-    if (e.fails) return;
+    // A socket the job failed, as expected or not, owes no complete image.
+    if (e.fails || failed) return;
     for (const auto& t : layout.target)
         for (u32 p = 0; p < kPagesPerBlock; ++p)
             if (!stored.count(t.second * kPagesPerBlock + p)) {
@@ -210,9 +212,12 @@ void CheckReadBack(const ConformanceCase& c, int s, const nandjob::JobResult& re
     u32 tolerated = 0;
     auto flips = c.options.bitflips.find(s);
     if (flips != c.options.bitflips.end()) tolerated = flips->second;
+    // The read covers the host's selection, or the image.
+    const u32 first = c.options.hasBlockRange ? c.options.firstBlock : 0;
+    const u32 last = c.options.hasBlockRange ? c.options.lastBlock : 0xFFFFFFFFu;
     for (const auto& t : c.layouts.at(s).target)
-        for (u32 p = 0; p < kPagesPerBlock; ++p) {
-            size_t at = (size_t(t.first) * kPagesPerBlock + p) * kPageBytes;
+        for (u32 p = 0; p < kPagesPerBlock && t.first >= first && t.first <= last; ++p) {
+            size_t at = (size_t(t.first - first) * kPagesPerBlock + p) * kPageBytes;
             if (at + kPageBytes > read->second.size()) {
                 f.Add(socket + "read-back ends before image " + Where(t.first, p));
                 return;
@@ -271,8 +276,9 @@ std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules
             f.Add("socket " + std::to_string(s) + " was not dumped");
             continue;
         }
-        CheckDevice(c, rules, s, dump->second, f);
-        if (read && !c.expect[s].fails) CheckReadBack(c, s, result, f);
+        bool failed = result.sockets[s - 1].failed;
+        CheckDevice(c, rules, s, failed, dump->second, f);
+        if (read && !c.expect[s].fails && !failed) CheckReadBack(c, s, result, f);
     }
     return f.lines;
 }

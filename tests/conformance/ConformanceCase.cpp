@@ -10,7 +10,7 @@ namespace {
 using nandjob::Operation;
 
 // Socket-fail operation codes (DEV_OP_E).
-constexpr u32 kOpErase = 2, kOpProgram = 3, kOpVerify = 5, kOpRead = 6;
+constexpr u32 kOpId = 0, kOpErase = 2, kOpProgram = 3, kOpVerify = 5, kOpRead = 6;
 
 constexpr u32 kLastBlock = kDeviceBlocks - 1;
 
@@ -140,6 +140,10 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
     if (badIt != o.badBlocks.end()) bad.insert(badIt->second.begin(), badIt->second.end());
     const SocketLayout& layout = c.layouts.at(socket);
 
+    // The engine's power-up: a part that stays busy fails its reset, one
+    // with a wrong ID its identification; then the scheme's checks.
+    if (o.stuckBusy.count(socket)) return fail("powerup", kOpRead, "the device stays busy");
+    if (o.wrongId.count(socket)) return fail("powerup", kOpId, "the device answers a wrong ID");
     if (layout.refusedAtPowerUp) return fail("powerup", kOpRead, "the scheme refuses the socket: " + layout.why);
     if (Runs(o, Operation::Erase))
         for (const nandjob::SocketBlock& f : o.failErase)
@@ -157,8 +161,14 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
     if (Runs(o, Operation::Verify) && flips != o.bitflips.end() && flips->second > allowed)
         return fail("verify", kOpVerify,
                     std::to_string(flips->second) + " bit errors a page, " + std::to_string(allowed) + " allowed");
-    if (Runs(o, Operation::Erase) && rules.erasesBadBlocks && !bad.empty())
-        return fail("powerdown", kOpRead, "the erase cleared the bad-block marks, which power-down finds changed");
+    // The full erase asks the host's selection (the whole device without
+    // --blocks) for the blocks the scheme covers, which for a scheme that
+    // erases bad blocks is the whole device.
+    bool badErased = std::any_of(bad.begin(), bad.end(), [&](u32 b) {
+        return !o.hasBlockRange || (b >= o.firstBlock && b <= o.lastBlock);
+    });
+    if (Runs(o, Operation::Erase) && rules.erasesBadBlocks && badErased)
+        return fail("powerdown", kOpRead, "the erase cleared bad-block marks, which power-down finds changed");
     return e;
 }
 
@@ -172,9 +182,11 @@ BlockSet BadOf(const ConformanceCase& c, int socket) {
 }
 
 void ComputeLayouts(ConformanceCase& c, const SchemeRules& rules, u32 imageBlocks) {
+    HostSelection selection{0, imageBlocks - 1};
+    if (c.options.hasBlockRange) selection = {c.options.firstBlock, c.options.lastBlock};
     for (int socket = 1; socket <= 4; ++socket) {
         BlockSet bad = BadOf(c, socket);
-        c.layouts[socket] = ComputeLayout(rules, std::vector<u32>(bad.begin(), bad.end()), imageBlocks);
+        c.layouts[socket] = ComputeLayout(rules, std::vector<u32>(bad.begin(), bad.end()), imageBlocks, selection);
     }
 }
 
@@ -209,13 +221,19 @@ void DrawFaults(ConformanceCase& c, const SchemeRules& rules, Rng& rng, u32 imag
         case CaseKind::ProgramFailure: {
             withinEverywhere();
             ComputeLayouts(c, rules, imageBlocks);
-            const SocketLayout& lx = c.layouts[x];
-            if (!lx.target.empty()) {
-                auto it = lx.target.begin();
-                std::advance(it, long(rng.Between(0, u32(lx.target.size()) - 1)));
-                c.options.failProgram.push_back({x, it->second});
-            }
+            auto failTarget = [&](int s) {
+                const SocketLayout& layout = c.layouts[s];
+                if (layout.target.empty()) return;
+                auto it = layout.target.begin();
+                std::advance(it, long(rng.Between(0, u32(layout.target.size()) - 1)));
+                c.options.failProgram.push_back({s, it->second});
+            };
+            failTarget(x);
             c.options.failProgram.push_back({y, UnusedGoodBlock(rng, BadOf(c, y), c.layouts[y])});
+            // Now and then on every socket, so no socket is left.
+            if (rng.Between(0, 3) == 0)
+                for (int s = 1; s <= 4; ++s)
+                    if (s != x) failTarget(s);
             break;
         }
         case CaseKind::EraseFailure: {
@@ -234,26 +252,50 @@ void DrawFaults(ConformanceCase& c, const SchemeRules& rules, Rng& rng, u32 imag
             auto it = badY.begin();
             std::advance(it, long(rng.Between(0, u32(badY.size()) - 1)));
             c.options.failErase.push_back({y, *it});
+            if (rng.Between(0, 3) == 0)
+                for (int s = 1; s <= 4; ++s) {
+                    BlockSet badS = BadOf(c, s);
+                    do good = rng.Between(0, kLastBlock);
+                    while (badS.count(good));
+                    c.options.failErase.push_back({s, good});
+                }
             break;
         }
         case CaseKind::BitFlipsWithinLimit: {
-            u32 allowed = rng.Between(1, 6);
+            // The engine takes limits up to 14.
+            u32 allowed = rng.Between(1, 14);
             c.extraSettings[kErrorBitsSetting] = allowed;
             c.options.bitflips[x] = allowed;
             c.options.bitflips[y] = rng.Between(1, allowed);
             break;
         }
         case CaseKind::BitFlipsBeyondLimit: {
-            u32 allowed = 2 * rng.Between(0, 2);
+            // Counts past 15 and 16 too: the FPGA counts bit errors in four bits.
+            u32 allowed = rng.Between(0, 3) ? rng.Between(0, 14) : 0;
             if (allowed) c.extraSettings[kErrorBitsSetting] = allowed;
-            c.options.bitflips[x] = allowed + 1;
+            c.options.bitflips[x] = allowed + (rng.Between(0, 1) ? 1 : rng.Between(2, 20));
             if (allowed) c.options.bitflips[y] = allowed;
+            if (rng.Between(0, 3) == 0)
+                for (int s = 1; s <= 4; ++s) c.options.bitflips[s] = allowed + rng.Between(1, 20);
             break;
         }
         case CaseKind::EmptySocket:
             withinEverywhere();
             c.options.sockets.erase(x);
             c.options.badBlocks.erase(x);
+            break;
+        case CaseKind::PartialSelection:
+            withinEverywhere();
+            c.options.hasBlockRange = true;
+            c.options.firstBlock = rng.Between(0, imageBlocks - 2);
+            c.options.lastBlock = rng.Between(c.options.firstBlock, imageBlocks - 1);
+            break;
+        case CaseKind::FailingDevice:
+            withinEverywhere();
+            if (rng.Between(0, 1))
+                c.options.stuckBusy.insert(x);
+            else
+                c.options.wrongId.insert(x);
             break;
     }
     // Bad-block lists of the nandjob command line are ascending.
@@ -268,7 +310,7 @@ const std::vector<CaseKind>& AllCaseKinds() {
         CaseKind::Clean,           CaseKind::ScatteredWithinLimit, CaseKind::OneBeyondLimit,
         CaseKind::AdjacentRuns,    CaseKind::FirstAndLastBlocks,   CaseKind::ProgramFailure,
         CaseKind::EraseFailure,    CaseKind::BitFlipsWithinLimit,  CaseKind::BitFlipsBeyondLimit,
-        CaseKind::EmptySocket,
+        CaseKind::EmptySocket,     CaseKind::PartialSelection,     CaseKind::FailingDevice,
     };
     return kinds;
 }
@@ -285,6 +327,8 @@ const char* CaseKindName(CaseKind kind) {
         case CaseKind::BitFlipsWithinLimit: return "bit flips within the verify limit";
         case CaseKind::BitFlipsBeyondLimit: return "bit flips beyond the verify limit";
         case CaseKind::EmptySocket: return "one empty socket";
+        case CaseKind::PartialSelection: return "part of the image selected";
+        case CaseKind::FailingDevice: return "a device stuck busy or answering a wrong ID";
     }
     return "?";
 }
@@ -306,6 +350,11 @@ ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, 
     else
         c.options.operations = {Operation::Erase, Operation::Program, Operation::Verify, Operation::Read};
     DrawFaults(c, rules, rng, imageBlocks);
+    // Each case runs on one of the FPGA generations, so every program and
+    // verify path meets every scheme.
+    const nandjob::FpgaKind fpgas[] = {nandjob::FpgaKind::Standard, nandjob::FpgaKind::Fast,
+                                       nandjob::FpgaKind::Stream};
+    c.options.fpga = fpgas[rng.Between(0, 2)];
     for (const auto& s : c.extraSettings) c.options.settings[s.first] = s.second;
     c.options.settings[nandjob::kSchemeSetting] = schemeId;
     ComputeLayouts(c, rules, imageBlocks);
@@ -313,7 +362,8 @@ ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, 
     bool anyLeft = false;
     for (int socket = 1; socket <= 4; ++socket) {
         c.expect[socket] = ExpectSocket(c, rules, socket);
-        anyLeft |= c.expect[socket].present && !c.layouts[socket].refusedByListChecks;
+        bool deviceFails = c.options.stuckBusy.count(socket) || c.options.wrongId.count(socket);
+        anyLeft |= c.expect[socket].present && !deviceFails && !c.layouts[socket].refusedByListChecks;
     }
     c.expectErrorExit = !anyLeft;
     return c;
@@ -341,6 +391,11 @@ std::string CommandLine(const ConformanceCase& c, const SchemeRules& rules) {
     for (const auto& f : o.failProgram) line << " --fail-program " << f.socket << ":" << f.block;
     for (const auto& f : o.failErase) line << " --fail-erase " << f.socket << ":" << f.block;
     for (const auto& f : o.bitflips) line << " --bitflips " << f.first << ":" << f.second;
+    for (int s : o.stuckBusy) line << " --stuck-busy " << s;
+    for (int s : o.wrongId) line << " --wrong-id " << s;
+    if (o.fpga == nandjob::FpgaKind::Fast) line << " --fpga fast";
+    if (o.fpga == nandjob::FpgaKind::Stream) line << " --fpga stream";
+    if (o.hasBlockRange) line << " --blocks " << o.firstBlock << "-" << o.lastBlock;
     line << " --out out/conformance";
     for (Operation op : o.OperationsToRun()) line << " " << nandjob::OperationName(op);
     return line.str();

@@ -25,6 +25,8 @@ enum class CaseKind {
     BitFlipsWithinLimit,
     BitFlipsBeyondLimit,
     EmptySocket,
+    PartialSelection,
+    FailingDevice,
 };
 
 const std::vector<CaseKind>& AllCaseKinds();

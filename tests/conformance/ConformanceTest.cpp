@@ -10,8 +10,10 @@
 // and faults from a seed: bad blocks scattered within the scheme's limit and
 // one beyond it, runs of adjacent bad blocks, bad blocks at block 0 and at
 // the device end, a program and an erase failure, bit flips within and
-// beyond the verify limit, one empty socket. What must come of each job is
-// worked out here from the fixture, independently of the scheme; the job is
+// beyond the verify limit, one empty socket, part of the image selected by
+// the host, a device stuck busy or answering a wrong ID; each case runs on
+// one of the three FPGA generations. What must come of each job is worked
+// out here from the fixture, independently of the scheme; the job is
 // then judged from its report, the device dumps, the read-back and the
 // host's and object pool's books (CaseCheck.cpp lists the invariants).
 //
@@ -39,6 +41,10 @@
 //   #@ erases-bad-blocks      the full erase erases bad blocks too (their
 //                             marks go, and power-down fails the socket)
 //   #@ zero-fills-bad-blocks  bad blocks may hold zero pages
+//   #@ selects-partitions     the scheme selects its partitions' data blocks
+//                             for programming whatever the host selected
+//                             (without it, a partition scheme only takes
+//                             blocks out of the host's selection)
 //   #@ builds-own-pages       the scheme writes pages of its own (tables,
 //                             headers); they must stay off bad blocks and off
 //                             blocks that hold image data, and the image's

@@ -11,17 +11,20 @@ u32 BadWithin(const std::vector<u32>& bad, u32 first, u32 last) {
     return u32(std::count_if(bad.begin(), bad.end(), [&](u32 b) { return b >= first && b <= last; }));
 }
 
-void PlaceOneToOne(SocketLayout& layout, u32 imageBlocks) {
-    for (u32 b = 0; b < imageBlocks; ++b) layout.target[b] = b;
+void PlaceOneToOne(SocketLayout& layout, u32 imageBlocks, HostSelection selection) {
+    for (u32 b = 0; b < imageBlocks; ++b)
+        if (selection.Has(b)) layout.target[b] = b;
 }
 
-void PlaceSkipping(SocketLayout& layout, const std::vector<u32>& bad, u32 imageBlocks) {
-    for (u32 b = 0; b < imageBlocks; ++b) layout.target[b] = NthGoodBlock(bad, 0, b);
+void PlaceSkipping(SocketLayout& layout, const std::vector<u32>& bad, u32 imageBlocks, HostSelection selection) {
+    for (u32 b = 0; b < imageBlocks; ++b)
+        if (selection.Has(b)) layout.target[b] = NthGoodBlock(bad, 0, b);
 }
 
 // Each partition's data blocks go to the first good blocks of its range; a
 // range with fewer good blocks than data blocks refuses the socket.
-void PlacePartitions(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks) {
+void PlacePartitions(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                     HostSelection selection) {
     for (size_t j = 0; j < rules.partitions.size(); ++j) {
         const PartitionRange& part = rules.partitions[j];
         u32 reserve = part.end - part.start + 1 - part.length;
@@ -30,7 +33,8 @@ void PlacePartitions(SocketLayout& layout, const SchemeRules& rules, const std::
             layout.why = "more bad blocks in partition " + std::to_string(j) + " than its reserve";
         }
         for (u32 i = 0; i < part.length && part.start + i < imageBlocks; ++i)
-            layout.target[part.start + i] = NthGoodBlock(bad, part.start, i);
+            if (rules.selectsPartitions || selection.Has(part.start + i))
+                layout.target[part.start + i] = NthGoodBlock(bad, part.start, i);
     }
 }
 
@@ -44,7 +48,7 @@ u32 NthGoodBlock(const std::vector<u32>& bad, u32 from, u32 n) {
     return kDeviceBlocks;
 }
 
-SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 imageBlocks) {
+SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 imageBlocks, HostSelection selection) {
     std::sort(bad.begin(), bad.end());
     bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
     SocketLayout layout;
@@ -57,9 +61,9 @@ SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 i
         layout.why = "block 0 is bad";
     }
     switch (rules.placement) {
-        case Placement::OneToOne: PlaceOneToOne(layout, imageBlocks); break;
-        case Placement::Skip: PlaceSkipping(layout, bad, imageBlocks); break;
-        case Placement::Partitions: PlacePartitions(layout, rules, bad, imageBlocks); break;
+        case Placement::OneToOne: PlaceOneToOne(layout, imageBlocks, selection); break;
+        case Placement::Skip: PlaceSkipping(layout, bad, imageBlocks, selection); break;
+        case Placement::Partitions: PlacePartitions(layout, rules, bad, imageBlocks, selection); break;
     }
     return layout;
 }

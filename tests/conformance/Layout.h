@@ -28,9 +28,16 @@ struct SocketLayout {
 
 constexpr u32 kDeviceBlocks = 1024;
 
-// `bad` are the socket's factory bad blocks in any order; `imageBlocks` the
-// blocks of the image the host selects.
-SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 imageBlocks);
+// The image blocks the host selects for programming.
+struct HostSelection {
+    u32 first;
+    u32 last;  // inclusive
+    bool Has(u32 block) const { return block >= first && block <= last; }
+};
+
+// `bad` are the socket's factory bad blocks in any order; the image has
+// `imageBlocks` blocks.
+SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 imageBlocks, HostSelection selection);
 
 // The (n + 1)-th block at or after `from` that is not in `bad` (sorted);
 // kDeviceBlocks when the device ends first.

@@ -44,6 +44,7 @@ bool ApplyRule(const std::string& rule, SchemeRules& rules, std::string& error) 
         {"erases-bad-blocks", &SchemeRules::erasesBadBlocks},
         {"zero-fills-bad-blocks", &SchemeRules::zeroFillsBadBlocks},
         {"builds-own-pages", &SchemeRules::buildsOwnPages},
+        {"selects-partitions", &SchemeRules::selectsPartitions},
     };
     auto flag = flags.find(key);
     if (flag != flags.end()) {

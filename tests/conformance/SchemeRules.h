@@ -50,6 +50,10 @@ struct SchemeRules {
     // The scheme writes pages of its own (tables, headers) besides the image.
     bool buildsOwnPages = false;
 
+    // The scheme selects exactly its partitions' data blocks for programming,
+    // whatever the host selected (otherwise it only takes blocks out).
+    bool selectsPartitions = false;
+
     // Partitions in use, ascending (Placement::Partitions).
     std::vector<PartitionRange> partitions;
 };

@@ -160,6 +160,20 @@ TEST_F(DeviceModel, HealthyOperationsFinishWithinThePollCountsAndStuckOnesExhaus
     EXPECT_FALSE(Device(2).Hung());
 }
 
+TEST_F(DeviceModel, AnAccessCostsTheBusCycleOfTheProgrammedWaitStates) {
+    struct Case {
+        int waitStates;
+        u64 ns;  // two clocks plus the wait states at 50 MHz
+    };
+    for (const Case& c : {Case{0, 40}, Case{2, 80}, Case{15, 340}}) {
+        LM_Phapi::SetFPGAAccessWS(c.waitStates);
+        const u64 before = Sim().Clock().NowNs();
+        for (int i = 0; i < 100; ++i) (void)GangRead();
+        EXPECT_EQ(Sim().Clock().NowNs() - before, 100 * c.ns) << c.waitStates << " wait states";
+    }
+    LM_Phapi::SetFPGAAccessWS(-1);
+}
+
 TEST_F(DeviceModel, PartialProgrammingBeyondFourProgramsIsReported) {
     const u32 row = 30 * kPagesPerBlock + 1;
     std::vector<u8> chunk(512, 0x00);

@@ -406,5 +406,42 @@ TEST_F(PowerUp, SpecialFlagSettingNeedsItsValue) {
     EXPECT_EQ(e.code, 552u);
     EXPECT_EQ(e.message, "Cannot find Special BB mark");
 }
+TEST_F(PowerUp, DeviceOptionVariantsFindTheSameMarks) {
+    // Each option changes how commands, addresses or resets reach the
+    // devices; the scan must still find exactly the marked blocks.
+    struct Case {
+        const char* what;
+        u32 flags1, flags2, flags3;
+    };
+    const Case cases[] = {
+        {"per-socket address registers", 0x101, 0x1, 0},
+        {"chip-enable pulse after addressed commands", 0x10001, 0x1, 0},
+        {"reset before reads, die reset after ID reads", 0x1, 0x7, 0},
+        {"0xFF on the data port before socket changes, reset before mark reads", 0x1, 0x61, 0},
+        {"ID command twice, status re-issued on each poll", 0x1, 0x1, 0x2},
+        {"ready bit given by the flags (bit 5)", 0x1 | (1u << 23) | (5u << 20), 0x1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DestroyEngine();
+        Host().ResetSockets();
+        for (int s = 0; s < MAX_SOCKETS; ++s) Sim().SetSocketDevice(s, true);
+        Device(0).MarkFactoryBad(3);
+        Device(1).MarkFactoryBad(3, 1);
+        Device(2).MarkFactoryBad(513);
+        Parms().m_OptFlags1 = c.flags1;
+        Parms().m_OptFlags2 = c.flags2;
+        const size_t before = Reports().size();
+        RecreateEngine(c.flags3);
+        Initialize();
+        Engine().PowerUp();
+        const std::vector<Reported> expected = {{0x3, 3}, {0x4, 513}};
+        EXPECT_EQ(Scheme().reported, expected);
+        EXPECT_EQ(Reports().size(), before);
+        Engine().PowerDown();
+        EXPECT_EQ(Reports().size(), before);
+    }
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -98,6 +98,21 @@ TEST_F(FastMode, VerifyLevelLimitsTheFastBlankCheck) {
     }
 }
 
+// Without a host buffer for the blank pattern the blank check ends with the
+// engine's memory error instead of reading through a null buffer.
+TEST_F(FastMode, BlankCheckWithoutPatternBufferStopsWithMemoryError) {
+    SelectOnly(0, 1);
+    Start(Generation::kAccelerated);
+    Host().SetMemAllocFailAt(1);
+    try {
+        Engine().BlankCheck();
+        ADD_FAILURE() << "no error";
+    } catch (const sim::HostException& e) {
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, "No Enough Memory!");
+    }
+}
+
 // A miscompare of a block's last compared page is reported once, with that
 // page; the next block's first page brings no second report and no page -1.
 TEST_F(FastMode, ResultsBelongToThePageThatWasStarted) {
@@ -152,6 +167,22 @@ TEST_F(FastMode, InterleavedCompareFailuresAreReported) {
         EXPECT_TRUE(DebugHas("Verify After Programming - Skip separate Verify"));
         EXPECT_TRUE(TakeReports().empty());
     }
+}
+
+// A page the engine writes itself (its own data per socket) is not seen by
+// the FPGA's compare; with the separate verify skipped it is compared right
+// after programming. The word compare reports page + word index.
+TEST_F(FastMode, PerSocketPageIsComparedWhenTheSeparateVerifyIsSkipped) {
+    Host().SetSetting("Verify After Programming", 1);
+    MakeImage(1);
+    SelectOnly(0, 1);
+    LeftOut().pages = {{{0, 1}, 0x8}};
+    Device(1).AddReadFlip(0, 1, 7, 0x04);
+    Start(Generation::kAccelerated, LeftOutScheme::kId);
+    Host().SetCurrentOperation(kHostProgramWithVerify);
+    EXPECT_EQ(Program(0, 1), 0);
+    EXPECT_EQ(Verify(0, 1), 0);
+    EXPECT_EQ(TakeReports(), (std::vector<Report>{{kVerify, 0x2, (0u << 12 | 1) + 7}}));
 }
 
 // Records every change of the host's socket state that happens while the

@@ -1,0 +1,85 @@
+// Settings the scheme fuzzer found a scheme mishandling, replayed as whole
+// jobs through nandjob's job host: each must end in the module's own error
+// exit, promptly (in host calls, not in time), with every buffer returned.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DefaultImage.h"
+#include "JobHost.h"
+#include "JobRunner.h"
+#include "LM_Phapi.h"
+#include "SchemeRules.h"
+#include "SimProgrammer.h"
+
+namespace conformance {
+namespace {
+
+struct Finding {
+    const char* what;
+    u32 schemeId;
+    std::vector<std::pair<const char*, u32>> overrides;  // on top of the scheme's fixture
+    u32 errorCode;
+    const char* errorMessage;
+};
+
+// The host's own selection of the image plus one pass of a scheme over the
+// device's blocks is far below this; a scheme walking block numbers beyond
+// the device is far above it.
+constexpr u32 kMostBlockFlagCalls = 4 * 1024;
+
+TEST(FuzzFindings, PartitionBeyondTheDeviceIsRefusedWithoutWalkingItsBlocks) {
+    // A used partition whose End is left all ones (the unused marker) passes
+    // the End check; its Start far beyond the device made scheme 26 take
+    // some four billion gap blocks out of the host's selection.
+    const Finding findings[] = {
+        {"multiple partition, Start far beyond the device",
+         26,
+         {{"QMP Partition 3 Start", 0xF0000000u}, {"QMP Partition 3 End", 0xFFFFFFFFu}, {"QMP Partition 3 Length", 0}},
+         32,
+         "assert failed: endPart<m_dev_blocks"},
+        {"multiple partition, Start just beyond the device",
+         26,
+         {{"QMP Partition 3 Start", 2000}, {"QMP Partition 3 End", 0xFFFFFFFFu}, {"QMP Partition 3 Length", 0}},
+         32,
+         "assert failed: endPart<m_dev_blocks"},
+        {"generic multiple partition, Start far beyond the device",
+         116,
+         {{"QMP Partition 3 Start", 0xF0000000u}, {"QMP Partition 3 End", 0xFFFFFFFFu}, {"QMP Partition 3 Length", 0}},
+         553,
+         "Partition Start Address is invalid value."},
+    };
+    for (const Finding& finding : findings) {
+        SCOPED_TRACE(finding.what);
+        SchemeRules rules;
+        std::string error;
+        ASSERT_TRUE(LoadSchemeRules(std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/" +
+                                        std::to_string(finding.schemeId) + ".txt",
+                                    rules, error))
+            << error;
+        nandjob::JobOptions options;
+        options.quiet = true;
+        options.settings = rules.settings;
+        for (const auto& setting : finding.overrides) options.settings[setting.first] = setting.second;
+        options.settings[nandjob::kSchemeSetting] = finding.schemeId;
+        options.operations = {nandjob::Operation::Program};
+
+        std::vector<u8> image;
+        u64 givenBytes = 0;
+        ASSERT_TRUE(nandjob::LoadJobImage(options, image, givenBytes, error)) << error;
+        nandjob::JobHost job(options, std::move(image), givenBytes);
+        nandjob::JobResult result = job.Run(nullptr, false);
+
+        EXPECT_EQ(result.exitStatus, nandjob::kExitErrorExit);
+        EXPECT_EQ(result.error.code, finding.errorCode);
+        EXPECT_EQ(result.error.message, finding.errorMessage);
+        const sim::HostStub& host = sim::SimProgrammer::Current()->Host();
+        EXPECT_LE(host.SetBlockFlagCount(), kMostBlockFlagCalls);
+        EXPECT_EQ(host.LiveAllocations(), 0u);
+        EXPECT_EQ(LM_Phapi::AlignedBufLiveCount(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace conformance
