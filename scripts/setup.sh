@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages_job=(cmake make g++ googletest libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev)
-packages_all=("${packages_job[@]}" libbenchmark-dev g++-powerpc-linux-gnu binutils-powerpc-linux-gnu qemu-user clang)
+packages_all=("${packages_job[@]}" libbenchmark-dev g++-powerpc-linux-gnu binutils-powerpc-linux-gnu qemu-user clang libclang-rt-dev)
 
 wanted=("${packages_all[@]}")
 [ "${1:-}" = "--job" ] && wanted=("${packages_job[@]}")
