@@ -393,6 +393,7 @@ std::string CommandLine(const ConformanceCase& c, const SchemeRules& rules) {
     for (const auto& f : o.bitflips) line << " --bitflips " << f.first << ":" << f.second;
     for (int s : o.stuckBusy) line << " --stuck-busy " << s;
     for (int s : o.wrongId) line << " --wrong-id " << s;
+    if (o.fpga == nandjob::FpgaKind::Standard) line << " --fpga standard";
     if (o.fpga == nandjob::FpgaKind::Fast) line << " --fpga fast";
     if (o.fpga == nandjob::FpgaKind::Stream) line << " --fpga stream";
     if (o.hasBlockRange) line << " --blocks " << o.firstBlock << "-" << o.lastBlock;

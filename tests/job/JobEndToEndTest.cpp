@@ -261,7 +261,8 @@ TEST(JobEndToEnd, AFaultFailsJustItsSocket) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> args = {"--scheme", "1"};
+        // The reports' details are those of the standard path's status polls and compares.
+        std::vector<std::string> args = {"--fpga", "standard", "--scheme", "1"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         JobRun run = RunWith(args);
         EXPECT_EQ(run.result.exitStatus, kExitFailed);
@@ -309,7 +310,7 @@ TEST(JobEndToEnd, BitFlipsWithinTheLimitPass) {
 // The host's stop request is asked once per programmed block: answering yes
 // at the second check ends Program with "aborted" after the first block.
 TEST(JobEndToEnd, AStopRequestEndsTheOperationWithItsResult) {
-    JobRun run = RunWith({"--stop-after", "2", "program"});
+    JobRun run = RunWith({"--fpga", "standard", "--stop-after", "2", "program"});
     EXPECT_EQ(run.result.exitStatus, kExitFailed);
     EXPECT_EQ(run.Operation("program")["result"], kAborted);
     EXPECT_TRUE(run.Operation("program")["socket_fails"].empty());
@@ -428,7 +429,7 @@ TEST(JobEndToEnd, NoneSchemeErasesFactoryBadBlocksAndPowerDownNotices) {
 // page 0 keeps its zero mark byte under the image and fails the verify of
 // that socket; the power-down re-read then sees no change on the sockets left.
 TEST(JobEndToEnd, NoneSchemeProgramsOverAFactoryMark) {
-    JobRun run = RunWith({"--scheme", "0", "--bad", "2:1", "program", "verify"});
+    JobRun run = RunWith({"--fpga", "standard", "--scheme", "0", "--bad", "2:1", "program", "verify"});
     EXPECT_EQ(run.result.exitStatus, kExitFailed);
     const std::vector<u8> image = TestImage();
     EXPECT_EQ(run.Operation("verify")["socket_fails"],

@@ -29,7 +29,7 @@ TEST(JobOptions, NoArgumentsIsTheDefaultProgramJob) {
     EXPECT_EQ(options.settings.at(kSchemeSetting), 1u);
     EXPECT_EQ(options.sockets, (std::set<int>{1, 2, 3, 4}));
     EXPECT_EQ(options.jobType, 1);
-    EXPECT_EQ(options.fpga, FpgaKind::Standard);
+    EXPECT_EQ(options.fpga, FpgaKind::Fast);
     EXPECT_FALSE(options.hasBlockRange);
     EXPECT_EQ(options.stopAfter, 0u);
 }

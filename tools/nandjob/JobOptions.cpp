@@ -135,7 +135,7 @@ void Declare(CLI::App& app, RawArguments& raw) {
     AddRepeatable(app, "--wrong-id", raw.wrongId, "socket S answers a wrong ID");
     app.add_option("--stop-after", raw.stopAfter, "the host's stop request answers yes from its N-th check on")
         ->type_name("N");
-    app.add_option("--fpga", raw.fpga, "FPGA generation: standard, fast or stream (default standard)")
+    app.add_option("--fpga", raw.fpga, "FPGA generation: standard, fast or stream (default fast)")
         ->type_name("KIND");
     app.add_option("--blocks", raw.blocks, "the host's block selection A-B")->type_name("A-B");
     app.add_option("--devices", raw.devices, "start the devices from the socket-N.pages dumps in DIR")

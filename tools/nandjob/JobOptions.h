@@ -57,7 +57,7 @@ struct JobOptions {
 
     // The host's stop request answers yes from this check on (0: never).
     u32 stopAfter = 0;
-    FpgaKind fpga = FpgaKind::Standard;
+    FpgaKind fpga = FpgaKind::Fast;
     // The host's block selection; without it, erase selects every block and
     // the other operations the blocks the image covers.
     bool hasBlockRange = false;
