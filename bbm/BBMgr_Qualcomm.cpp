@@ -23,12 +23,6 @@ int BBRegister_BBMgr_Qualcomm() {
     return _BBDummy;
 }
 
-BBMgr_Qualcomm::BBMgr_Qualcomm(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax, u32 mainWords,
-                               u32 spareWords, FlashProgAPI* api, u8 dataWidth, u32 dieAvailLo, u32 dieDataLo,
-                               u32 dieAvailHi, u32 dieDataHi, u32 wholeAvailSize, u32 markOffset)
-    : BBMgr_Skip(devBlocks, imgBlocks, pagesPerBlk, blkBadMax, mainWords, spareWords, api, dataWidth, dieAvailLo,
-                 dieDataLo, dieAvailHi, dieDataHi, wholeAvailSize, markOffset) {}
-
 BBMgr_Qualcomm::~BBMgr_Qualcomm() { dbgprintf("BBMgr_Qualcomm: dtor\n"); }
 
 BadBlockMgr* BBMgr_Qualcomm::Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Qualcomm>(params); }

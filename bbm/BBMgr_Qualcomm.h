@@ -6,9 +6,8 @@
 
 class BBMgr_Qualcomm : public BBMgr_Skip {
 public:
-    BBMgr_Qualcomm(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax, u32 mainWords, u32 spareWords,
-                   FlashProgAPI* api, u8 dataWidth, u32 dieAvailLo, u32 dieDataLo, u32 dieAvailHi, u32 dieDataHi,
-                   u32 wholeAvailSize, u32 markOffset);
+    // The BBMgr_Skip constructor only.
+    using BBMgr_Skip::BBMgr_Skip;
     ~BBMgr_Qualcomm() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);

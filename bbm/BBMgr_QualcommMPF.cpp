@@ -25,61 +25,19 @@ int BBRegister_BBMgr_QualcommMPF() {
     return _BBDummy;
 }
 
-BBMgr_QualcommMPF::BBMgr_QualcommMPF(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax, u32 mainWords,
-                                     u32 spareWords, FlashProgAPI* api, u8 dataWidth, u32 dieAvailLo,
-                                     u32 dieDataLo, u32 dieAvailHi, u32 dieDataHi, u32 wholeAvailSize,
-                                     u32 markOffset)
-    : BBMgr_Qualcomm(devBlocks, imgBlocks, pagesPerBlk, blkBadMax, mainWords, spareWords, api, dataWidth,
-                     dieAvailLo, dieDataLo, dieAvailHi, dieDataHi, wholeAvailSize, markOffset),
-      m_SpecialBBmark_p(nullptr),
-      m_BlockMap{} {
-    for (int j = 0; j < PartitionMap::kMaxPartitions; ++j) {
-        m_PartStartName[j] = PartitionMap::StartName(j);
-        m_PartEndName[j] = PartitionMap::EndName(j);
-        m_PartLengthName[j] = PartitionMap::LengthName(j);
-    }
-}
-
-BBMgr_QualcommMPF::~BBMgr_QualcommMPF() {
-    dbgprintf("BBMgr_QualcommMPF: dtor\n");
-    for (auto& map : m_BlockMap) {
-        if (map) m_api_p->MemFree(map);
-        map = nullptr;
-    }
-    if (m_SpecialBBmark_p) m_api_p->MemFree(m_SpecialBBmark_p);
-    m_SpecialBBmark_p = nullptr;
-}
+BBMgr_QualcommMPF::~BBMgr_QualcommMPF() { dbgprintf("BBMgr_QualcommMPF: dtor\n"); }
 
 BadBlockMgr* BBMgr_QualcommMPF::Construct(BB_SCHEME_PARAMS* params) {
     return ConstructScheme<BBMgr_QualcommMPF>(params);
 }
 
-PartitionMap::Layout BBMgr_QualcommMPF::LayoutGet() const {
-    return PartitionMap::Layout{m_PartStart, m_PartEnd, m_PartLength, m_PartSize, PartitionMap::kMaxPartitions};
-}
-
 void BBMgr_QualcommMPF::Initialize() {
     BadBlockMgr::Initialize();
-    ReadPartitionSettings();
+    ReadPartitionSettings(kFile, kFile);
+    RefuseWrappingLayout(kFile);
     DeselectGaps();
-    for (auto& map : m_BlockMap) {
-        if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (!map) ErrorRaise(553, __LINE__, kFile, "Out of memory for the partition block maps");
-    }
+    AllocateBlockMaps(kFile);
     BuildSpecialMarkTable();
-}
-
-void BBMgr_QualcommMPF::ReadPartitionSettings() {
-    for (int j = 0; j < PartitionMap::kMaxPartitions; ++j) {
-        SFValueGetPrivate(m_PartStartName[j], &m_PartStart[j], __LINE__, kFile);
-        SFValueGetPrivate(m_PartEndName[j], &m_PartEnd[j], __LINE__, kFile);
-        SFValueGetPrivate(m_PartLengthName[j], &m_PartLength[j], __LINE__, kFile);
-        m_PartSize[j] = m_PartEnd[j] - m_PartStart[j] + 1;
-        // An End equal to the block count passes here and stops the mapping.
-        if (m_PartEnd[j] != PartitionMap::kUnused && m_PartEnd[j] > m_dev_blocks)
-            ErrorRaise(553, __LINE__, kFile, "Partition End Address exceeds device size.");
-    }
-    if (const char* problem = PartitionMap::LayoutProblem(LayoutGet())) ErrorRaise(553, __LINE__, kFile, problem);
 }
 
 // Takes every image block outside the used partitions' data out of
@@ -105,7 +63,12 @@ void BBMgr_QualcommMPF::DeselectGaps() {
             gapTop = m_PartStart[j];
         }
         m_PartGap[j] = gap;
-        for (u32 k = 1; k <= gap; ++k) m_api_p->SetBlockFlag(1, u32(gapTop - k), 0);
+        // Only blocks the device has are taken out. A partition that starts
+        // beyond the device (its End left all ones passes the End check; the
+        // mapping refuses it at power-up) must not walk billions of block
+        // numbers through the host first.
+        u64 first = gapTop > m_dev_blocks ? gapTop - m_dev_blocks + 1 : 1;
+        for (u64 k = first; k <= gap; ++k) m_api_p->SetBlockFlag(1, u32(gapTop - k), 0);
         m_api_p->CommitBlockFlags();
     }
 }
@@ -133,26 +96,20 @@ void BBMgr_QualcommMPF::BuildSpecialMarkTable() {
     auto set = [&](u32 index, u16 code) {
         if (index < lastCode) codes[index] = code;
     };
-    if (m_data_width == 8) {
-        set(0, SpecialBBmarkCodes::LOW_BYTE_ERASED);
-        if (m_page_size == 512) set(5, SpecialBBmarkCodes::LOW_BYTE_ERASED);
-        if (markValid) set(markOffset, SpecialBBmarkCodes::LOW_BYTE_ERASED);
-    } else if (m_data_width == 16) {
-        set(0, SpecialBBmarkCodes::WORD_ERASED);
-        if (m_page_size == 256) set(5, SpecialBBmarkCodes::WORD_ERASED);
-        if (markValid) {
-            set(markOffset, SpecialBBmarkCodes::WORD_ERASED);
-            u16 masked = markMasks == 1   ? u16(SpecialBBmarkCodes::LOW_BYTE_ERASED)
-                         : markMasks == 2 ? u16(SpecialBBmarkCodes::HIGH_BYTE_ERASED)
-                                          : u16(0);
-            if (masked) {
-                set(markOffset, masked);
-                set(0, masked);
-                if (m_page_size == 256) set(5, masked);
-            }
-        }
-    } else {
-        ErrorRaise(553, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
+    const u16 erased = ErasedMarkCode(kFile);
+    // A 512-byte main area has its second mark position in word 5.
+    const bool smallPage = m_main_bytes == 512;
+    set(0, erased);
+    if (smallPage) set(5, erased);
+    if (!markValid) return;
+    set(markOffset, erased);
+    // 16-bit devices may check just one byte of every mark word.
+    if (m_data_width == 16 && (markMasks == 1 || markMasks == 2)) {
+        const u16 masked = markMasks == 1 ? u16(SpecialBBmarkCodes::LOW_BYTE_ERASED)
+                                          : u16(SpecialBBmarkCodes::HIGH_BYTE_ERASED);
+        set(markOffset, masked);
+        set(0, masked);
+        if (smallPage) set(5, masked);
     }
 }
 
@@ -162,22 +119,6 @@ bool BBMgr_QualcommMPF::BadBlocksReadNotify() {
     return stop;
 }
 
-void BBMgr_QualcommMPF::MapBlocks() {
-    u32* const partBad[MAX_SOCKETS] = {m_PartBadBlocks[0], m_PartBadBlocks[1], m_PartBadBlocks[2],
-                                        m_PartBadBlocks[3]};
-    PartitionMap::MapBlocks(*this, LayoutGet(), m_BlockMap, m_dev_blocks, partBad,
-                            "Not enough blocks in partition %d on SKT %d \n", kFile);
-}
-
-void BBMgr_QualcommMPF::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
-    for (int s = 0; s < MAX_SOCKETS; ++s)
-        physical[s] = (m_BlockMap[s] && logical < m_dev_blocks) ? m_BlockMap[s][logical] : PartitionMap::kUnused;
-}
-
-u32 BBMgr_QualcommMPF::NumBlocksProgGet() { return m_dev_blocks; }
+void BBMgr_QualcommMPF::MapBlocks() { MapPartitionBlocks("Not enough blocks in partition %d on SKT %d \n", kFile); }
 
 bool BBMgr_QualcommMPF::HasSpecialBBmark() { return true; }
-
-u16* BBMgr_QualcommMPF::GetSpecialBBmark() { return m_SpecialBBmark_p; }
-
-bool BBMgr_QualcommMPF::IsPartitionUsed(u32 j) { return m_PartStart[j] != PartitionMap::kUnused; }

@@ -25,12 +25,6 @@ int BBRegister_BBMgr_Skip() {
     return _BBDummy;
 }
 
-BBMgr_Skip::BBMgr_Skip(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax, u32 mainWords,
-                       u32 spareWords, FlashProgAPI* api, u8 dataWidth, u32 dieAvailLo, u32 dieDataLo,
-                       u32 dieAvailHi, u32 dieDataHi, u32 wholeAvailSize, u32 markOffset)
-    : BadBlockMgr(devBlocks, imgBlocks, pagesPerBlk, blkBadMax, mainWords, spareWords, api, dataWidth, dieAvailLo,
-                  dieDataLo, dieAvailHi, dieDataHi, wholeAvailSize, markOffset) {}
-
 BBMgr_Skip::~BBMgr_Skip() { dbgprintf("BBMgr_Skip: dtor\n"); }
 
 BadBlockMgr* BBMgr_Skip::Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Skip>(params); }

@@ -7,9 +7,8 @@
 
 class BBMgr_Skip : public BadBlockMgr {
 public:
-    BBMgr_Skip(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax, u32 mainWords, u32 spareWords,
-               FlashProgAPI* api, u8 dataWidth, u32 dieAvailLo, u32 dieDataLo, u32 dieAvailHi, u32 dieDataHi,
-               u32 wholeAvailSize, u32 markOffset);
+    // The BadBlockMgr constructor only.
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Skip() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);

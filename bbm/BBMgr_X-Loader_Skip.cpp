@@ -21,15 +21,6 @@ int BBRegister_BBMgr_X_Loader_Skip() {
     return _BBDummy;
 }
 
-BBMgr_XLoader_Skip::BBMgr_XLoader_Skip(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax,
-                                       u32 mainWords, u32 spareWords, FlashProgAPI* api, u8 dataWidth,
-                                       u32 dieAvailLo, u32 dieDataLo, u32 dieAvailHi, u32 dieDataHi,
-                                       u32 wholeAvailSize, u32 markOffset)
-    : BBMgr_GenericMPF(devBlocks, imgBlocks, pagesPerBlk, blkBadMax, mainWords, spareWords, api, dataWidth,
-                       dieAvailLo, dieDataLo, dieAvailHi, dieDataHi, wholeAvailSize, markOffset) {}
-
-BBMgr_XLoader_Skip::~BBMgr_XLoader_Skip() {}
-
 BadBlockMgr* BBMgr_XLoader_Skip::Construct(BB_SCHEME_PARAMS* params) {
     return ConstructScheme<BBMgr_XLoader_Skip>(params);
 }

@@ -6,10 +6,10 @@
 
 class BBMgr_XLoader_Skip : public BBMgr_GenericMPF {
 public:
-    BBMgr_XLoader_Skip(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax, u32 mainWords,
-                       u32 spareWords, FlashProgAPI* api, u8 dataWidth, u32 dieAvailLo, u32 dieDataLo,
-                       u32 dieAvailHi, u32 dieDataHi, u32 wholeAvailSize, u32 markOffset);
-    ~BBMgr_XLoader_Skip() override;
+    // The BBMgr_GenericMPF constructor only.
+    using BBMgr_GenericMPF::BBMgr_GenericMPF;
+    // No trace line of its own; the generic scheme's destructor writes its lines.
+    ~BBMgr_XLoader_Skip() override = default;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 };

@@ -199,6 +199,9 @@ public:
     void MgrLogMsg(const char* text, int bufferLength);
     // Copies a socket's listed block numbers into the scratch list.
     u32 GetBadBlockTable(u32 socket, u32** out);
+    // The socket's listed bad blocks b with lower <= b <= upper (its stored
+    // entries only, never the unused list slots).
+    u32 ListedInRange(int socket, u32 lower, u32 upper) const;
     // Destroys the object in place and returns its pool block.
     void DeleteObj();
 
@@ -296,8 +299,6 @@ protected:
     // The active-socket mask of the programmer services (initialising them
     // first when needed); bit s = socket index s.
     static u32 ActiveSocketMask();
-    // The socket's listed bad blocks in [lower, upper].
-    u32 ListedInRange(int socket, u32 lower, u32 upper) const;
     // Skip translation of one socket from `start` (no end check).
     u32 SkipBlock(int socket, u32 logical, u32 start) const;
 

@@ -49,16 +49,10 @@ const char* PartitionMap::LayoutProblem(const Layout& layout) {
         s64 range = s64(layout.end[j]) - s64(layout.start[j]) + 1;
         if (s64(layout.length[j]) > range) return "Partition Length is invalid value.";
         int previous = layout.PreviousUsed(j);
-        if (previous >= 0 && layout.start[j] <= layout.end[previous]) return "Partition Start Address is invalid value.";
+        if (previous >= 0 && layout.start[j] <= layout.end[previous])
+            return "Partition Start Address is invalid value.";
     }
     return nullptr;
-}
-
-u32 PartitionMap::CountInRange(const BadBlockMgr::BadBlkTable* list, u32 listed, u32 start, u32 end) {
-    u32 count = 0;
-    for (u32 k = 0; k < listed; ++k)
-        if (list[k].blk_num >= start && list[k].blk_num <= end) ++count;
-    return count;
 }
 
 void PartitionMap::MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* const maps[MAX_SOCKETS],
@@ -75,7 +69,7 @@ void PartitionMap::MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* con
         for (int j = 0; j < layout.count; ++j) {
             if (!layout.Used(j)) continue;
             const u32 start = layout.start[j], end = layout.end[j];
-            const u32 bad = CountInRange(list, listed, start, end);
+            const u32 bad = scheme.ListedInRange(s, start, end);
             partBad[s][j] = bad;
             if (bad > layout.size[j] - layout.length[j]) {
                 char line[100];

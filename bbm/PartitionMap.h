@@ -38,9 +38,6 @@ public:
     // settings would make the gap and range arithmetic wrap.
     static const char* LayoutProblem(const Layout& layout);
 
-    // The listed bad blocks b of a socket with start <= b <= end.
-    static u32 CountInRange(const BadBlockMgr::BadBlkTable* list, u32 listed, u32 start, u32 end);
-
     // Rebuilds every socket's block map (`mapEntries` words each, all ones =
     // no device block): logical blocks Start..End of each used partition go to
     // the range's good blocks in order. A socket with more bad blocks in a

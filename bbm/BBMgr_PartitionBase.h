@@ -1,0 +1,67 @@
+// What the multiple-partition schemes on BBMgr_Qualcomm hold in common: the
+// partition fields read from the "QMP Partition N Start/End/Length" settings,
+// the per-socket block maps built from them at every power-up, the mark-code
+// table they hand the engine, and the operations that only read these.
+//
+// Not a scheme of its own (it registers nothing and writes no destructor
+// trace). The schemes keep what sets them apart: how they check the layout,
+// which image blocks they select for programming, their mark-code table,
+// their shortage line and the file name their errors carry; they pass those
+// to the helpers below.
+#pragma once
+
+#include "BBMgr_Qualcomm.h"
+#include "PartitionMap.h"
+
+class BBMgr_PartitionBase : public BBMgr_Qualcomm {
+public:
+    // The BBMgr_Qualcomm constructor; the block maps and the mark-code table
+    // start absent.
+    BBMgr_PartitionBase(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax, u32 mainWords,
+                        u32 spareWords, FlashProgAPI* api, u8 dataWidth, u32 dieAvailLo, u32 dieDataLo,
+                        u32 dieAvailHi, u32 dieDataHi, u32 wholeAvailSize, u32 markOffset);
+    // Returns the block maps and the mark-code table to the host.
+    ~BBMgr_PartitionBase() override;
+
+    // Socket s gets entry `logical` of its block map; all ones for an image
+    // block outside every partition.
+    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
+    using BBMgr_Skip::BlockNumTranslate;
+    // Every device block; the host's program selection decides which are written.
+    u32 NumBlocksProgGet() override;
+    u16* GetSpecialBBmark() override;
+
+    bool IsPartitionUsed(u32 j);
+
+    // Declared order fixed: derived schemes and their families rely on it.
+    u32 m_PartStart[PartitionMap::kMaxPartitions];  // all ones = partition unused
+    u32 m_PartEnd[PartitionMap::kMaxPartitions];    // last device block, inclusive
+    u32 m_PartLength[PartitionMap::kMaxPartitions];  // image blocks of data
+    u32 m_PartSize[PartitionMap::kMaxPartitions];    // End - Start + 1
+    u32 m_PartBadBlocks[MAX_SOCKETS][PartitionMap::kMaxPartitions];
+    u16* m_SpecialBBmark_p;
+    u32 m_PartGap[PartitionMap::kMaxPartitions];  // image blocks deselected before partition j
+    u32* m_BlockMap[MAX_SOCKETS];                  // logical block -> device block, per socket
+    const char* m_PartLengthName[PartitionMap::kMaxPartitions];
+    const char* m_PartStartName[PartitionMap::kMaxPartitions];
+    const char* m_PartEndName[PartitionMap::kMaxPartitions];
+
+protected:
+    PartitionMap::Layout LayoutGet() const;
+
+    // Reads the 48 partition settings (all required: a missing one is raised
+    // with `missingFile`) and refuses an End beyond the device (with `file`).
+    void ReadPartitionSettings(const char* missingFile, const char* file);
+    // Refuses layouts whose gap and range arithmetic would wrap.
+    void RefuseWrappingLayout(const char* file);
+    // One block map per socket, `m_dev_blocks` entries each, kept across
+    // Initialize calls.
+    void AllocateBlockMaps(const char* file);
+    // Rebuilds the block maps from this power-up's lists; `shortageFormat`
+    // (partition index, socket number) is the event-log line of a socket
+    // with too many bad blocks in a partition.
+    void MapPartitionBlocks(const char* shortageFormat, const char* assertFile);
+    // The mark code of an erased mark position on this device's width: the
+    // low-order byte on 8-bit devices, the whole word on 16-bit ones.
+    u16 ErasedMarkCode(const char* file);
+};
