@@ -360,3 +360,32 @@ TEST_F(Partitions, XLoaderSkipIsTheGenericSchemeUnderItsOwnName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mark-code table knows only 8- and 16-bit devices; any other width is
+// refused with the error of the scheme that builds the table.
+TEST_F(Partitions, AWidthOtherThan8Or16IsRefused) {
+    struct Case {
+        u32 id;
+        const char* file;
+    };
+    const Case cases[] = {
+        {26, "..\\BBMgr_QualcommMPF"},
+        {116, "..\\BBMgr_GenericMPF"},
+        {114, "..\\BBMgr_GenericMPF"},  // 114 is the generic scheme under another id
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        geometry.dataWidth = 32;
+        TwoPartitions();
+        BadBlockMgr* scheme = Build(c.id);
+        sim::HostException e = Raised([&] { scheme->Initialize(); });
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, "device data width specified niether 16 nor 8!?");
+        EXPECT_EQ(e.file, c.file);
+        DestroyScheme();
+    }
+}
+
+}  // namespace
