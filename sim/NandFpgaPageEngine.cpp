@@ -214,10 +214,12 @@ u64 NandFpga::RunProgram(NandDevice& device, int socket, u64 start, const u8* da
         failed = u8(failed | bit);
         return t;
     }
+    // The interleaved compare reports like a compare: a miscompare shows in
+    // the compare result and the bit-error count only, so the module can
+    // judge the bit errors against its limits. Only a socket that does not
+    // get ready for the read-back fails here.
     if (m_smCount & kCfgVerifyAfterProgram) {
-        u8 before = miscompared;
         t = RunCompare(device, socket, t, data, bytes, failed, miscompared, bitErrors);
-        if (miscompared != before) failed = u8(failed | bit);
     }
     return t;
 }

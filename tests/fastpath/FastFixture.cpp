@@ -4,9 +4,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "BadBlockMgr.h"
 #include "DebugPrint.h"
-#include "LM_Phapi.h"
 #include "LeftOutScheme.h"
 
 namespace fastpath {
@@ -25,7 +23,14 @@ std::ostream& operator<<(std::ostream& out, const Report& r) {
                << std::dec << "}";
 }
 
-FastFixture::FastFixture() : m_sim(new sim::SimProgrammer()) {
+namespace {
+
+u8 ImagePattern(u32 block, u32 page, u32 column) { return u8(block * 31 + page * 7 + column * 5 + (column >> 9)); }
+
+}  // namespace
+
+FastFixture::FastFixture() {
+    NewProgrammer();
     LeftOut() = {};
     sim::DebugPrint::Clear();
 }
@@ -35,72 +40,23 @@ FastFixture::~FastFixture() { Stop(); }
 void FastFixture::Start(Generation generation, u32 schemeId) {
     Sim().SetFpgaGeneration(generation);
     Host().SetSetting("Bad block handling type", schemeId);
-    _STI__AddMallocInfo();
-    BadBlockMgr::RegisterAllSchemes();
-    LeftOutScheme::Register();
-    m_algorithm = AlgoCreate();
-    ASSERT_NE(m_algorithm, nullptr);
-    m_engine = static_cast<StdNand*>(m_algorithm);
-    m_algorithm->ProgApiPtrSet(&Host());
-    m_engine->Initialize();
-    m_engine->PowerUp();
+    StartServices();
+    RegisterSchemes(&LeftOutScheme::Register);
+    ASSERT_NO_FATAL_FAILURE(CreateEngine());
+    Engine().Initialize();
+    Engine().PowerUp();
 }
 
-// Destroys the engine; nothing of the host's or of the object pool may stay.
-void FastFixture::Stop() {
-    if (!m_algorithm) return;
-    VTAlgorithm::AlgorithmDestruct(m_algorithm);
-    m_algorithm = nullptr;
-    m_engine = nullptr;
-    EXPECT_EQ(LM_Phapi::AlignedBufLiveCount(), 0);
-    EXPECT_EQ(Host().LiveAllocations(), 0u);
-}
-
-void FastFixture::MakeImage(u32 blocks) {
-    m_image.assign(size_t(blocks) * kBlockBytes, 0xFF);
-    for (u32 b = 0; b < blocks; ++b) {
-        for (u32 p = 0; p < kPages; ++p) {
-            u8* page = ImagePage(b, p);
-            for (u32 i = 0; i < kMainBytes; ++i) page[i] = u8(b * 31 + p * 7 + i * 5 + (i >> 9));
-        }
-    }
-    Host().SetImage(m_image);
-}
-
-std::unique_ptr<Window> FastFixture::ImageWindow(u32 first, u32 count, bool stream) {
-    std::unique_ptr<Window> w(new Window);
-    w->bytes.assign(m_image.begin() + std::ptrdiff_t(first) * kBlockBytes,
-                    m_image.begin() + std::ptrdiff_t(first + count) * kBlockBytes);
-    std::memset(&w->info, 0, sizeof w->info);
-    w->info.beg_data_p = w->bytes.data();
-    w->info.end_data_p = w->bytes.data() + w->bytes.size() - 1;
-    w->info.BegOffsetSet(u64(first) * kBlockBytes);
-    w->info.first_blk = first;
-    w->info.num_blks = count;
-    w->info.paging_kind = stream ? ImagePageInfo::kStreamWindow : 0;
-    w->info.stream_pos = stream ? u64(first) * kBlockBytes : ImagePageInfo::kNoStreamPos;
-    return w;
-}
+void FastFixture::MakeImage(u32 blocks) { EngineBench::MakeImage(blocks, &ImagePattern); }
 
 int FastFixture::Program(u32 first, u32 count, bool stream) {
     std::unique_ptr<Window> w = ImageWindow(first, count, stream);
-    return m_engine->Program(w->info);
+    return Engine().Program(w->info);
 }
 
 int FastFixture::Verify(u32 first, u32 count, bool stream) {
     std::unique_ptr<Window> w = ImageWindow(first, count, stream);
-    return m_engine->Verify(w->info);
-}
-
-void FastFixture::SelectOnly(u32 first, u32 count) {
-    Host().SetAllBlockFlags(1, false);
-    for (u32 b = first; b < first + count; ++b) Host().SetBlockFlag(1, b, 1);
-}
-
-std::vector<u8> FastFixture::DevicePage(int socket, u32 block, u32 page) {
-    std::vector<u8> bytes(kPageBytes);
-    Device(socket).PageRead(block * kPages + page, bytes.data());
-    return bytes;
+    return Engine().Verify(w->info);
 }
 
 bool FastFixture::DeviceBlockHolds(int socket, u32 deviceBlock, u32 imageBlock) {
@@ -120,24 +76,16 @@ bool FastFixture::DeviceBlockErased(int socket, u32 deviceBlock) {
 }
 
 std::vector<Report> FastFixture::TakeReports() {
-    const auto& all = Host().SocketFailReports();
     std::vector<Report> fresh;
-    for (size_t i = m_reportsTaken; i < all.size(); ++i) {
-        fresh.push_back(Report{int(all[i].op), u32(all[i].mask & 0x0F), all[i].address});
+    for (const sim::SocketFailReport& r : NewSocketFailReports()) {
+        fresh.push_back(Report{int(r.op), u32(r.mask & 0x0F), r.address});
     }
-    m_reportsTaken = all.size();
     return fresh;
-}
-
-bool FastFixture::DebugHas(const std::string& text) const {
-    return sim::DebugPrint::Text().find(text) != std::string::npos;
 }
 
 void FastFixture::Fresh() {
     Stop();
-    m_sim.reset();
-    m_sim.reset(new sim::SimProgrammer());
-    m_reportsTaken = 0;
+    NewProgrammer();
     LeftOut() = {};
     sim::DebugPrint::Clear();
 }
@@ -156,8 +104,8 @@ JobOutcome FastFixture::RunJob(Generation generation, bool streamWindows, const 
     JobOutcome outcome;
     Start(generation);
 
-    outcome.results.emplace_back("erase", m_engine->Erase());
-    outcome.results.emplace_back("blank", m_engine->BlankCheck());
+    outcome.results.emplace_back("erase", Engine().Erase());
+    outcome.results.emplace_back("blank", Engine().BlankCheck());
     // Read faults start once the blank check has seen erased devices.
     for (int socket : faults.flipEveryPage) {
         for (u32 b = 0; b < dumpBlocks; ++b) {
@@ -178,7 +126,7 @@ JobOutcome FastFixture::RunJob(Generation generation, bool streamWindows, const 
         }
         outcome.results.emplace_back("verify", result);
     }
-    m_engine->PowerDown();
+    Engine().PowerDown();
     outcome.reports = TakeReports();
 
     outcome.contents.resize(MAX_SOCKETS);

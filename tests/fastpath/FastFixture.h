@@ -14,15 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "EngineBench.h"
 #include "HYN_H27U1G8F2BTR_K219_TSOP48.h"
-#include "ImagePageInfo.h"
-#include "NandFpga.h"
-#include "SimProgrammer.h"
-#include "stdnand.h"
 
 namespace fastpath {
 
-using Generation = sim::NandFpga::Generation;
+using Generation = support::EngineBench::Generation;
 
 constexpr u32 kPages = HYN_H27U1G8F2BTR_K219_TSOP48::kPagesPerBlock;
 constexpr u32 kPageBytes = HYN_H27U1G8F2BTR_K219_TSOP48::kPageBytes;
@@ -38,11 +35,7 @@ constexpr u32 kHostProgramWithVerify = 10;
 
 const char* GenerationName(Generation generation);
 
-// A window over bytes the test owns.
-struct Window {
-    std::vector<u8> bytes;
-    ImagePageInfo info;
-};
+using support::Window;
 
 // A socket-fail report as the tests compare it: the socket bits only (the
 // page engine's timeout answer repeats them in the upper nibble).
@@ -78,56 +71,40 @@ struct JobOutcome {
     std::vector<std::vector<u8>> contents;
 };
 
-class FastFixture : public ::testing::Test {
+class FastFixture : public ::testing::Test, public support::EngineBench {
 protected:
     FastFixture();
     ~FastFixture() override;
 
-    sim::SimProgrammer& Sim() { return *m_sim; }
-    sim::HostStub& Host() { return m_sim->Host(); }
-    sim::NandFpga& Fpga() { return m_sim->Fpga(); }
-    sim::NandDevice& Device(int socket) { return *m_sim->Fpga().Device(socket); }
-    StdNand& Engine() { return *m_engine; }
-
     // Builds the engine on `generation` under scheme `schemeId`, runs
     // Initialize and PowerUp. Settings set on the host before are seen.
     void Start(Generation generation, u32 schemeId = kSchemeSkip);
-    void Stop();
+    // Destroys the engine; nothing of the host's or of the object pool may stay.
+    void Stop() { DestroyEngine(); }
     // A new programmer in place of the old one (engine stopped first).
     void Fresh();
 
     // An image of `blocks` blocks whose every main byte depends on its block,
     // page and position; the spare area is all ones (clean marks).
     void MakeImage(u32 blocks);
-    u8* ImagePage(u32 block, u32 page) { return &m_image[(size_t(block) * kPages + page) * kPageBytes]; }
-    // Blocks [first, first + count) of the image; `stream` makes it a window
-    // of the host's image stream.
-    std::unique_ptr<Window> ImageWindow(u32 first, u32 count, bool stream = false);
-
+    // Blocks [first, first + count) of the image (ImageWindow of the bench);
+    // `stream` makes them a window of the host's image stream.
     int Program(u32 first, u32 count, bool stream = false);
     int Verify(u32 first, u32 count, bool stream = false);
-    void SelectOnly(u32 first, u32 count);
+    void SelectOnly(u32 first, u32 count) { SelectBlocksOnly(1, first, count); }
 
-    std::vector<u8> DevicePage(int socket, u32 block, u32 page);
     bool DeviceBlockHolds(int socket, u32 deviceBlock, u32 imageBlock);
     bool DeviceBlockErased(int socket, u32 deviceBlock);
 
     // Reports made since the last call.
     std::vector<Report> TakeReports();
-    bool DebugHas(const std::string& text) const;
+    bool DebugHas(const std::string& text) const { return TraceHas(text); }
 
     // A whole job on a fresh programmer: erase, blank check, program and
     // verify of an image of `blocks` blocks under the skip scheme, in windows
     // of `windowBlocks`; the devices' first `dumpBlocks` blocks are kept.
     JobOutcome RunJob(Generation generation, bool streamWindows, const JobFaults& faults, u32 blocks,
                       u32 windowBlocks, u32 dumpBlocks);
-
-private:
-    std::unique_ptr<sim::SimProgrammer> m_sim;
-    VTAlgorithm* m_algorithm = nullptr;
-    StdNand* m_engine = nullptr;
-    std::vector<u8> m_image;
-    size_t m_reportsTaken = 0;
 };
 
 }  // namespace fastpath

@@ -61,12 +61,28 @@ TEST(NandjobGenerations, SameJobSameOutcome) {
         // {operation, socket bits, address}: host socket n is bit 4 - n,
         // the address logical block << 12 | page.
         std::vector<std::vector<u32>> reports;
+        // The devices end the same: false where the faster FPGAs' verify
+        // while programming fails a socket before the rest is written to it.
+        bool sameDevices = true;
     };
     const Case cases[] = {
         {"program job around factory bad blocks", {"--bad", "2:1", "--bad", "3:2,4"}, {}},
         {"program failure", {"--fail-program", "1:1"}, {{3, 0x8, 1u << 12}}},
         {"erase failure", {"--fail-erase", "4:0"}, {{2, 0x1, 0}}},
         {"bit flips at verify", {"--bitflips", "2:3", "erase", "program", "verify"}, {{5, 0x4, 0}}},
+        // The faster FPGAs verify each page right after programming it: bit
+        // errors within the page limit pass there as at the separate verify,
+        // and beyond it fail the socket once, at verify, with the page's
+        // address.
+        {"verify after programming, bit flips within the page limit",
+         {"--set", "Verify After Programming=1", "--set", "Error bits allowed in one page=2", "--bitflips", "2:1",
+          "erase", "program", "verify"},
+         {}},
+        {"verify after programming, bit flips beyond the page limit",
+         {"--set", "Verify After Programming=1", "--set", "Error bits allowed in one page=2", "--bitflips", "2:3",
+          "erase", "program", "verify"},
+         {{5, 0x4, 0}},
+         false},
         {"a stop request at the program's first check", {"--stop-after", "1", "program"}, {}},
         {"a part of the image selected", {"--blocks", "1-2"}, {}},
     };
@@ -84,6 +100,7 @@ TEST(NandjobGenerations, SameJobSameOutcome) {
             const Outcome other = RunOn(options, fpga);
             EXPECT_EQ(other.results, standard.results);
             EXPECT_EQ(other.reports, standard.reports);
+            if (!c.sameDevices) continue;
             ASSERT_EQ(other.dumps.size(), standard.dumps.size());
             for (const auto& socket : standard.dumps) {
                 const std::vector<DumpedPage>& pages = other.dumps.at(socket.first);

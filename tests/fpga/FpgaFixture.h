@@ -6,15 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "DebugPrint.h"
+#include "EngineBench.h"
 #include "LM_Phapi.h"
 #include "NANDAPI.h"
 #include "RegAccess.h"
-#include "SimProgrammer.h"
 
 namespace fpgatest {
 
@@ -30,16 +29,15 @@ constexpr int kErasePolls = 10000;
 constexpr int kReadPolls = 3000;
 constexpr int kResetPolls = 5000;
 
-class FpgaFixture : public ::testing::Test {
+class FpgaFixture : public ::testing::Test, public support::EngineBench {
 protected:
     explicit FpgaFixture(NandFpga::Generation generation = NandFpga::Generation::kAccelerated)
         : m_generation(generation) {}
 
     void SetUp() override {
-        _STI__AddMallocInfo();
-        m_sim.reset(new sim::SimProgrammer());
-        if (m_generation != NandFpga::Generation::kAccelerated) m_sim->SetFpgaGeneration(m_generation);
-        LM_Phapi::LMRegisterAPI(&Host());
+        StartServices();
+        NewProgrammer(m_generation);
+        RegisterHost();
         sim::DebugPrint::Clear();
     }
 
@@ -48,13 +46,9 @@ protected:
             m_api->DeleteObj();
             m_api = nullptr;
         }
-        m_sim.reset();
+        DropProgrammer();
     }
 
-    sim::SimProgrammer& Sim() { return *m_sim; }
-    sim::HostStub& Host() { return m_sim->Host(); }
-    NandFpga& Fpga() { return m_sim->Fpga(); }
-    NandDevice& Device(int socket) { return *m_sim->Device(socket); }
     NANDHardwareAPI& Api() { return *m_api; }
 
     // Creates and initialises the interface (legacy pin handling, as for
@@ -172,26 +166,9 @@ protected:
         return data;
     }
 
-    bool EventLogHas(const std::string& line) const {
-        for (const std::string& posted : m_sim->Host().EventLog())
-            if (posted == line) return true;
-        return false;
-    }
-    bool TraceHas(const std::string& text) const { return sim::DebugPrint::Text().find(text) != std::string::npos; }
-
-    template <class Action>
-    sim::HostException Raised(Action action) {
-        try {
-            action();
-        } catch (const sim::HostException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no host exception raised";
-        return sim::HostException(0, 0, "", "");
-    }
+    bool EventLogHas(const std::string& line) const { return EventLogLines(line) > 0; }
 
     NandFpga::Generation m_generation;
-    std::unique_ptr<sim::SimProgrammer> m_sim;
     NANDHardwareAPI* m_api = nullptr;
 };
 

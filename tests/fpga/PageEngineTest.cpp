@@ -90,27 +90,42 @@ TEST_F(PageEngine, AProgramWhoseStatusFailsIsInTheSocketsResult) {
     EXPECT_EQ(Program(4 * kPagesPerBlock, Pattern(13)), 0);
 }
 
+// A miscompare of the verify after programming is not a program failure: it
+// shows in the compare result and the bit-error count, as for a compare, and
+// the program result stays clean so the module can judge the bit errors.
+// A socket that times out fails the program; the reset pulse of the failed
+// wait then clears the other results.
 TEST_F(PageEngine, FailuresPerSocket) {
     struct Case {
         const char* what;
         int socket;
         u8 hang;
         bool verifyAfterProgram;
-        bool flip;
-        u8 expected;
+        u8 flipBits;
+        u8 programResult;
+        u32 compareResult;
+        u32 bitErrors;
     };
     const Case cases[] = {
-        {"clean verify after programming", 0, 0, true, false, 0x00},
-        {"miscompare of the verify after programming", 0, 0, true, true, 0x11},
-        {"stuck device times out", 2, NandDevice::kHangProgram, false, false, 0x44},
+        {"clean verify after programming", 0, 0, true, 0x00, 0x00, 0x0, 0x000},
+        {"one bit miscompares on socket index 0", 0, 0, true, 0x80, 0x00, 0x1, 0x001},
+        {"three bits miscompare on socket index 2", 2, 0, true, 0x07, 0x00, 0x4, 0x300},
+        {"a flipped bit without the verify", 1, 0, false, 0x10, 0x00, 0x0, 0x000},
+        {"stuck device times out", 2, NandDevice::kHangProgram, false, 0x00, 0x44, 0x0, 0x000},
     };
     u32 row = 300;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Device(c.socket).SetHang(c.hang);
-        if (c.flip) Device(c.socket).AddReadFlip(row / kPagesPerBlock, row % kPagesPerBlock, 0, 0x80);
+        if (c.flipBits) Device(c.socket).AddReadFlip(row / kPagesPerBlock, row % kPagesPerBlock, 0, c.flipBits);
         Api().SM_SetInterleavedVerify(c.verifyAfterProgram);
-        EXPECT_EQ(Program(row, Pattern(14)), c.expected);
+        EXPECT_EQ(Program(row, Pattern(14)), c.programResult);
+        EXPECT_EQ(IoRead32(Api().m_SM_COMP_Q_REG), c.compareResult);
+        EXPECT_EQ(IoRead32(Api().m_SM_BitErrReg_p), c.bitErrors);
+        // The flips are in what the part outputs: the page itself is written.
+        if (!c.hang) {
+            EXPECT_EQ(Stored(c.socket, row), Pattern(14));
+        }
         row += 1;
     }
 }

@@ -1,23 +1,22 @@
 #include "SchemeFixture.h"
 
 #include "DebugPrint.h"
-#include "LM_Phapi.h"
 #include "PartitionMap.h"
 
 namespace bbmtest {
 
-SchemeFixture::SchemeFixture() : m_sim(new sim::SimProgrammer()) {
-    _STI__AddMallocInfo();
-    LM_Phapi::LMRegisterAPI(&m_sim->Host());
-    BadBlockMgr::RegisterAllSchemes();
+SchemeFixture::SchemeFixture() {
+    NewProgrammer();
+    StartServices();
+    RegisterHost();
+    RegisterSchemes();
     sim::DebugPrint::Clear();
 }
 
 SchemeFixture::~SchemeFixture() {
     DestroyScheme();
     // Every scheme returns its pool block and every host buffer it took.
-    EXPECT_EQ(LM_Phapi::AlignedBufLiveCount(), 0);
-    EXPECT_EQ(Host().LiveAllocations(), 0u);
+    ExpectNothingLeft();
 }
 
 BadBlockMgr::BB_SCHEME_PARAMS SchemeFixture::Params() const {
@@ -28,7 +27,7 @@ BadBlockMgr::BB_SCHEME_PARAMS SchemeFixture::Params() const {
     p.blk_bad_max = geometry.maxBad;
     p.page_size = geometry.mainWords;
     p.spare_size = geometry.spareWords;
-    p.api_p = &m_sim->Host();
+    p.api_p = &Host();
     p.data_width = geometry.dataWidth;
     return p;
 }

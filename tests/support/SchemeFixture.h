@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "BadBlockMgr.h"
+#include "EngineBench.h"
 #include "ImagePageInfo.h"
-#include "SimProgrammer.h"
 
 namespace bbmtest {
 
@@ -37,19 +37,12 @@ struct Partition {
 // Bad blocks per socket index, from index 0 (missing entries: none).
 typedef std::vector<std::vector<u32>> BadBlocks;
 
-// An image window over bytes the fixture owns.
-struct Window {
-    std::vector<u8> bytes;
-    ImagePageInfo info;
-};
+using support::Window;
 
-class SchemeFixture : public ::testing::Test {
+class SchemeFixture : public ::testing::Test, public support::EngineBench {
 protected:
     SchemeFixture();
     ~SchemeFixture() override;
-
-    sim::HostStub& Host() { return m_sim->Host(); }
-    sim::SimProgrammer& Sim() { return *m_sim; }
 
     // The record Construct hands the scheme; set geometry before Build.
     BadBlockMgr::BB_SCHEME_PARAMS Params() const;
@@ -87,21 +80,7 @@ protected:
     // a little-endian u16.
     static std::array<u8, 4> PagePattern(u32 block, u32 page);
 
-    // The code and message of the host exception `action` raises; fails the
-    // test when it raises none.
-    template <class Action>
-    sim::HostException Raised(Action action) {
-        try {
-            action();
-        } catch (const sim::HostException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no host exception raised";
-        return sim::HostException(0, 0, "", "");
-    }
-
 private:
-    std::unique_ptr<sim::SimProgrammer> m_sim;
     BadBlockMgr* m_scheme = nullptr;
 };
 
