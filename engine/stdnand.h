@@ -313,39 +313,108 @@ private:
 
     // Mark writing pieces.
     void WriteMarkPages(int socket, u32 block, u32 markPages);
+    u8* MarkFillBuffer(u8 fill);
+    // Runs `onBadBlock(block, dieBlocks)` for every device block that is bad
+    // on some socket, die by die with the die selected on every socket.
+    template <class OnBadBlock>
+    void OnEachBadBlock(OnBadBlock onBadBlock) {
+        for (u32 die = 0; die < NumDies(); ++die) {
+            SwitchToDie(die, nullptr);
+            for (u32 block = m_pDieInfo[die].m_FirstBlock; block <= m_pDieInfo[die].m_LastBlock; ++block) {
+                if (!m_PrimaryBadBlockInfo_p[block]) continue;
+                u32 dieBlocks[MAX_SOCKETS];
+                BlockNumTranslate(block, nullptr, dieBlocks, nullptr);
+                onBadBlock(block, dieBlocks);
+            }
+        }
+    }
 
     int m_ScanOption8;        // the host's option 8, asked at the start of each scan
     int m_MarkPagesCount;     // mark pages per block, counted once from the device flags
     u32 m_PreProgBlockSlots;  // entries of m_PreProgBlocks
     u16 m_CompareMaskShadow;  // last value written to the compare-mask port
 
-    // program, verify, read, erase and blank check helpers
-    enum OtpAccess { OTP_READ, OTP_VERIFY, OTP_PROGRAM, OTP_BLANKCHECK };
+    // ---- Helpers every path shares ----
+    // Where a logical block lies on each socket: its device block (the
+    // scheme's translation), its block inside the die and the die.
+    struct BlockPlace {
+        u32 devBlocks[MAX_SOCKETS];
+        u32 dieBlocks[MAX_SOCKETS];
+        u32 dieIndex[MAX_SOCKETS];
+    };
+    // One page as the scheme gives it, with the sockets that take part in it
+    // (CheckDutlife's mask limited to the four sockets; 0: none).
+    struct SchemePage {
+        u32 words;
+        BadBlockMgr::DATA_MODE_E mode;
+        u8* data[MAX_SOCKETS];
+        u8 sockets;
+    };
+    BlockPlace PlaceOfBlock(u32 logicalBlock);
+    // Runs `onDie` with each die selected that holds the block on some socket
+    // (`dieIndex` from the block's translation), until one answers a failure,
+    // which is the answer.
+    template <class OnDie>
+    OP_RESULT_E OnEachDieOf(u32 dieIndex[MAX_SOCKETS], OnDie onDie) {
+        OP_RESULT_E result = OP_PASS;
+        const u32 dies = NumDies();
+        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
+            if (CheckDieExist(die, dieIndex) && SwitchToDie(die, dieIndex)) result = onDie();
+        }
+        return result;
+    }
+    // The host's stop request, asked once per block: a yes makes `result`
+    // OP_ABORTED.
+    bool StopRequested(OP_RESULT_E& result);
+    u32 WindowEndBlock(const ImagePageInfo& window, u32 schemeBlocks) const;
+    u32 HostOperation();
+    u32 SchemeBlocksFor(u32 hostOperation);
+    OP_RESULT_E WindowOperation(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E kind);
     bool UseStandardPath();
+    SchemePage PageFromScheme(ImagePageInfo& window, u32 logicalBlock, u32 page);
+    bool PageToProgram(ImagePageInfo& window, u32 logicalBlock, u32 page, SchemePage& scheme);
     void CheckPageForImageMark(u32 words, u8* data[MAX_SOCKETS], BadBlockMgr::DATA_MODE_E mode, u32 logicalBlock,
                                u32 page);
+    u16 DeviceWordAt(const u8* data, u32 index) const;
+    void SingleSocketRead(u8* into, u32 words);
+    u8* SocketChoiceWindowOpen(ImagePageInfo& window);
+    u8 SocketChoiceOfBlock(ImagePageInfo& window, u32 block);
+
+    // page program and its status
     void PageWritePerSocket(u8* data[MAX_SOCKETS], u32 words);
     void ProgStatusExpect();
     u16 ProgStatusPoll();
     u32 ProgFailAddress(u32 logicalBlock, u32 page);
+    OP_RESULT_E ReportProgFailure(u16 failing, u32 address);
+    OP_RESULT_E FinishProgramPass(OP_RESULT_E result);
     u16 CompareDataReadBack();
-    u32 SectorFirstByte(u32 sector);
-    u32 SectorWords(u32 sector);
+
+    // verify set-up and bit errors
+    void SetPageErrorLimit(u32 logicalBlock);
+    u32 SpareWordsLeftOut(u32 logicalBlock);
     int PageReadSetUp(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 page, bool maskInterrupts,
                       bool confirmAgain);
-    u16 DeviceWordAt(const u8* data, u32 index) const;
+    int VerifyReadSetUp(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 page);
     u16 JudgeBitErrors(u32 logicalBlock, u32 page, u16 failMask, const bool examined[MAX_SOCKETS],
                        const int counts[MAX_SOCKETS], const int charges[MAX_SOCKETS]);
+
+    // one-time-programmable area and the image's sector records
+    enum OtpAccess { OTP_READ, OTP_VERIFY, OTP_PROGRAM, OTP_BLANKCHECK };
+    u32 SectorFirstByte(u32 sector);
+    u32 SectorWords(u32 sector);
     OP_RESULT_E OtpSectorsAccess(OtpAccess access, ImagePageInfo* window);
     void OtpWordsTransfer(OtpAccess access, u8* image, u32 words);
     OP_RESULT_E OtpWordsCompare(OtpAccess access, const u8* image, u32 words, u32 address);
+
+    // The FPGA's page engine and pins set up for the device.
+    void ApplyFpgaSettings();
 
     // The page program whose status the next check reads: set by each check
     // for the page about to be programmed, cleared by the final status check.
     u32 m_PendingProgAddr = 0;
     bool m_bProgPending = false;
 
-    // fast-mode and streamed-path helpers
+    // ---- FPGA fast-mode and streamed-path helpers ----
     // A page-engine page the loops still have to collect; none when kNoPageStarted.
     static constexpr u32 kNoPageStarted = 0xFFFFFFFFu;
     // Stream accounting of one streamed run, in bytes: what the block RAM
@@ -369,11 +438,10 @@ private:
     OP_RESULT_E ComparePagePerSocket(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 page, u8* data[MAX_SOCKETS],
                                      u32 words);
     OP_RESULT_E CollectFastCompare(u32 logicalBlock, u32 nextPage, u32& started);
+    OP_RESULT_E JudgeFastCompare(u32 logicalBlock, u32 page, u32 tracePage, u16 failing);
     void SetBlockVerifyLimits(u32 logicalBlock);
     void BlankCheckSetUp();
     bool LoadBlankPattern();
-    u8* SocketChoiceWindowOpen(ImagePageInfo& window);
-    u8 SocketChoiceOfBlock(ImagePageInfo& window, u32 block);
     void KT_Refill(KtStream& stream, u32 bytes, const char* assertText);
     OP_RESULT_E KT_RunBlock(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E kind, OP_RESULT_E failure, bool catchUp,
                             u32 block, u32 dieBlocks[MAX_SOCKETS], u32 leftOut, KtStream& stream, u32& pagesDone);

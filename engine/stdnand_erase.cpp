@@ -27,10 +27,7 @@ OP_RESULT_E StdNand::EraseFullDevice() {
             // Blocks the image may use follow the host's erase selection;
             // the rest of the device is always erased.
             if (block < schemeBlocks && !m_FlashAPI_p->GetBlockFlag(0, block + m_StartBlockOffset)) continue;
-            if (m_FlashAPI_p->SysEvtChk() != 0) {
-                result = OP_ABORTED;
-                break;
-            }
+            if (StopRequested(result)) break;
             // A bad block is spared on the sockets where it is bad, unless the
             // scheme is None: those sockets sit this erase out.
             bool setAside[MAX_SOCKETS] = {false, false, false, false};
@@ -65,21 +62,13 @@ OP_RESULT_E StdNand::EraseUsingBBM() {
     ChipEnable(0);
 
     OP_RESULT_E result = OP_PASS;
-    const u32 dies = NumDies();
     for (u32 block = 0; result == OP_PASS && block < schemeBlocks; ++block) {
         if (!m_FlashAPI_p->GetBlockFlag(0, block + m_StartBlockOffset)) continue;
-        if (m_FlashAPI_p->SysEvtChk() != 0) {
-            result = OP_ABORTED;
-            break;
-        }
-        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
-        u32 dieBlocks[MAX_SOCKETS];
-        u32 dieIndex[MAX_SOCKETS];
-        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
-        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
-            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
-            if (EraseBlock(block, dieBlocks, devBlocks) != OP_PASS) result = OP_ERASE_FAIL;
-        }
+        if (StopRequested(result)) break;
+        BlockPlace place = PlaceOfBlock(block);
+        result = OnEachDieOf(place.dieIndex, [&] {
+            return EraseBlock(block, place.dieBlocks, place.devBlocks) != OP_PASS ? OP_ERASE_FAIL : OP_PASS;
+        });
     }
     if ((m_DevParms_p->m_OptFlags2 & 0x8) && ResetDevice() != 0) result = OP_ERASE_FAIL;
     return result;
@@ -126,24 +115,8 @@ int StdNand::BlankCheck() {
 
 OP_RESULT_E StdNand::BlankCheck_Std() {
     dbgprintf("StdNand::BlankCheck_Std()\n");
-    // With a scheme that disturbs the blank check, page 0's data choose the
-    // sockets whose block is examined. The window claims only the two pages
-    // its buffer holds.
-    const bool schemeChoosesSockets = m_bb_mgr_p->BBMDisturbBlankCheck() != 0;
-    u8* buffer = nullptr;
     ImagePageInfo window;
-    std::memset(&window, 0, sizeof window);
-    if (schemeChoosesSockets) {
-        const u32 bufferBytes = 2 * m_PageBytes;
-        buffer = static_cast<u8*>(HostAlloc(bufferBytes));
-        if (!buffer) ExcErrorMsg(553, __LINE__, kStdNandFile, "No Enough Memory!");
-        std::memset(buffer, 0xFF, bufferBytes);
-        window.beg_data_p = buffer;
-        window.end_data_p = buffer + bufferBytes - 1;
-        window.num_blks = 1;
-        window.paging_kind = 0;
-        window.stream_pos = ImagePageInfo::kNoStreamPos;
-    }
+    u8* windowBuffer = SocketChoiceWindowOpen(window);
 
     const u32 schemeBlocks = m_bb_mgr_p->NumBlocksProgGet();
     const u32 pageWords = m_MainSize + m_SpareSize;
@@ -151,55 +124,71 @@ OP_RESULT_E StdNand::BlankCheck_Std() {
     ChipEnable(0);
 
     OP_RESULT_E result = OP_PASS;
-    const u32 dies = NumDies();
     for (u32 block = 0; result == OP_PASS && block < schemeBlocks; ++block) {
         if (!m_FlashAPI_p->GetBlockFlag(1, block + m_StartBlockOffset)) continue;
-        if (m_FlashAPI_p->SysEvtChk() != 0) {
-            result = OP_ABORTED;
-            break;
-        }
+        if (StopRequested(result)) break;
         u8 sockets = 0x0F;
-        if (schemeChoosesSockets) {
-            window.first_blk = block;
-            window.beg_offset_lo = block * m_PagesPerBlock * m_PageBytes;
-            BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-            u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
-            m_bb_mgr_p->PageDataGet(block, 0, mode, data, window);
-            sockets = CheckDutlife(mode, const_cast<const u8**>(data)) & 0x0F;
+        if (windowBuffer) {
+            sockets = SocketChoiceOfBlock(window, block);
             if (sockets == 0) continue;
-            if (sockets != 0x0F && !SetDutsState(sockets)) {
-                SetDutsState(0xFF);
-                continue;
-            }
         }
-        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
-        u32 dieBlocks[MAX_SOCKETS];
-        u32 dieIndex[MAX_SOCKETS];
-        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
-        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
-            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
-            for (u32 page = 0; result == OP_PASS && page < m_PagesPerBlock; ++page) {
-                if (PageReadSetUp(block, dieBlocks, page, false, false) != 0) {
-                    result = OP_BLANK_FAIL;
-                    break;
-                }
+        BlockPlace place = PlaceOfBlock(block);
+        result = OnEachDieOf(place.dieIndex, [&] {
+            for (u32 page = 0; page < m_PagesPerBlock; ++page) {
+                if (PageReadSetUp(block, place.dieBlocks, page, false, false) != 0) return OP_BLANK_FAIL;
                 CompareSet(0xFFFF, m_DefaultBBMarkMask);
                 const u32 pageAddress = DeviceAddrCompute(block, page);
                 for (u32 i = 0; i < pageWords; ++i) {
                     const u16 differing = GangRead();
                     if (differing == 0) continue;
                     if (!MisCompare(AlgorithmTypes::BLANKCHECK, u8(differing), pageAddress + i, 0xFFFF)) {
-                        result = OP_BLANK_FAIL;
-                        break;
+                        return OP_BLANK_FAIL;
                     }
                 }
             }
-        }
-        if (schemeChoosesSockets && sockets != 0x0F) SetDutsState(0xFF);
+            return OP_PASS;
+        });
+        if (windowBuffer && sockets != 0x0F) SetDutsState(0xFF);
     }
     if (ResetDevice() != 0) result = OP_READ_FAIL;
-    if (buffer) HostFree(buffer);
+    if (windowBuffer) HostFree(windowBuffer);
     return result;
+}
+
+// With a scheme that disturbs the blank check, page 0's data choose the
+// sockets whose block is examined: a window over a two-page buffer of the
+// engine's own, which claims only the pages it holds. Answers the buffer (to
+// be freed), or null when the scheme does not choose.
+u8* StdNand::SocketChoiceWindowOpen(ImagePageInfo& window) {
+    std::memset(&window, 0, sizeof window);
+    if (m_bb_mgr_p->BBMDisturbBlankCheck() == 0) return nullptr;
+    const u32 bytes = 2 * m_PageBytes;
+    u8* buffer = static_cast<u8*>(HostAlloc(bytes));
+    if (!buffer) ExcErrorMsg(553, __LINE__, kStdNandFile, "No Enough Memory!");
+    std::memset(buffer, 0xFF, bytes);
+    window.beg_data_p = buffer;
+    window.end_data_p = buffer + bytes - 1;
+    window.num_blks = 1;
+    window.paging_kind = 0;
+    window.stream_pos = ImagePageInfo::kNoStreamPos;
+    return buffer;
+}
+
+// The sockets the scheme's page 0 of `block` names, already selected when
+// not all (0: the block is not checked anywhere).
+u8 StdNand::SocketChoiceOfBlock(ImagePageInfo& window, u32 block) {
+    window.first_blk = block;
+    window.beg_offset_lo = block * m_PagesPerBlock * m_PageBytes;
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(block, 0, mode, data, window);
+    const u8 sockets = CheckDutlife(mode, const_cast<const u8**>(data)) & 0x0F;
+    if (sockets == 0 || sockets == 0x0F) return sockets;
+    if (!SetDutsState(sockets)) {
+        SetDutsState(0xFF);
+        return 0;
+    }
+    return sockets;
 }
 
 // ---- one-time-programmable area -----------------------------------------------------

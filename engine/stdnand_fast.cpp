@@ -29,9 +29,7 @@ constexpr u8 kEverySocket = 0x0F;
 // ---- program ---------------------------------------------------------------
 
 OP_RESULT_E StdNand::Program_SM(ImagePageInfo& window) {
-    u32 endBlock = window.first_blk + window.num_blks;
-    const u32 schemeBlocks = m_bb_mgr_p->NumBlocksProgGet();
-    if (schemeBlocks < endBlock) endBlock = schemeBlocks;
+    const u32 endBlock = WindowEndBlock(window, m_bb_mgr_p->NumBlocksProgGet());
     dbgprintf("StdNand::Program_SM() blk %d to %d\n", int(window.first_blk), int(endBlock - 1));
     if (window.first_blk >= endBlock) return OP_PASS;
 
@@ -49,28 +47,18 @@ OP_RESULT_E StdNand::Program_SM(ImagePageInfo& window) {
     CompareMaskSet(m_DefaultBBMarkMask);
     m_bProgPending = false;
 
-    const u32 dies = NumDies();
     for (u32 block = window.first_blk; result == OP_PASS && block < endBlock; ++block) {
-        if (m_FlashAPI_p->SysEvtChk() != 0) {
-            result = OP_ABORTED;
-            break;
-        }
+        if (StopRequested(result)) break;
         if (!m_FlashAPI_p->GetBlockFlag(1, block)) continue;
-        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
-        u32 dieBlocks[MAX_SOCKETS];
-        u32 dieIndex[MAX_SOCKETS];
-        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
+        BlockPlace place = PlaceOfBlock(block);
         fpga.SM_ResetSwitchMask();
-        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
-            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
-            if (ProgramBlock_SM(window, block, dieBlocks) != OP_PASS) result = OP_PROG_FAIL;
-        }
+        result = OnEachDieOf(place.dieIndex, [&] {
+            return ProgramBlock_SM(window, block, place.dieBlocks) != OP_PASS ? OP_PROG_FAIL : OP_PASS;
+        });
     }
 
     fpga.SM_ResetSwitchMask();
-    if (result == OP_PASS) result = ProgStatusCheck();
-    if (ResetDevice() != 0) result = OP_PROG_FAIL;
-    return result;
+    return FinishProgramPass(result);
 }
 
 OP_RESULT_E StdNand::ProgramBlock_SM(ImagePageInfo& window, u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS]) {
@@ -83,36 +71,30 @@ OP_RESULT_E StdNand::ProgramBlock_SM(ImagePageInfo& window, u32 logicalBlock, u3
     u32 started = kNoPageStarted;
     OP_RESULT_E result = OP_PASS;
     for (u32 page = 0; result == OP_PASS && page < m_PagesPerBlock; ++page) {
-        if (SkipPageAsFree(logicalBlock, page)) continue;
-        const u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logicalBlock, page);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-        u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
-        m_bb_mgr_p->PageDataGet(logicalBlock, page, mode, data, window);
-        const u8 sockets = CheckDutlife(mode, const_cast<const u8**>(data)) & kEverySocket;
-        if (sockets == 0) continue;
-        CheckPageForImageMark(words, data, mode, logicalBlock, page);
+        SchemePage scheme{};
+        if (!PageToProgram(window, logicalBlock, page, scheme)) continue;
 
         u32 address[5];
         GenerateDevAddr(dieBlocks, page, address);
         fpga.SM_SetNandAddr(address, bank);
-        const bool shared = mode == BadBlockMgr::DATA_MODE_SHARED;
-        if (shared) fpga.CopyData2BRAM(data[0], bank, words * m_DataWidth / 8);
+        const bool shared = scheme.mode == BadBlockMgr::DATA_MODE_SHARED;
+        if (shared) fpga.CopyData2BRAM(scheme.data[0], bank, scheme.words * m_DataWidth / 8);
 
         // The page before is collected while every socket that took part in
         // it is still selected and before this page starts.
         result = CollectFastProgram(logicalBlock, dieBlocks, shared ? page : m_PagesPerBlock, started);
         if (result != OP_PASS) break;
 
-        const bool someSockets = sockets != kEverySocket;
-        if (someSockets) SetDutsState(sockets);
+        const bool someSockets = scheme.sockets != kEverySocket;
+        if (someSockets) SetDutsState(scheme.sockets);
         if (shared) {
-            fpga.SM_DataWriteBuff8(words, bank);
+            fpga.SM_DataWriteBuff8(scheme.words, bank);
             started = page;
-        } else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
+        } else if (scheme.mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
             fpga.SM_ResetSwitchMask();
-            result = ProgramPagePerSocket(logicalBlock, dieBlocks, page, data, words);
+            result = ProgramPagePerSocket(logicalBlock, dieBlocks, page, scheme.data, scheme.words);
             if (result == OP_PASS && m_bVerifyAfterProg) {
-                result = ComparePagePerSocket(logicalBlock, dieBlocks, page, data, words);
+                result = ComparePagePerSocket(logicalBlock, dieBlocks, page, scheme.data, scheme.words);
             }
             fpga.SM_SetSwitchMask(2, 1);
         }
@@ -141,14 +123,8 @@ OP_RESULT_E StdNand::CollectFastProgram(u32 logicalBlock, u32 dieBlocks[MAX_SOCK
 // idle here, so its compare register holds that page's miscompares. Sockets
 // that failed the program itself are out already and are not reported twice.
 OP_RESULT_E StdNand::CollectInterleavedCompare(u32 logicalBlock, u32 page) {
-    u16 failing = u16(m_NandAPI_p->SM_VerData_GetResult() & LM_Phapi::ActiveDUTMaskGet());
-    if (failing != 0) failing = ProcessVerifyBitFail(logicalBlock, page, failing, nullptr);
-    if (failing == 0) return OP_PASS;
-    dbgprintf("Verify fail, blk %d, page %d\n", int(logicalBlock), int(page));
-    if (!MisCompare(AlgorithmTypes::VERIFY, u8(failing), DeviceAddrCompute(logicalBlock, page), CompareDataReadBack())) {
-        return OP_VERIFY_FAIL;
-    }
-    return OP_PASS;
+    const u16 failing = u16(m_NandAPI_p->SM_VerData_GetResult() & LM_Phapi::ActiveDUTMaskGet());
+    return JudgeFastCompare(logicalBlock, page, page, failing);
 }
 
 // A page with its own data per socket, written by the engine itself. The page
@@ -168,9 +144,7 @@ OP_RESULT_E StdNand::ProgramPagePerSocket(u32 logicalBlock, u32 dieBlocks[MAX_SO
     CommandCycle(0x70);
     const u16 failing = ProgStatusPoll();
     if (failing == 0) return OP_PASS;
-    dbgprintf("Program fail, log_blk %d, page %d\n", int(logicalBlock), int(page));
-    if (!MisCompare(AlgorithmTypes::PROGRAM, u8(failing), address, CompareDataReadBack())) return OP_PROG_FAIL;
-    return OP_PASS;
+    return ReportProgFailure(failing, address);
 }
 
 // With "Verify After Programming" a page the engine wrote itself is read
@@ -178,9 +152,8 @@ OP_RESULT_E StdNand::ProgramPagePerSocket(u32 logicalBlock, u32 dieBlocks[MAX_SO
 // a program-with-verify job has no separate verify.
 OP_RESULT_E StdNand::ComparePagePerSocket(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 page,
                                           u8* data[MAX_SOCKETS], u32 words) {
-    const bool maskInterrupts = (m_DevParms_p->m_OptFlags3 & 0x40000000u) != 0;
-    if (PageReadSetUp(logicalBlock, dieBlocks, page, maskInterrupts, true) != 0) return OP_ADDR_FAIL;
-    const u32 leftOut = QueryExpOnChipECCState(int(logicalBlock)) != 0 ? m_SpareSize : 0;
+    if (VerifyReadSetUp(logicalBlock, dieBlocks, page) != 0) return OP_ADDR_FAIL;
+    const u32 leftOut = SpareWordsLeftOut(logicalBlock);
     return PageVerifySet(logicalBlock, page, data, words > leftOut ? words - leftOut : 0);
 }
 
@@ -188,11 +161,8 @@ OP_RESULT_E StdNand::ComparePagePerSocket(u32 logicalBlock, u32 dieBlocks[MAX_SO
 
 OP_RESULT_E StdNand::Verify_SM(ImagePageInfo& window) {
     const u32 count = m_PagesPerBlock / m_VerifyStep;
-    const u32* operation = m_FlashAPI_p->CurrentOperationGet();
-    const u32 hostOperation = operation ? operation[0] : 0;
-    u32 schemeBlocks = hostOperation == 13 ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
-    u32 endBlock = window.first_blk + window.num_blks;
-    if (schemeBlocks < endBlock) endBlock = schemeBlocks;
+    const u32 hostOperation = HostOperation();
+    const u32 endBlock = WindowEndBlock(window, SchemeBlocksFor(hostOperation));
 
     dbgprintf("StdNand::Verify_SM() blk %d to %d\n", int(window.first_blk), int(endBlock - 1));
     if (count != m_PagesPerBlock) {
@@ -215,23 +185,15 @@ OP_RESULT_E StdNand::Verify_SM(ImagePageInfo& window) {
     fpga.SM_SetSwitchMask(2, 1);
     CompareMaskSet(m_DefaultBBMarkMask);
 
-    const u32 dies = NumDies();
     for (u32 block = window.first_blk; result == OP_PASS && block < endBlock; ++block) {
         if (!m_FlashAPI_p->GetBlockFlag(1, block)) continue;
-        if (m_FlashAPI_p->SysEvtChk() != 0) {
-            result = OP_ABORTED;
-            break;
-        }
-        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
-        u32 dieBlocks[MAX_SOCKETS];
-        u32 dieIndex[MAX_SOCKETS];
-        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
+        if (StopRequested(result)) break;
+        BlockPlace place = PlaceOfBlock(block);
         fpga.SM_ResetSwitchMask();
         fpga.SM_SetSwitchMask(2, 1);
-        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
-            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
-            if (VerifyBlock_SM(window, block, dieBlocks) != OP_PASS) result = OP_VERIFY_FAIL;
-        }
+        result = OnEachDieOf(place.dieIndex, [&] {
+            return VerifyBlock_SM(window, block, place.dieBlocks) != OP_PASS ? OP_VERIFY_FAIL : OP_PASS;
+        });
     }
 
     fpga.SM_ResetSwitchMask();
@@ -242,42 +204,37 @@ OP_RESULT_E StdNand::Verify_SM(ImagePageInfo& window) {
 OP_RESULT_E StdNand::VerifyBlock_SM(ImagePageInfo& window, u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS]) {
     NANDHardwareAPI& fpga = *m_NandAPI_p;
     SetBlockVerifyLimits(logicalBlock);
-    const u32 leftOut = QueryExpOnChipECCState(int(logicalBlock)) != 0 ? m_SpareSize : 0;
+    const u32 leftOut = SpareWordsLeftOut(logicalBlock);
     const u32 count = m_PagesPerBlock / m_VerifyStep;
 
     bool bank = false;
     u32 started = kNoPageStarted;
     OP_RESULT_E result = OP_PASS;
     for (u32 page = 0; result == OP_PASS && page < count; ++page) {
-        const u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logicalBlock, page);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-        u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
-        m_bb_mgr_p->PageDataGet(logicalBlock, page, mode, data, window);
-        const u8 sockets = CheckDutlife(mode, const_cast<const u8**>(data)) & kEverySocket;
-        if (sockets == 0) continue;
+        SchemePage scheme = PageFromScheme(window, logicalBlock, page);
+        if (scheme.sockets == 0) continue;
 
         u32 address[5];
         GenerateDevAddr(dieBlocks, page, address);
         fpga.SM_SetNandAddr(address, bank);
-        const bool shared = mode == BadBlockMgr::DATA_MODE_SHARED;
-        if (shared) fpga.CopyData2BRAM(data[0], bank, words * m_DataWidth / 8);
+        const bool shared = scheme.mode == BadBlockMgr::DATA_MODE_SHARED;
+        if (shared) fpga.CopyData2BRAM(scheme.data[0], bank, scheme.words * m_DataWidth / 8);
 
         result = CollectFastCompare(logicalBlock, page, started);
         if (result != OP_PASS) break;
 
-        const bool someSockets = sockets != kEverySocket;
-        if (someSockets) SetDutsState(sockets);
-        const u32 compared = words > leftOut ? words - leftOut : 0;
+        const bool someSockets = scheme.sockets != kEverySocket;
+        if (someSockets) SetDutsState(scheme.sockets);
+        const u32 compared = scheme.words > leftOut ? scheme.words - leftOut : 0;
         if (shared) {
             fpga.SM_DataCompareBuff8(compared, bank, true);
             started = page;
-        } else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
+        } else if (scheme.mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
             fpga.SM_ResetSwitchMask();
-            if (PageReadSetUp(logicalBlock, dieBlocks, page, (m_DevParms_p->m_OptFlags3 & 0x40000000u) != 0, true) !=
-                0) {
+            if (VerifyReadSetUp(logicalBlock, dieBlocks, page) != 0) {
                 result = OP_ADDR_FAIL;
             } else {
-                result = PageVerifySet(logicalBlock, page, data, compared);
+                result = PageVerifySet(logicalBlock, page, scheme.data, compared);
                 fpga.SM_SetSwitchMask(2, 1);
             }
         }
@@ -295,22 +252,25 @@ OP_RESULT_E StdNand::CollectFastCompare(u32 logicalBlock, u32 nextPage, u32& sta
     if (started == kNoPageStarted) return OP_PASS;
     const u32 page = started;
     started = kNoPageStarted;
-    u16 failing = m_NandAPI_p->SM_VerData_GetResult();
+    return JudgeFastCompare(logicalBlock, page, nextPage, m_NandAPI_p->SM_VerData_GetResult());
+}
+
+// Judges the page engine's compare of `page` (`failing`: its failing
+// sockets) against the bit-error budget and reports the sockets that still
+// fail with that page's address; the trace names `tracePage`.
+OP_RESULT_E StdNand::JudgeFastCompare(u32 logicalBlock, u32 page, u32 tracePage, u16 failing) {
     if (failing != 0) failing = ProcessVerifyBitFail(logicalBlock, page, failing, nullptr);
     if (failing == 0) return OP_PASS;
-    dbgprintf("Verify fail, blk %d, page %d\n", int(logicalBlock), int(nextPage));
+    dbgprintf("Verify fail, blk %d, page %d\n", int(logicalBlock), int(tracePage));
     if (!MisCompare(AlgorithmTypes::VERIFY, u8(failing), DeviceAddrCompute(logicalBlock, page), CompareDataReadBack())) {
         return OP_VERIFY_FAIL;
     }
     return OP_PASS;
 }
 
-// The page limit of a block (the smaller of the setting and the scheme's
-// limit, compared unsigned, so the scheme's -1 leaves the setting) and each
-// socket's bit-error budget for the block.
+// The page limit of a block and each socket's bit-error budget for it.
 void StdNand::SetBlockVerifyLimits(u32 logicalBlock) {
-    const u32 schemeLimit = u32(m_bb_mgr_p->ErrorBitsAllowedPerSector(int(logicalBlock)));
-    m_ErrBitsAllowedPage = schemeLimit < m_ErrBitsSetting ? schemeLimit : m_ErrBitsSetting;
+    SetPageErrorLimit(logicalBlock);
     const u32 budget = u32(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(logicalBlock)));
     for (int s = 0; s < MAX_SOCKETS; ++s) m_BlockErrBitsLeft[s] = budget;
 }
@@ -341,37 +301,30 @@ OP_RESULT_E StdNand::BlankCheck_SM() {
     }
 
     const u32 pageWords = m_MainSize + m_SpareSize;
-    const u32 dies = NumDies();
     for (u32 block = 0; result == OP_PASS && block < schemeBlocks; ++block) {
         if (!m_FlashAPI_p->GetBlockFlag(1, block)) continue;
-        if (m_FlashAPI_p->SysEvtChk() != 0) {
-            result = OP_ABORTED;
-            break;
-        }
+        if (StopRequested(result)) break;
         u8 sockets = kEverySocket;
         if (windowBuffer) {
             sockets = SocketChoiceOfBlock(window, block);
             if (sockets == 0) continue;
         }
-        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
-        u32 dieBlocks[MAX_SOCKETS];
-        u32 dieIndex[MAX_SOCKETS];
-        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
-        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
-            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
-            for (u32 page = 0; result == OP_PASS && page < count; ++page) {
+        BlockPlace place = PlaceOfBlock(block);
+        result = OnEachDieOf(place.dieIndex, [&] {
+            for (u32 page = 0; page < count; ++page) {
                 u32 address[5];
-                GenerateDevAddr(dieBlocks, page, address);
+                GenerateDevAddr(place.dieBlocks, page, address);
                 fpga.SM_SetNandAddr(address, false);
                 fpga.SM_DataCompareBuff8(pageWords, false, true);
                 const u8 failing = fpga.SM_VerData_GetResult();
                 if (failing == 0) continue;
                 dbgprintf("BlankCheck fail, blk %d, page %d\n", int(block), int(page));
                 if (!MisCompare(AlgorithmTypes::BLANKCHECK, failing, DeviceAddrCompute(block, page), 0xFFFF)) {
-                    result = OP_BLANK_FAIL;
+                    return OP_BLANK_FAIL;
                 }
             }
-        }
+            return OP_PASS;
+        });
         if (windowBuffer && sockets != kEverySocket) SetDutsState(kAllSockets);
     }
 
@@ -400,42 +353,6 @@ bool StdNand::LoadBlankPattern() {
     m_NandAPI_p->CopyData2BRAM(pattern, false, bytes);
     HostFree(pattern);
     return true;
-}
-
-// With a scheme that disturbs the blank check, page 0's data choose the
-// sockets whose block is examined: a two-page window over a buffer of the
-// engine's own. Answers the buffer (to be freed), or null when the scheme
-// does not choose.
-u8* StdNand::SocketChoiceWindowOpen(ImagePageInfo& window) {
-    std::memset(&window, 0, sizeof window);
-    if (m_bb_mgr_p->BBMDisturbBlankCheck() == 0) return nullptr;
-    const u32 bytes = 2 * m_PageBytes;
-    u8* buffer = static_cast<u8*>(HostAlloc(bytes));
-    if (!buffer) ExcErrorMsg(553, __LINE__, kStdNandFile, "No Enough Memory!");
-    std::memset(buffer, 0xFF, bytes);
-    window.beg_data_p = buffer;
-    window.end_data_p = buffer + bytes - 1;
-    window.num_blks = 1;
-    window.paging_kind = 0;
-    window.stream_pos = ImagePageInfo::kNoStreamPos;
-    return buffer;
-}
-
-// The sockets the scheme's page 0 of `block` names, already selected when
-// not all (0: the block is not checked anywhere).
-u8 StdNand::SocketChoiceOfBlock(ImagePageInfo& window, u32 block) {
-    window.first_blk = block;
-    window.beg_offset_lo = block * m_PagesPerBlock * m_PageBytes;
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-    u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(block, 0, mode, data, window);
-    const u8 sockets = CheckDutlife(mode, const_cast<const u8**>(data)) & kEverySocket;
-    if (sockets == 0 || sockets == kEverySocket) return sockets;
-    if (!SetDutsState(sockets)) {
-        SetDutsState(kAllSockets);
-        return 0;
-    }
-    return sockets;
 }
 
 // ---- diagnostics ---------------------------------------------------------------

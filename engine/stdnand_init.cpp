@@ -53,14 +53,7 @@ void StdNand::Initialize() {
     m_uSdelayBusyPoll = delayCode ? 50 * ((1u << delayCode) - 1) : 0;
     dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", int(m_uSdelayBusyPoll));
 
-    if (m_NandAPI_p->SpeedUpInstalled()) {
-        NAND_API_PARMS parms;
-        InitAPIParams(&parms);
-        m_NandAPI_p->SetFPGADefaults();
-        m_NandAPI_p->SM_InitNandParameters(&parms);
-    }
-    m_NandAPI_p->InitPins(PIN_NAME_E(m_pinCE), PIN_NAME_E(m_pinWE), PIN_NAME_E(m_pinOE), PIN_NAME_E(m_pinALE),
-                          PIN_NAME_E(m_pinCLE));
+    ApplyFpgaSettings();
 
     BadBlockMgr::GetAllBBSchemes();
     if (!m_bb_mgr_p) BuildScheme();
@@ -103,6 +96,19 @@ void StdNand::Initialize() {
 
     ApplyStreamedPathRules();
     ReadExtraIdSettings();
+}
+
+// The page engine's defaults and the device's parameters, when the FPGA has
+// the page engine, then the pins the device's signals use.
+void StdNand::ApplyFpgaSettings() {
+    if (m_NandAPI_p->SpeedUpInstalled()) {
+        NAND_API_PARMS parms;
+        InitAPIParams(&parms);
+        m_NandAPI_p->SetFPGADefaults();
+        m_NandAPI_p->SM_InitNandParameters(&parms);
+    }
+    m_NandAPI_p->InitPins(PIN_NAME_E(m_pinCE), PIN_NAME_E(m_pinWE), PIN_NAME_E(m_pinOE), PIN_NAME_E(m_pinALE),
+                          PIN_NAME_E(m_pinCLE));
 }
 
 void StdNand::InitAPIParams(NAND_API_PARMS* parms) {

@@ -109,8 +109,7 @@ void StdNand::WriteMarkPages(int socket, u32 block, u32 markPages) {
     u32 dieBlocks[MAX_SOCKETS];
     u32 dieIndex[MAX_SOCKETS];
     BlockNumTranslate(block, nullptr, dieBlocks, dieIndex);
-    for (u32 die = 0; die < NumDies(); ++die) {
-        if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
+    OnEachDieOf(dieIndex, [&] {
         for (u32 page = 0; page < markPages; ++page) {
             ChipEnable(1);
             bool heldOut[MAX_SOCKETS];
@@ -126,64 +125,57 @@ void StdNand::WriteMarkPages(int socket, u32 block, u32 markPages) {
             EnableDutsExcept(socket, heldOut);
             ChipEnable(0);
         }
-    }
+        return OP_PASS;
+    });
+}
+
+// A page buffer of the host's filled with `fill`, for writing bad blocks.
+u8* StdNand::MarkFillBuffer(u8 fill) {
+    u8* buffer = static_cast<u8*>(HostAlloc(m_PageBytes));
+    if (!buffer) ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory allocated\n");
+    std::memset(buffer, fill, m_PageBytes);
+    return buffer;
 }
 
 void StdNand::FillBadBlock() {
-    u8* zeros = static_cast<u8*>(HostAlloc(m_PageBytes));
-    if (!zeros) ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory allocated\n");
-    std::memset(zeros, 0, m_PageBytes);
-    for (u32 die = 0; die < NumDies(); ++die) {
-        SwitchToDie(die, nullptr);
-        for (u32 block = m_pDieInfo[die].m_FirstBlock; block <= m_pDieInfo[die].m_LastBlock; ++block) {
-            if (!m_PrimaryBadBlockInfo_p[block]) continue;
-            u32 dieBlocks[MAX_SOCKETS];
-            BlockNumTranslate(block, nullptr, dieBlocks, nullptr);
-            if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
-                BlkAddSet(kCmdErase, false, block, dieBlocks, 0, m_read_timeout, true);
-                CommandCycle(kCmdEraseConfirm);
-                ShortSpin(100);
-                // The erase status is not examined, but the fill's program
-                // polls are far too few for an erase: wait for it here, so a
-                // device still erasing is not failed as never ready.
-                BusyWait(int(m_DevParms_p->m_EraseBusyCount), AlgorithmTypes::ERASE, int(DeviceAddrCompute(block, 0)),
-                         false);
-            }
-            for (int s = 0; s < MAX_SOCKETS; ++s) {
-                if (!IsBlockBad(u32(s), block)) continue;
-                for (int page = 0; page < 2; ++page) {
-                    PageProgramDut(s, block, dieBlocks, page, zeros, m_PageWords);
-                    ChipEnablePulse();
-                }
+    u8* zeros = MarkFillBuffer(0x00);
+    OnEachBadBlock([&](u32 block, u32 dieBlocks[MAX_SOCKETS]) {
+        if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
+            BlkAddSet(kCmdErase, false, block, dieBlocks, 0, m_read_timeout, true);
+            CommandCycle(kCmdEraseConfirm);
+            ShortSpin(100);
+            // The erase status is not examined, but the fill's program
+            // polls are far too few for an erase: wait for it here, so a
+            // device still erasing is not failed as never ready.
+            BusyWait(int(m_DevParms_p->m_EraseBusyCount), AlgorithmTypes::ERASE, int(DeviceAddrCompute(block, 0)),
+                     false);
+        }
+        for (int s = 0; s < MAX_SOCKETS; ++s) {
+            if (!IsBlockBad(u32(s), block)) continue;
+            for (int page = 0; page < 2; ++page) {
+                PageProgramDut(s, block, dieBlocks, page, zeros, m_PageWords);
+                ChipEnablePulse();
             }
         }
-    }
+    });
     HostFree(zeros);
 }
 
 void StdNand::MarkBadBlock() {
     if (m_MainSize != kMarkPatternMain)
         ExcErrorMsg(552, __LINE__, kStdNandFile, "MarkBadBlock() can only run with large page device!");
-    u8* pattern = static_cast<u8*>(HostAlloc(m_PageBytes));
-    if (!pattern) ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory allocated\n");
-    std::memset(pattern, 0xFF, m_PageBytes);
+    u8* pattern = MarkFillBuffer(0xFF);
     for (u32 at : kMarkPatternBytes) {
         if (at < m_PageBytes) pattern[at] = 0x00;
     }
-    for (u32 die = 0; die < NumDies(); ++die) {
-        SwitchToDie(die, nullptr);
-        for (u32 block = m_pDieInfo[die].m_FirstBlock; block <= m_pDieInfo[die].m_LastBlock; ++block) {
-            if (!m_PrimaryBadBlockInfo_p[block]) continue;
-            u32 dieBlocks[MAX_SOCKETS];
-            BlockNumTranslate(block, nullptr, dieBlocks, nullptr);
-            for (int s = 0; s < MAX_SOCKETS; ++s) {
-                if (!IsBlockBad(u32(s), block)) continue;
-                for (u32 page = 0; page < m_PagesPerBlock; ++page)
-                    PageProgramDut(s, block, dieBlocks, int(page), pattern, m_PageWords);
-                ChipEnable(0);
-            }
+    OnEachBadBlock([&](u32 block, u32 dieBlocks[MAX_SOCKETS]) {
+        for (int s = 0; s < MAX_SOCKETS; ++s) {
+            if (!IsBlockBad(u32(s), block)) continue;
+            for (u32 page = 0; page < m_PagesPerBlock; ++page)
+                PageProgramDut(s, block, dieBlocks, int(page), pattern, m_PageWords);
+            ChipEnable(0);
         }
-    }
+    });
     HostFree(pattern);
     ResetDevice();
     ChipEnable(0);

@@ -41,14 +41,7 @@ void StdNand::SetUpPrePowerUp() {
     std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
 
-    if (m_NandAPI_p->SpeedUpInstalled()) {
-        NAND_API_PARMS parms;
-        InitAPIParams(&parms);
-        m_NandAPI_p->SetFPGADefaults();
-        m_NandAPI_p->SM_InitNandParameters(&parms);
-    }
-    m_NandAPI_p->InitPins(PIN_NAME_E(m_pinCE), PIN_NAME_E(m_pinWE), PIN_NAME_E(m_pinOE), PIN_NAME_E(m_pinALE),
-                          PIN_NAME_E(m_pinCLE));
+    ApplyFpgaSettings();
     if (m_FlashAPI_p->PinValid(PIN_NAME_E(m_pinSE))) m_FlashAPI_p->PinLevelSet(PIN_NAME_E(m_pinSE), 0, 0, 0);
     m_FlashAPI_p->PinLevelSet(kPinWriteProtect, 0, 0, 0);
     if (m_DevParms_p->m_AdapterNum != kAdapterWithout179) m_FlashAPI_p->PinLevelSet(kPinFpgaControl179, 0, 0, 0);

@@ -44,26 +44,80 @@ int StdNand::Program(ImagePageInfo& window) {
         if (preProgrammed != OP_PASS) return preProgrammed;
     }
 
-    int result;
-    if (UseStandardPath()) {
-        result = Program_Std(window);
-    } else if (IsSupported(AlgorithmTypes::ALG_QUERY_KINETRA, nullptr) &&
-               window.paging_kind == ImagePageInfo::kStreamWindow) {
-        result = PV_KT(window, AlgorithmTypes::PROGRAM);
-    } else {
-        result = Program_SM(window);
-    }
-
-    if (result == OP_PASS) {
-        if (m_pOTPInfo) result = ProgramOTP(window);
-        if (result == OP_PASS && ResetDevice() != 0) result = OP_PROG_FAIL;
-    }
+    const OP_RESULT_E result = WindowOperation(window, AlgorithmTypes::PROGRAM);
     m_FirstOpFlags &= u8(~0x01);
     return result;
 }
 
+// ---- what every path shares ----------------------------------------------------
+
 bool StdNand::UseStandardPath() {
     return (m_DevParms_p->m_OptFlags3 & 0x4) != 0 || !m_NandAPI_p->SpeedUpInstalled();
+}
+
+// Program and Verify of a window: the standard path, the streamed path for a
+// stream window when the FPGA has it, else the FPGA fast mode; after a pass,
+// the one-time-programmable area and a device reset.
+OP_RESULT_E StdNand::WindowOperation(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E kind) {
+    const bool program = kind == AlgorithmTypes::PROGRAM;
+    OP_RESULT_E result;
+    if (UseStandardPath()) {
+        result = program ? Program_Std(window) : Verify_Std(window);
+    } else if (IsSupported(AlgorithmTypes::ALG_QUERY_KINETRA, nullptr) &&
+               window.paging_kind == ImagePageInfo::kStreamWindow) {
+        result = PV_KT(window, kind);
+    } else {
+        result = program ? Program_SM(window) : Verify_SM(window);
+    }
+    if (result == OP_PASS) {
+        if (m_pOTPInfo) result = program ? ProgramOTP(window) : VerifyOTP(window);
+        if (result == OP_PASS && ResetDevice() != 0) result = program ? OP_PROG_FAIL : OP_VERIFY_FAIL;
+    }
+    return result;
+}
+
+// The window's block loop ends at the window's end, or at the scheme's block
+// count when that is lower.
+u32 StdNand::WindowEndBlock(const ImagePageInfo& window, u32 schemeBlocks) const {
+    const u32 windowEnd = window.first_blk + window.num_blks;
+    return schemeBlocks < windowEnd ? schemeBlocks : windowEnd;
+}
+
+// The first word of the host's current-operation record, 0 when it has none.
+u32 StdNand::HostOperation() {
+    const u32* operation = m_FlashAPI_p->CurrentOperationGet();
+    return operation ? operation[0] : 0;
+}
+
+// Blocks of the scheme a run covers: its read blocks over the host's
+// operation 13, else its program blocks.
+u32 StdNand::SchemeBlocksFor(u32 hostOperation) {
+    return hostOperation == 13 ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
+}
+
+bool StdNand::StopRequested(OP_RESULT_E& result) {
+    if (m_FlashAPI_p->SysEvtChk() == 0) return false;
+    result = OP_ABORTED;
+    return true;
+}
+
+// The standard translation: the scheme maps the logical block on each socket
+// in its range; outside it the logical block is the device block.
+StdNand::BlockPlace StdNand::PlaceOfBlock(u32 logicalBlock) {
+    BlockPlace place;
+    for (u32& devBlock : place.devBlocks) devBlock = logicalBlock;
+    BlockNumTranslate(logicalBlock, place.devBlocks, place.dieBlocks, place.dieIndex);
+    return place;
+}
+
+StdNand::SchemePage StdNand::PageFromScheme(ImagePageInfo& window, u32 logicalBlock, u32 page) {
+    SchemePage scheme = {m_bb_mgr_p->NumWordsProgPerPageGet(logicalBlock, page),
+                         BadBlockMgr::DATA_MODE_SHARED,
+                         {nullptr, nullptr, nullptr, nullptr},
+                         0};
+    m_bb_mgr_p->PageDataGet(logicalBlock, page, scheme.mode, scheme.data, window);
+    scheme.sockets = CheckDutlife(scheme.mode, const_cast<const u8**>(scheme.data)) & 0x0F;
+    return scheme;
 }
 
 // ---- the standard path -------------------------------------------------------
@@ -71,9 +125,7 @@ bool StdNand::UseStandardPath() {
 OP_RESULT_E StdNand::Program_Std(ImagePageInfo& window) {
     dbgprintf("StdNand::Program() blk %d to %d\n", int(window.first_blk),
               int(window.first_blk + window.num_blks - 1));
-    u32 endBlock = window.first_blk + window.num_blks;
-    u32 schemeBlocks = m_bb_mgr_p->NumBlocksProgGet();
-    if (schemeBlocks < endBlock) endBlock = schemeBlocks;
+    const u32 endBlock = WindowEndBlock(window, m_bb_mgr_p->NumBlocksProgGet());
 
     OP_RESULT_E result = OP_PASS;
     if (ResetDevice() != 0) result = OP_PROG_FAIL;
@@ -81,25 +133,16 @@ OP_RESULT_E StdNand::Program_Std(ImagePageInfo& window) {
     m_bProgramDone = false;
     m_bProgPending = false;
 
-    const u32 dies = NumDies();
     for (u32 block = window.first_blk; result == OP_PASS && block < endBlock; ++block) {
-        if (m_FlashAPI_p->SysEvtChk() != 0) {
-            result = OP_ABORTED;
-            break;
-        }
+        if (StopRequested(result)) break;
         if (!m_FlashAPI_p->GetBlockFlag(1, block + m_StartBlockOffset)) continue;
-        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
-        u32 dieBlocks[MAX_SOCKETS];
-        u32 dieIndex[MAX_SOCKETS];
-        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
-        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
-            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
-            if (ProgramBlock_Std(window, block, dieBlocks) != OP_PASS) result = OP_PROG_FAIL;
-        }
+        BlockPlace place = PlaceOfBlock(block);
+        result = OnEachDieOf(place.dieIndex, [&] {
+            return ProgramBlock_Std(window, block, place.dieBlocks) != OP_PASS ? OP_PROG_FAIL : OP_PASS;
+        });
     }
 
-    if (result == OP_PASS) result = ProgStatusCheck();
-    if (ResetDevice() != 0) result = OP_PROG_FAIL;
+    result = FinishProgramPass(result);
     if (result == OP_PASS) m_bProgramDone = true;
     return result;
 }
@@ -108,15 +151,8 @@ OP_RESULT_E StdNand::ProgramBlock_Std(ImagePageInfo& window, u32 logicalBlock, u
     CheckBlockFreePages(window, logicalBlock);
     OP_RESULT_E result = OP_PASS;
     for (u32 page = 0; result == OP_PASS && page < m_PagesPerBlock; ++page) {
-        if (SkipPageAsFree(logicalBlock, page)) continue;
-        u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logicalBlock, page);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-        u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
-        m_bb_mgr_p->PageDataGet(logicalBlock, page, mode, data, window);
-
-        u8 sockets = CheckDutlife(mode, const_cast<const u8**>(data)) & 0x0F;
-        if (sockets == 0) continue;
-        CheckPageForImageMark(words, data, mode, logicalBlock, page);
+        SchemePage scheme{};
+        if (!PageToProgram(window, logicalBlock, page, scheme)) continue;
 
         // The previous page's status is read while every socket that
         // programmed it is still enabled: a socket sitting out this page
@@ -124,16 +160,16 @@ OP_RESULT_E StdNand::ProgramBlock_Std(ImagePageInfo& window, u32 logicalBlock, u
         result = GetProgResult(logicalBlock, dieBlocks, page);
         if (result != OP_PASS) break;
 
-        const bool someSockets = sockets != 0x0F;
-        if (someSockets) SetDutsState(sockets);
+        const bool someSockets = scheme.sockets != 0x0F;
+        if (someSockets) SetDutsState(scheme.sockets);
         if (BlkAddSet(0x80, false, logicalBlock, dieBlocks, page, m_DevParms_p->m_ProgBusyCount, false) != 0) {
             if (someSockets) SetDutsState(kAllSockets);
             return OP_ADDR_FAIL;
         }
-        if (mode == BadBlockMgr::DATA_MODE_SHARED) {
-            PageProgramGang(data[0], words);
-        } else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
-            PageWritePerSocket(data, words);
+        if (scheme.mode == BadBlockMgr::DATA_MODE_SHARED) {
+            PageProgramGang(scheme.data[0], scheme.words);
+        } else if (scheme.mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
+            PageWritePerSocket(scheme.data, scheme.words);
         }
         CommandCycle(0x10);
         ShortSpin(10);
@@ -141,6 +177,16 @@ OP_RESULT_E StdNand::ProgramBlock_Std(ImagePageInfo& window, u32 logicalBlock, u
         if (someSockets) SetDutsState(kAllSockets);
     }
     return result;
+}
+
+// A page of a program loop: false when it is skipped as free or no socket
+// takes part; otherwise `scheme` holds its data, whose marks are checked.
+bool StdNand::PageToProgram(ImagePageInfo& window, u32 logicalBlock, u32 page, SchemePage& scheme) {
+    if (SkipPageAsFree(logicalBlock, page)) return false;
+    scheme = PageFromScheme(window, logicalBlock, page);
+    if (scheme.sockets == 0) return false;
+    CheckPageForImageMark(scheme.words, scheme.data, scheme.mode, logicalBlock, page);
+    return true;
 }
 
 // The image mark check of a block's mark pages, until a pass completed.
@@ -279,6 +325,12 @@ OP_RESULT_E StdNand::GetProgResult(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS],
     }
     const u32 address = ProgFailAddress(logicalBlock, page);
     if (failing == 0) return OP_PASS;
+    return ReportProgFailure(failing, address);
+}
+
+// Reports the sockets whose page program at `address` failed; OP_PROG_FAIL
+// when none is left.
+OP_RESULT_E StdNand::ReportProgFailure(u16 failing, u32 address) {
     dbgprintf("Program fail, log_blk %d, page %d\n", int(address >> 12), int(address & 0xFFF));
     if (!MisCompare(AlgorithmTypes::PROGRAM, u8(failing), address, CompareDataReadBack())) return OP_PROG_FAIL;
     return OP_PASS;
@@ -292,6 +344,14 @@ OP_RESULT_E StdNand::ProgStatusCheck() {
     if (failing == 0) return OP_PASS;
     if (!MisCompare(AlgorithmTypes::PROGRAM, u8(failing), 0, CompareDataReadBack())) return OP_PROG_FAIL;
     return OP_PASS;
+}
+
+// The end of every program pass: the final status check after a pass that
+// held, then a device reset.
+OP_RESULT_E StdNand::FinishProgramPass(OP_RESULT_E result) {
+    if (result == OP_PASS) result = ProgStatusCheck();
+    if (ResetDevice() != 0) result = OP_PROG_FAIL;
+    return result;
 }
 
 // ---- blocks the scheme wants written first -----------------------------------
@@ -325,7 +385,6 @@ OP_RESULT_E StdNand::PreProgVeriBlocks() {
     window.stream_pos = ImagePageInfo::kNoStreamPos;
 
     OP_RESULT_E result = OP_PASS;
-    const u32 dies = NumDies();
     for (u32 i = 0; result == OP_PASS && i < m_bb_mgr_p->GetNumBlocksPreProg(); ++i) {
         u32 devBlocks[MAX_SOCKETS] = {kAllOnes, kAllOnes, kAllOnes, kAllOnes};
         u32 block = u32(m_bb_mgr_p->GetPreProgBlock(i, devBlocks));
@@ -350,24 +409,18 @@ OP_RESULT_E StdNand::PreProgVeriBlocks() {
         }
         // The window ends at its last valid byte, wherever the host put the data.
         window.end_data_p = window.beg_data_p + blockBytes - 1;
-        if (m_FlashAPI_p->SysEvtChk() != 0) {
-            result = OP_ABORTED;
-            break;
-        }
+        if (StopRequested(result)) break;
         window.first_blk = block;
         window.beg_offset_lo = block * blockBytes;
 
         u32 dieBlocks[MAX_SOCKETS];
         u32 dieIndex[MAX_SOCKETS];
         BlockNumTranslate(kAllOnes, devBlocks, dieBlocks, dieIndex);
-        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
-            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
-            if (ProgramBlock_Std(window, block, dieBlocks) != OP_PASS) {
-                result = OP_PROG_FAIL;
-            } else if (VerifyBlock_Std(window, block, dieBlocks) != OP_PASS) {
-                result = OP_VERIFY_FAIL;
-            }
-        }
+        result = OnEachDieOf(dieIndex, [&] {
+            if (ProgramBlock_Std(window, block, dieBlocks) != OP_PASS) return OP_PROG_FAIL;
+            if (VerifyBlock_Std(window, block, dieBlocks) != OP_PASS) return OP_VERIFY_FAIL;
+            return OP_PASS;
+        });
     }
     HostFree(buffer);
     if (result != OP_PASS) return result;

@@ -86,12 +86,8 @@ OP_RESULT_E StdNand::PV_KT(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E kind)
         ExcErrorMsg(32, __LINE__, kStdNandFile, nullptr);
     }
 
-    const u32* operation = m_FlashAPI_p->CurrentOperationGet();
-    const bool overReadCount = operation && operation[0] == 13;
+    const u32 endBlock = WindowEndBlock(window, SchemeBlocksFor(HostOperation()));
     const u32 windowEnd = window.first_blk + window.num_blks;
-    u32 endBlock = windowEnd;
-    const u32 schemeBlocks = overReadCount ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
-    if (schemeBlocks < endBlock) endBlock = schemeBlocks;
     dbgprintf("StdNand::PV_KT runs blk %d to %d\n", int(window.first_blk), int(endBlock - 1));
 
     // A run over another stream position than the last one catches up: it
@@ -112,13 +108,9 @@ OP_RESULT_E StdNand::PV_KT(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E kind)
     fpga.SM_Clear();
 
     KtPosition at{window.first_blk, 0};
-    const u32 dies = NumDies();
     for (; result == OP_PASS && at.block < endBlock; ++at.block, at.page = 0) {
         const u32 block = at.block;
-        if (m_FlashAPI_p->SysEvtChk() != 0) {
-            result = OP_ABORTED;
-            break;
-        }
+        if (StopRequested(result)) break;
         if (!m_FlashAPI_p->GetBlockFlag(1, block)) {
             // The stream carries every block of the window: a block the host
             // did not select is passed over, so the next one gets its own bytes.
@@ -128,16 +120,12 @@ OP_RESULT_E StdNand::PV_KT(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E kind)
         u32 leftOut = 0;
         if (kind == AlgorithmTypes::VERIFY) {
             SetBlockVerifyLimits(block);
-            if (QueryExpOnChipECCState(int(block)) != 0) leftOut = m_SpareSize;
+            leftOut = SpareWordsLeftOut(block);
         }
-        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
-        u32 dieBlocks[MAX_SOCKETS];
-        u32 dieIndex[MAX_SOCKETS];
-        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
-        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
-            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
-            result = KT_RunBlock(window, kind, run.failure, catchUp, block, dieBlocks, leftOut, stream, at.page);
-        }
+        BlockPlace place = PlaceOfBlock(block);
+        result = OnEachDieOf(place.dieIndex, [&] {
+            return KT_RunBlock(window, kind, run.failure, catchUp, block, place.dieBlocks, leftOut, stream, at.page);
+        });
         if (result != OP_PASS) break;
     }
 
@@ -153,9 +141,8 @@ OP_RESULT_E StdNand::PV_KT(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E kind)
         m_FlashAPI_p->StreamControl(2, &one, &consumed, &zero);
     }
 
-    if (result == OP_PASS) result = ProgStatusCheck();
-    if (ResetDevice() != 0) result = OP_PROG_FAIL;
-    return result;
+    // A verify run ends with the program status check too.
+    return FinishProgramPass(result);
 }
 
 // One block of the run on the current die. `pagesDone` counts the pages of
@@ -241,9 +228,7 @@ OP_RESULT_E StdNand::KT_PagePerSocket(AlgorithmTypes::DEV_OP_E kind, bool catchU
         result = ProgramPagePerSocket(block, dieBlocks, page, data, words);
         if (result == OP_PROG_FAIL && catchUp) result = OP_PASS;
     } else if (kind == AlgorithmTypes::VERIFY) {
-        if (PageReadSetUp(block, dieBlocks, page, (m_DevParms_p->m_OptFlags3 & 0x40000000u) != 0, true) != 0) {
-            return OP_ADDR_FAIL;
-        }
+        if (VerifyReadSetUp(block, dieBlocks, page) != 0) return OP_ADDR_FAIL;
         result = PageVerifySet(block, page, data, words);
         if (result == OP_VERIFY_FAIL && catchUp) result = OP_PASS;
     }

@@ -1,9 +1,6 @@
 // Engine operations that this build does not carry out yet: each raises the
 // unsupported-operation error (33) through the host and answers its nominal
 // failure result. Each moves to its own area file once it is built.
-// (Team note from the lead: whoever defines one of these in an area file
-// deletes its line here in the same step; the engine2 and fastpath helpers may
-// edit this file for exactly that. The lead removes this note later.)
 #include "StdNandSupport.h"
 #include "stdnand.h"
 

@@ -33,19 +33,7 @@ std::vector<u16> DeviceWords(const u8* data, u32 words) {
 
 int StdNand::Verify(ImagePageInfo& window) {
     SwitchToDie(0, nullptr);
-    int result;
-    if (UseStandardPath()) {
-        result = Verify_Std(window);
-    } else if (IsSupported(AlgorithmTypes::ALG_QUERY_KINETRA, nullptr) &&
-               window.paging_kind == ImagePageInfo::kStreamWindow) {
-        result = PV_KT(window, AlgorithmTypes::VERIFY);
-    } else {
-        result = Verify_SM(window);
-    }
-    if (result == OP_PASS) {
-        if (m_pOTPInfo) result = VerifyOTP(window);
-        if (result == OP_PASS && ResetDevice() != 0) result = OP_VERIFY_FAIL;
-    }
+    const OP_RESULT_E result = WindowOperation(window, AlgorithmTypes::VERIFY);
     m_FirstOpFlags &= u8(~0x02);
     return result;
 }
@@ -55,68 +43,64 @@ int StdNand::Verify(ImagePageInfo& window) {
 OP_RESULT_E StdNand::Verify_Std(ImagePageInfo& window) {
     dbgprintf("StdNand::Verify() blk %d to %d\n", int(window.first_blk),
               int(window.first_blk + window.num_blks - 1));
-    const u32* operation = m_FlashAPI_p->CurrentOperationGet();
-    const bool overReadCount = operation && operation[0] == 13;
-    u32 schemeBlocks = overReadCount ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
-    u32 endBlock = window.first_blk + window.num_blks;
-    if (schemeBlocks < endBlock) endBlock = schemeBlocks;
+    const u32 endBlock = WindowEndBlock(window, SchemeBlocksFor(HostOperation()));
     ChipEnable(0);
 
     OP_RESULT_E result = OP_PASS;
-    const u32 dies = NumDies();
     for (u32 block = window.first_blk; result == OP_PASS && block < endBlock; ++block) {
         if (!m_FlashAPI_p->GetBlockFlag(1, block + m_StartBlockOffset)) continue;
-        if (m_FlashAPI_p->SysEvtChk() != 0) {
-            result = OP_ABORTED;
-            break;
-        }
-        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
-        u32 dieBlocks[MAX_SOCKETS];
-        u32 dieIndex[MAX_SOCKETS];
-        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
-        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
-            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
-            if (VerifyBlock_Std(window, block, dieBlocks) != OP_PASS) result = OP_VERIFY_FAIL;
-        }
+        if (StopRequested(result)) break;
+        BlockPlace place = PlaceOfBlock(block);
+        result = OnEachDieOf(place.dieIndex, [&] {
+            return VerifyBlock_Std(window, block, place.dieBlocks) != OP_PASS ? OP_VERIFY_FAIL : OP_PASS;
+        });
     }
     if (ResetDevice() != 0) result = OP_VERIFY_FAIL;
     return result;
 }
 
 OP_RESULT_E StdNand::VerifyBlock_Std(ImagePageInfo& window, u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS]) {
-    const u32 schemeLimit = u32(m_bb_mgr_p->ErrorBitsAllowedPerSector(int(logicalBlock)));
-    m_ErrBitsAllowedPage = schemeLimit < m_ErrBitsSetting ? schemeLimit : m_ErrBitsSetting;
+    SetPageErrorLimit(logicalBlock);
     if (u32(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(logicalBlock))) < 0x0FFFFFFFu) {
         dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
         ExcErrorMsg(552, __LINE__, kStdNandFile, "TotallyErrorBitsAllowedInBlock not supported on QXI");
     }
-    const u32 leftOut = QueryExpOnChipECCState(int(logicalBlock)) != 0 ? m_SpareSize : 0;
+    const u32 leftOut = SpareWordsLeftOut(logicalBlock);
 
     OP_RESULT_E result = OP_PASS;
     for (u32 page = 0; result == OP_PASS && page < m_PagesPerBlock; ++page) {
-        u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(logicalBlock, page);
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-        u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
-        m_bb_mgr_p->PageDataGet(logicalBlock, page, mode, data, window);
-        const u8 sockets = CheckDutlife(mode, const_cast<const u8**>(data)) & 0x0F;
-        if (sockets == 0) continue;
-        const bool someSockets = sockets != 0x0F;
-        if (someSockets) SetDutsState(sockets);
+        SchemePage scheme = PageFromScheme(window, logicalBlock, page);
+        if (scheme.sockets == 0) continue;
+        const bool someSockets = scheme.sockets != 0x0F;
+        if (someSockets) SetDutsState(scheme.sockets);
 
-        if (PageReadSetUp(logicalBlock, dieBlocks, page, (m_DevParms_p->m_OptFlags3 & 0x40000000u) != 0, true) != 0) {
+        if (VerifyReadSetUp(logicalBlock, dieBlocks, page) != 0) {
             result = OP_ADDR_FAIL;
         } else {
-            const u32 compared = words > leftOut ? words - leftOut : 0;
-            if (mode == BadBlockMgr::DATA_MODE_SHARED) {
-                result = PageVerifyGang(logicalBlock, page, data[0], compared);
-            } else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
-                result = PageVerifySet(logicalBlock, page, data, compared);
+            const u32 compared = scheme.words > leftOut ? scheme.words - leftOut : 0;
+            if (scheme.mode == BadBlockMgr::DATA_MODE_SHARED) {
+                result = PageVerifyGang(logicalBlock, page, scheme.data[0], compared);
+            } else if (scheme.mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
+                result = PageVerifySet(logicalBlock, page, scheme.data, compared);
             }
         }
         if (someSockets) SetDutsState(0xFF);
     }
     if ((m_DevParms_p->m_OptFlags2 & 0x10) && ResetDie() != 0) result = OP_VERIFY_FAIL;
     return result;
+}
+
+// The page limit of a block: the smaller of the setting and the scheme's
+// limit, compared unsigned, so the scheme's -1 leaves the setting.
+void StdNand::SetPageErrorLimit(u32 logicalBlock) {
+    const u32 schemeLimit = u32(m_bb_mgr_p->ErrorBitsAllowedPerSector(int(logicalBlock)));
+    m_ErrBitsAllowedPage = schemeLimit < m_ErrBitsSetting ? schemeLimit : m_ErrBitsSetting;
+}
+
+// Words at the end of each page a verify leaves out: the spare area of a
+// block with an expected on-chip ECC state.
+u32 StdNand::SpareWordsLeftOut(u32 logicalBlock) {
+    return QueryExpOnChipECCState(int(logicalBlock)) != 0 ? m_SpareSize : 0;
 }
 
 // Sets a page up for reading its data from column 0. Large-page devices:
@@ -144,6 +128,12 @@ int StdNand::PageReadSetUp(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 pag
     if (confirmAgain && (options & 0x10)) CommandCycle(0x30);
     ShortSpin(10);
     return 0;
+}
+
+// The read set-up of a page to be compared: interrupts masked around the
+// command when the device flags ask for it, the confirm repeated.
+int StdNand::VerifyReadSetUp(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 page) {
+    return PageReadSetUp(logicalBlock, dieBlocks, page, (m_DevParms_p->m_OptFlags3 & 0x40000000u) != 0, true);
 }
 
 // ---- page compares -------------------------------------------------------------
@@ -312,51 +302,29 @@ void StdNand::GenerateDevAddr(u32 dieBlocks[MAX_SOCKETS], u32 page, u32 words[5]
 // ---- read ----------------------------------------------------------------------
 
 int StdNand::Read(ImagePageInfo& window) {
-    u32 endBlock = window.first_blk + window.num_blks;
-    const u32 schemeBlocks = m_bb_mgr_p->NumBlocksReadGet();
-    if (schemeBlocks < endBlock) endBlock = schemeBlocks;
+    const u32 endBlock = WindowEndBlock(window, m_bb_mgr_p->NumBlocksReadGet());
     dbgprintf("StdNand::Read()  blk %d to %d\n", int(window.first_blk), int(endBlock) - 1);
     m_bReadDone = true;
     SwitchToDie(0, nullptr);
     ChipEnable(0);
 
-    const u32 single = m_NandAPI_p->m_SingleSktBase_p;
-    const u32 bytesPerWord = m_DataWidth / 8;
     OP_RESULT_E result = OP_PASS;
-    const u32 dies = NumDies();
     for (u32 block = window.first_blk; result == OP_PASS && block < endBlock; ++block) {
-        if (m_FlashAPI_p->SysEvtChk() != 0) {
-            result = OP_ABORTED;
-            break;
-        }
-        u32 devBlocks[MAX_SOCKETS] = {block, block, block, block};
-        u32 dieBlocks[MAX_SOCKETS];
-        u32 dieIndex[MAX_SOCKETS];
-        BlockNumTranslate(block, devBlocks, dieBlocks, dieIndex);
-        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
-            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
-            for (u32 page = 0; result == OP_PASS && page < m_PagesPerBlock; ++page) {
+        if (StopRequested(result)) break;
+        BlockPlace place = PlaceOfBlock(block);
+        result = OnEachDieOf(place.dieIndex, [&] {
+            for (u32 page = 0; page < m_PagesPerBlock; ++page) {
                 u8* buffer = nullptr;
                 const u32 words = m_bb_mgr_p->NumWordsReadPerPageGet(block, page);
                 m_bb_mgr_p->PageDataGetRead(block, page, buffer, window);
                 if (!buffer) continue;
                 m_FlashAPI_p->ReadPhaseSet(1);
-                if (PageReadSetUp(block, dieBlocks, page, false, true) != 0) {
-                    result = OP_READ_FAIL;
-                    break;
-                }
+                if (PageReadSetUp(block, place.dieBlocks, page, false, true) != 0) return OP_READ_FAIL;
                 m_FlashAPI_p->ReadPhaseSet(2);
-                for (u32 w = 0; w < words; ++w, buffer += bytesPerWord) {
-                    const u16 word = IoRead16(single);
-                    if (bytesPerWord == 1) {
-                        buffer[0] = u8(word);
-                    } else {
-                        buffer[0] = u8(word >> 8);
-                        buffer[1] = u8(word);
-                    }
-                }
+                SingleSocketRead(buffer, words);
             }
-        }
+            return OP_PASS;
+        });
     }
     if (result == OP_PASS && m_pOTPInfo) result = ReadOTP(window);
     m_FlashAPI_p->ReadPhaseSet(1);
@@ -398,7 +366,6 @@ OP_RESULT_E StdNand::OtpSectorsAccess(OtpAccess access, ImagePageInfo* window) {
     const NAND_OTP_Info& otp = *m_pOTPInfo;
     const OP_RESULT_E resetFailure = access == OTP_PROGRAM ? OP_PROG_FAIL : OP_READ_FAIL;
     const u32 bytesPerWord = m_DataWidth / 8;
-    const u32 dies = NumDies();
     OP_RESULT_E result = OP_PASS;
     for (u32 i = 0; result == OP_PASS && i < otp.m_NumOTPSectors; ++i) {
         const NAND_OTP_Sector& sector = otp.m_Sectors[i];
@@ -430,13 +397,9 @@ OP_RESULT_E StdNand::OtpSectorsAccess(OtpAccess access, ImagePageInfo* window) {
         BlockNumTranslate(sector.m_Block, nullptr, dieBlocks, dieIndex);
         const u32 address = DeviceAddrCompute(dieBlocks[0], sector.m_Page) + sector.m_Column;
 
-        for (u32 die = 0; result == OP_PASS && die < dies; ++die) {
-            if (!CheckDieExist(die, dieIndex) || !SwitchToDie(die, dieIndex)) continue;
+        result = OnEachDieOf(dieIndex, [&] {
             ChipEnable(0);
-            if (ResetDie() != 0) {
-                result = resetFailure;
-                break;
-            }
+            if (ResetDie() != 0) return resetFailure;
             if (access == OTP_READ && i == 0) m_FlashAPI_p->LongDelay(50000);
             ChipEnable(0);
             const u32 entries = otp.m_NumEntryCmds < 14 ? otp.m_NumEntryCmds : 14;
@@ -453,8 +416,9 @@ OP_RESULT_E StdNand::OtpSectorsAccess(OtpAccess access, ImagePageInfo* window) {
             ChipEnable(0);
             m_FlashAPI_p->ShortDelay(5);
             if (access == OTP_READ) OtpWordsTransfer(access, image, words);
-            if (access == OTP_VERIFY || access == OTP_BLANKCHECK) result = OtpWordsCompare(access, image, words, address);
-        }
+            if (access == OTP_VERIFY || access == OTP_BLANKCHECK) return OtpWordsCompare(access, image, words, address);
+            return OP_PASS;
+        });
     }
     if (access == OTP_BLANKCHECK && result == OP_PASS) {
         dbgprintf("StdNand::BlankCheck()  BlankCheck OTP pages finished\n");
@@ -474,14 +438,21 @@ void StdNand::OtpWordsTransfer(OtpAccess access, u8* image, u32 words) {
         }
         return;
     }
+    SingleSocketRead(image, words);
+}
+
+// Reads `words` device words from the single-socket data port into a
+// buffer: a byte each on 8-bit devices, big-endian pairs on 16-bit devices.
+void StdNand::SingleSocketRead(u8* into, u32 words) {
     const u32 single = m_NandAPI_p->m_SingleSktBase_p;
-    for (u32 w = 0; w < words; ++w, image += bytesPerWord) {
+    const u32 bytesPerWord = m_DataWidth / 8;
+    for (u32 w = 0; w < words; ++w, into += bytesPerWord) {
         const u16 word = IoRead16(single);
         if (bytesPerWord == 1) {
-            image[0] = u8(word);
+            into[0] = u8(word);
         } else {
-            image[0] = u8(word >> 8);
-            image[1] = u8(word);
+            into[0] = u8(word >> 8);
+            into[1] = u8(word);
         }
     }
 }
