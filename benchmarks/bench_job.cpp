@@ -1,11 +1,15 @@
-// A whole device programmed and verified on four sockets at once through the
-// standard path, the way nandjob runs a job: host CPU time and simulated time
-// per device.
+// A whole device programmed and verified on four sockets at once, the way
+// nandjob runs a job, on each path: single bus cycles (standard), the FPGA's
+// page engine (fast) and the image offered as a stream (stream). Reports host
+// CPU time, the job's simulated time, and how close programming comes to the
+// device's own limit, the program time of every page (64 x 1024 x 200 us),
+// which no path can beat.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <ctime>
+#include <map>
 #include <sstream>
+#include <string>
 
 #include "DefaultImage.h"
 #include "DeviceGeometry.h"
@@ -14,9 +18,31 @@
 
 namespace {
 
+constexpr double kPageProgramSeconds = 200e-6;
+
 double ProcessCpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
-void FullDeviceProgramVerify(benchmark::State& state) {
+// How long each operation took in simulated time, from the job's progress
+// lines ("program    result 0   pass   at 3.052269 s").
+std::map<std::string, double> OperationSeconds(const std::string& terminal) {
+    std::map<std::string, double> seconds;
+    std::istringstream lines(terminal);
+    std::string line;
+    double previous = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        const size_t at = line.find(" at ");
+        if (at == std::string::npos) continue;
+        const double now = std::stod(line.substr(at + 4));
+        seconds[name] += now - previous;
+        previous = now;
+    }
+    return seconds;
+}
+
+void FullDeviceProgramVerify(benchmark::State& state, nandjob::FpgaKind fpga) {
     using namespace nandjob;
     JobOptions options;
     // Scheme None programs every device block, so the image fills the device.
@@ -24,10 +50,11 @@ void FullDeviceProgramVerify(benchmark::State& state) {
     options.hasImageData = true;
     options.imageData = DefaultImage(kDeviceBlocks);
     options.operations = {Operation::Program, Operation::Verify};
-    options.fpga = FpgaKind::Standard;
-    options.quiet = true;
+    options.fpga = fpga;
+    options.quiet = false;
     const double devices = kHostSockets;
-    double cpuSeconds = 0, simulatedSeconds = 0;
+    const double deviceLimit = double(kDevicePages) * kPageProgramSeconds;
+    double cpuSeconds = 0, simulatedSeconds = 0, programSeconds = 0, verifySeconds = 0;
     int failures = 0;
     for (auto _ : state) {
         std::ostringstream terminal;
@@ -35,18 +62,39 @@ void FullDeviceProgramVerify(benchmark::State& state) {
         JobResult result = RunJob(options, terminal);
         cpuSeconds += ProcessCpuSeconds() - cpuBefore;
         simulatedSeconds += result.simulatedSeconds;
+        std::map<std::string, double> operations = OperationSeconds(terminal.str());
+        programSeconds += operations["program"];
+        verifySeconds += operations["verify"];
         failures += result.exitStatus != kExitPass;
     }
-    double runs = double(state.iterations());
+    const double runs = double(state.iterations());
+    // The four devices are programmed at once: the job's times are each
+    // device's times.
+    state.counters["job_simulated_s"] = simulatedSeconds / runs;
+    state.counters["program_s_per_device"] = programSeconds / runs;
+    state.counters["verify_s_per_device"] = verifySeconds / runs;
+    state.counters["program_ratio_to_limit"] = programSeconds / runs / deviceLimit;
+    state.counters["device_limit_s"] = deviceLimit;
     state.counters["host_cpu_s_per_device"] = cpuSeconds / runs / devices;
-    state.counters["simulated_s_per_job"] = simulatedSeconds / runs;
-    state.counters["simulated_s_per_device"] = simulatedSeconds / runs / devices;
     state.counters["failed_jobs"] = failures;
-    state.counters["pages_per_device"] = double(kDevicePages);
 }
 
 }  // namespace
 
-BENCHMARK(FullDeviceProgramVerify)->Iterations(1)->Unit(benchmark::kSecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK_CAPTURE(FullDeviceProgramVerify, standard, nandjob::FpgaKind::Standard)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FullDeviceProgramVerify, fast, nandjob::FpgaKind::Fast)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FullDeviceProgramVerify, stream, nandjob::FpgaKind::Stream)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
