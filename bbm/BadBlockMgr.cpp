@@ -408,7 +408,10 @@ u32 BadBlockMgr::SocketNumChange(u32 n) { return 5 - n; }
 
 u32 BadBlockMgr::UserDataSizeCheck(u32 maximum) {
     const char* text = m_api_p->JobStringGet(18);
-    const u32 user = text ? u32(std::strtoul(text, nullptr, 10)) : 0;
+    // Read wide and held at the 32-bit maximum, so a size too large for 32
+    // bits is refused on every host instead of wrapping to a small one.
+    const unsigned long long wide = text ? std::strtoull(text, nullptr, 10) : 0;
+    const u32 user = wide > 0xFFFFFFFFull ? 0xFFFFFFFFu : u32(wide);
     const char* problem = nullptr;
     u32 given = user, limit = maximum;
     if (m_whole_avail_size == 0) {

@@ -402,6 +402,7 @@ private:
     enum OtpAccess { OTP_READ, OTP_VERIFY, OTP_PROGRAM, OTP_BLANKCHECK };
     u32 SectorFirstByte(u32 sector);
     u32 SectorWords(u32 sector);
+    bool PreProgRecordReady(u32 index);
     OP_RESULT_E OtpSectorsAccess(OtpAccess access, ImagePageInfo* window);
     void OtpWordsTransfer(OtpAccess access, u8* image, u32 words);
     OP_RESULT_E OtpWordsCompare(OtpAccess access, const u8* image, u32 words, u32 address);

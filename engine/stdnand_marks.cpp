@@ -2,6 +2,7 @@
 // a time: the marks of blocks the scheme declared bad, zero pages on the
 // initial bad blocks, and the fixed mark pattern of one scheme.
 #include <cstring>
+#include <vector>
 
 #include "LM_Phapi.h"
 #include "NANDAPI.h"
@@ -32,7 +33,11 @@ void StdNand::PageProgramGang(u8* data, u32 words) {
         if (masked) IoInterruptsRestore(interrupts);
         return;
     }
-    m_NandAPI_p->DataWriteBuff16(reinterpret_cast<const u16*>(data), words);
+    // Built byte by byte: the buffer may sit at any address, and the device
+    // takes each pair of bytes in the board's order on every host.
+    std::vector<u16> deviceWords(words);
+    for (u32 w = 0; w < words; ++w) deviceWords[w] = DeviceWordAt(data, w);
+    m_NandAPI_p->DataWriteBuff16(deviceWords.data(), words);
 }
 
 // Each socket receives its own word in one write cycle through the

@@ -370,6 +370,22 @@ u32 StdNand::SectorFirstByte(u32 sector) {
     return 0;
 }
 
+// The scheme's block count is asked again at every step and may exceed what
+// Initialize made room for: the record grows, so that power-up switches every
+// flag held off here back on. False when the host has no memory for it.
+bool StdNand::PreProgRecordReady(u32 index) {
+    if (index < m_PreProgBlockSlots) return true;
+    const u32 slots = index + 5;
+    u8* grown = static_cast<u8*>(HostAlloc(slots));
+    if (!grown) return false;
+    std::memset(grown, 0, slots);
+    if (m_PreProgBlocks) std::memcpy(grown, m_PreProgBlocks, m_PreProgBlockSlots);
+    HostFree(m_PreProgBlocks);
+    m_PreProgBlocks = grown;
+    m_PreProgBlockSlots = slots;
+    return true;
+}
+
 OP_RESULT_E StdNand::PreProgVeriBlocks() {
     if (int(m_bb_mgr_p->GetNumBlocksPreProg()) <= 0) return OP_PASS;
     dbgprintf("STDNAND::PreProgVeriBlocks()\n");
@@ -401,8 +417,12 @@ OP_RESULT_E StdNand::PreProgVeriBlocks() {
                 HostFree(buffer);
                 ExcErrorMsg(552, __LINE__, kStdNandFile, "ImageBufGet Failed");
             }
+            if (!PreProgRecordReady(i)) {
+                HostFree(buffer);
+                ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory m_PreProgBlocks");
+            }
             m_FlashAPI_p->SetBlockFlag(1, block, 0);
-            if (m_PreProgBlocks) m_PreProgBlocks[i] = 1;
+            m_PreProgBlocks[i] = 1;
         } else {
             std::memset(buffer, 0xFF, blockBytes);
             block = m_DevBlocks - 1;

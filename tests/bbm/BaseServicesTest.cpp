@@ -446,6 +446,22 @@ TEST_F(BaseServices, UserDataSizeLimits) {
     }
 }
 
+// A size past what 32 bits hold is too large on every host: it must not wrap
+// to a small number that passes.
+TEST_F(BaseServices, UserDataSizeBeyondThirtyTwoBitsIsRefused) {
+    BadBlockMgr::BB_SCHEME_PARAMS params = Params();
+    params.whole_avail_size = 0;
+    BadBlockMgr* scheme = BadBlockMgr::ConstructScheme<BBMgr_Skip>(&params);
+    for (const char* text : {"4294967296", "4294967346", "18446744073709551616"}) {
+        SCOPED_TRACE(text);
+        Host().SetJobString(18, text);
+        sim::HostException e = Raised([&] { scheme->UserDataSizeCheck(1000); });
+        EXPECT_EQ(e.code, 41u);
+        EXPECT_EQ(e.message.rfind("User data image size exceeds maximum available size (", 0), 0u) << e.message;
+    }
+    scheme->DeleteObj();
+}
+
 TEST_F(BaseServices, BadBlockTableCopy) {
     BadBlockMgr* scheme = BuildInitialized(1);
     PowerUp({{}, {}, {3, 8}, {}});

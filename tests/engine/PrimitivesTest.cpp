@@ -7,6 +7,7 @@
 
 #include "EngineFixture.h"
 #include "LM_Phapi.h"
+#include "RegAccess.h"
 
 namespace enginetest {
 namespace {
@@ -163,6 +164,44 @@ TEST_F(Primitives, IsBlockBadOutsideTheDevice) {
     const sim::HostException e = Raised([&] { Engine().IsBlockBad(0, 1024); });
     EXPECT_EQ(e.code, 32u);
     EXPECT_EQ(e.message, "assert failed: nBlockNum<m_DevBlocks");
+}
+
+// Passes every bus access on to the simulator's bus and keeps the 16-bit writes.
+class WriteRecorder final : public IoHooks {
+public:
+    explicit WriteRecorder(IoHooks& bus) : m_bus(bus) { IoHooksInstall(this); }
+    ~WriteRecorder() { IoHooksInstall(&m_bus); }
+    std::vector<u16> writes16;
+
+    u32 Read(u32 address, unsigned width) override { return m_bus.Read(address, width); }
+    void Write(u32 address, unsigned width, u32 value) override {
+        if (width == 2) writes16.push_back(u16(value));
+        m_bus.Write(address, width, value);
+    }
+    void CopyToBus(u32 address, const u8* source, u32 bytes) override { m_bus.CopyToBus(address, source, bytes); }
+    void CopyFromBus(u8* destination, u32 address, u32 bytes) override {
+        m_bus.CopyFromBus(destination, address, bytes);
+    }
+    u32 InterruptsMask() override { return m_bus.InterruptsMask(); }
+    void InterruptsRestore(u32 previous) override { m_bus.InterruptsRestore(previous); }
+    u32 ImmrGet() override { return m_bus.ImmrGet(); }
+    void Spin(u32 turns) override { m_bus.Spin(turns); }
+
+private:
+    IoHooks& m_bus;
+};
+
+TEST_F(Primitives, SixteenBitPageDataGoesOutBigEndianFromAnyAddress) {
+    // A 16-bit device takes image bytes b0 b1 as the bus word b0 << 8 | b1,
+    // on every host and from a buffer at an odd address too.
+    DestroyEngine();
+    Parms().m_DataWidth = 16;
+    RecreateEngine();
+    Initialize();
+    u8 buffer[5] = {0xEE, 0x12, 0x34, 0x56, 0x78};
+    WriteRecorder recorder(Sim().GetBus());
+    Engine().PageProgramGang(buffer + 1, 2);
+    EXPECT_EQ(recorder.writes16, (std::vector<u16>{0x1234, 0x5678}));
 }
 
 // Image pages of this device: 2048 main bytes, then 64 spare bytes.

@@ -369,5 +369,25 @@ TEST_F(ProgramTest, PreProgrammedBlockIsWrittenFirstAndTakenOutOfTheImagePass) {
     EXPECT_TRUE(Host().BlocksFlagOff(1, 4).empty()) << "power-up restores the host's selection";
 }
 
+// A scheme may name more blocks to program first at the first Program than it
+// did at Initialize: each of them still gets the host's selection back at the
+// next power-up.
+TEST_F(ProgramTest, PreProgrammedBlocksBeyondTheInitializeCountAreRestoredToo) {
+    Steer().preProgBlock = 2;
+    Steer().preProgDevBlock = 900;
+    Host().SetImageReadInPlace(true);
+    Start(SteeredScheme::kSteeredId);
+    MakeImage(8);
+    SelectImage(8);
+    Steer().preProgBlocks = {0, 1, 2, 3, 4, 5, 6, 7};
+    PowerUp();
+    ASSERT_EQ(Program(0, 8), OP_PASS);
+    for (int s = 0; s < MAX_SOCKETS; ++s) EXPECT_TRUE(DevicePageMatchesImage(s, 907, 7, 0)) << s;
+    EXPECT_EQ(Host().BlocksFlagOff(1, 8).size(), 8u);
+    PowerDown();
+    PowerUp();
+    EXPECT_TRUE(Host().BlocksFlagOff(1, 8).empty()) << "power-up restores the host's selection";
+}
+
 }  // namespace
 }  // namespace engine2test

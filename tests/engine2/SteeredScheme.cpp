@@ -58,11 +58,16 @@ MARK_REQUEST_E SteeredScheme::GetBlocksToMarkBad(int counts[MAX_SOCKETS], u32* l
 
 int SteeredScheme::BBMDisturbBlankCheck() { return steering.disturbBlankCheck; }
 
-u32 SteeredScheme::GetNumBlocksPreProg() { return steering.preProgBlock >= 0 ? 1 : 0; }
+u32 SteeredScheme::GetNumBlocksPreProg() {
+    if (!steering.preProgBlocks.empty()) return u32(steering.preProgBlocks.size());
+    return steering.preProgBlock >= 0 ? 1 : 0;
+}
 
 int SteeredScheme::GetPreProgBlock(u32 index, u32 devBlocks[MAX_SOCKETS]) {
-    for (int s = 0; s < MAX_SOCKETS; ++s) devBlocks[s] = steering.preProgDevBlock;
-    return steering.preProgBlock;
+    const bool listed = !steering.preProgBlocks.empty();
+    for (int s = 0; s < MAX_SOCKETS; ++s) devBlocks[s] = steering.preProgDevBlock + (listed ? index : 0);
+    if (!listed) return steering.preProgBlock;
+    return index < steering.preProgBlocks.size() ? steering.preProgBlocks[index] : -1;
 }
 
 int SteeredScheme::ErrorBitsAllowedPerSector(int logicalBlock) { return steering.errorBitsPerSector; }

@@ -35,6 +35,9 @@ struct Steering {
     // Logical block to program before the image, with its device blocks.
     int preProgBlock = -1;
     u32 preProgDevBlock = 0;
+    // When not empty, these logical blocks instead, the k-th at device block
+    // preProgDevBlock + k.
+    std::vector<int> preProgBlocks;
 
     int errorBitsPerSector = -1;
     int errorBitsPerBlock = -1;
