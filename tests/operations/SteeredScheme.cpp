@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace engine2test {
+namespace operationstest {
 
 namespace {
 
@@ -76,4 +76,4 @@ int SteeredScheme::NeedBBMStyleErase() { return steering.bbmStyleErase; }
 
 int SteeredScheme::TotallyErrorBitsAllowedInBlock(int logicalBlock) { return steering.errorBitsPerBlock; }
 
-}  // namespace engine2test
+}  // namespace operationstest

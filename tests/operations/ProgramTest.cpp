@@ -5,7 +5,7 @@
 
 #include "EngineFixture.h"
 
-namespace engine2test {
+namespace operationstest {
 namespace {
 
 using AT = AlgorithmTypes;
@@ -390,4 +390,4 @@ TEST_F(ProgramTest, PreProgrammedBlocksBeyondTheInitializeCountAreRestoredToo) {
 }
 
 }  // namespace
-}  // namespace engine2test
+}  // namespace operationstest

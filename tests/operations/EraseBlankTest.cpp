@@ -3,7 +3,7 @@
 
 #include "EngineFixture.h"
 
-namespace engine2test {
+namespace operationstest {
 namespace {
 
 using AT = AlgorithmTypes;
@@ -158,4 +158,4 @@ TEST_F(EraseBlankTest, SchemeChoosesTheBlankCheckedBlocksThroughPageZero) {
 }
 
 }  // namespace
-}  // namespace engine2test
+}  // namespace operationstest

@@ -8,7 +8,7 @@
 // Highest block examined for free pages; a new module load starts it at 0.
 extern u32 LastFreeCheckBlock;
 
-namespace engine2test {
+namespace operationstest {
 
 namespace {
 
@@ -77,4 +77,4 @@ u32 EngineFixture::NthGoodBlock(const std::vector<u32>& bad, u32 logical) {
     }
 }
 
-}  // namespace engine2test
+}  // namespace operationstest

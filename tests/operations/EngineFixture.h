@@ -16,7 +16,7 @@
 #include "NandDevice.h"
 #include "SteeredScheme.h"
 
-namespace engine2test {
+namespace operationstest {
 
 constexpr u32 kPages = HYN_H27U1G8F2BTR_K219_TSOP48::kPagesPerBlock;
 constexpr u32 kPageBytes = HYN_H27U1G8F2BTR_K219_TSOP48::kPageBytes;
@@ -67,4 +67,4 @@ public:
     int EventLogCount(const std::string& text) const { return EventLogLinesWith(text); }
 };
 
-}  // namespace engine2test
+}  // namespace operationstest

@@ -12,7 +12,7 @@
 
 #include "BBMgr_Skip.h"
 
-namespace engine2test {
+namespace operationstest {
 
 struct Steering {
     // Pages {logical block, page} served per socket with the given sockets
@@ -68,4 +68,4 @@ public:
     int TotallyErrorBitsAllowedInBlock(int logicalBlock) override;
 };
 
-}  // namespace engine2test
+}  // namespace operationstest

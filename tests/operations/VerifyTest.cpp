@@ -1,7 +1,7 @@
 // Verify within the bit-error limits, on shared and per-socket pages.
 #include "EngineFixture.h"
 
-namespace engine2test {
+namespace operationstest {
 namespace {
 
 using AT = AlgorithmTypes;
@@ -157,4 +157,4 @@ TEST_F(VerifyTest, BlockBudgetFromTheSchemeIsRefusedOnTheStandardPath) {
 }
 
 }  // namespace
-}  // namespace engine2test
+}  // namespace operationstest

@@ -6,7 +6,7 @@
 
 #include "EngineFixture.h"
 
-namespace engine2test {
+namespace operationstest {
 namespace {
 
 using AT = AlgorithmTypes;
@@ -98,4 +98,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportTableTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace engine2test
+}  // namespace operationstest
