@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DeviceGeometry.h"
+#include "JobImages.h"
 #include "JobOptions.h"
 #include "JobRunner.h"
 #include "MarkingScheme.h"
@@ -36,20 +37,6 @@ std::vector<u8> TestImage() {
         at[kMainBytes] = 0xFF;
     }
     return image;
-}
-
-std::vector<u8> ImagePage(const std::vector<u8>& image, u32 block, u32 page) {
-    auto at = image.begin() + long((size_t(block) * kPagesPerBlock + page) * kPageBytes);
-    return std::vector<u8>(at, at + kPageBytes);
-}
-
-// The device block of image block `logical` when the blocks in `bad` are
-// skipped: the (logical + 1)-th block from 0 not in `bad`.
-u32 SkipPlace(u32 logical, const std::set<u32>& bad) {
-    for (u32 block = 0, good = 0;; ++block) {
-        if (bad.count(block)) continue;
-        if (good++ == logical) return block;
-    }
 }
 
 using DevicePages = std::map<u32, std::vector<u8>>;

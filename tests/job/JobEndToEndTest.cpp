@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DeviceGeometry.h"
+#include "JobImages.h"
 #include "JobOptions.h"
 #include "JobRunner.h"
 #include "PageDump.h"
@@ -38,20 +39,6 @@ std::vector<u8> TestImage(u32 blocks = kImageBlocks) {
         for (u32 i = 0; i < kPageBytes; ++i) image[page * kPageBytes + i] = u8(page * 7 + i * 13 + (i >> 8));
     for (size_t page = 0; page < size_t(blocks) * kPagesPerBlock; ++page) image[page * kPageBytes + kMainBytes] = 0xFF;
     return image;
-}
-
-std::vector<u8> ImagePage(const std::vector<u8>& image, u32 block, u32 page) {
-    auto at = image.begin() + long((size_t(block) * kPagesPerBlock + page) * kPageBytes);
-    return std::vector<u8>(at, at + kPageBytes);
-}
-
-// The device block of image block `logical` when bad blocks are skipped:
-// the (logical + 1)-th good block from block 0.
-u32 SkipPlace(u32 logical, const std::vector<u32>& bad) {
-    for (u32 block = 0, good = 0;; ++block) {
-        if (std::find(bad.begin(), bad.end(), block) != bad.end()) continue;
-        if (good++ == logical) return block;
-    }
 }
 
 std::vector<u8> FileBytes(const std::string& path) {
