@@ -1,49 +1,30 @@
 #include "BBMgr_GenericMPF.h"
 
 #include "ose.h"
+#include "SchemeRegistration.h"
+
+BB_SCHEME(BBMgr_GenericMPF, "Generic Multiple Partition", 116, BBMgr_GenericMPF)
 
 namespace {
 
-const char kFile[] = "..\\BBMgr_GenericMPF";
 // Missing settings and mapping assertions name the class's header.
 const char kHeaderFile[] = "..\\BBMgr_GenericMPF.h";
-
-const char* const _BBSchemeName = "Generic Multiple Partition";
-const char* const _BBFileName = "..\\BBMgr_GenericMPF.cpp";
-const u32 _BBUniqueID = 116;
-const BB_SCHEME_CTOR _fpBBSchemeCtr = BBMgr_GenericMPF::Construct;
-int _BBDummy = 0;
-
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E question, void** answer) {
-    return BadBlockMgr::AnswerSchemeQuery(question, answer, _BBSchemeName, _BBUniqueID, _BBFileName,
-                                          _fpBBSchemeCtr);
-}
 
 // Table entries (18 bytes); seven codes are written, the end code last.
 constexpr u32 kMarkTableEntries = 9;
 
 }  // namespace
 
-// Start-up registration (the ordered list in SchemeList.cpp calls it).
-int BBRegister_BBMgr_GenericMPF() {
-    _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
-    return _BBDummy;
-}
-
 BBMgr_GenericMPF::~BBMgr_GenericMPF() { dbgprintf("BBMgr_GenericMPF: dtor\n"); }
-
-BadBlockMgr* BBMgr_GenericMPF::Construct(BB_SCHEME_PARAMS* params) {
-    return ConstructScheme<BBMgr_GenericMPF>(params);
-}
 
 void BBMgr_GenericMPF::Initialize() {
     BadBlockMgr::Initialize();
-    ReadPartitionSettings(kHeaderFile, kFile);
+    ReadPartitionSettings(SourcePlace{__LINE__, kHeaderFile}, BB_HERE);
     // Every used partition is checked before any selection flag changes.
     CheckStartAndLength();
-    RefuseWrappingLayout(kFile);
+    RefuseWrappingLayout(BB_HERE);
     SelectPartitionData();
-    AllocateBlockMaps(kFile);
+    AllocateBlockMaps(BB_HERE);
     BuildSpecialMarkTable();
 }
 
@@ -72,7 +53,7 @@ void BBMgr_GenericMPF::BuildSpecialMarkTable() {
     if (m_SpecialBBmark_p) return;
     m_SpecialBBmark_p = static_cast<u16*>(m_api_p->MemAlloc(kMarkTableEntries * 2));
     if (!m_SpecialBBmark_p) return;
-    const u16 erased = ErasedMarkCode(kFile);
+    const u16 erased = ErasedMarkCode(BB_HERE);
     const u16 codes[kMarkTableEntries] = {erased, 0, 0, 0, 0, erased, SpecialBBmarkCodes::END, 0, 0};
     for (u32 k = 0; k < kMarkTableEntries; ++k) m_SpecialBBmark_p[k] = codes[k];
 }
@@ -84,7 +65,7 @@ bool BBMgr_GenericMPF::BadBlocksReadNotify() {
 }
 
 void BBMgr_GenericMPF::MapBlocks() {
-    MapPartitionBlocks("Not enough blocks in partition %d on DUT%d \n", kHeaderFile);
+    MapPartitionBlocks("Not enough blocks in partition %d on DUT%d \n", SourcePlace{__LINE__, kHeaderFile});
 }
 
 bool BBMgr_GenericMPF::HasSpecialBBmark() { return m_page_size <= 512; }

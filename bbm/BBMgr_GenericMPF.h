@@ -3,14 +3,13 @@
 // blocks of each used partition, with a fixed mark-code table.
 #pragma once
 
+#include "SchemeRegistration.h"
 #include "BBMgr_PartitionBase.h"
 
 class BBMgr_GenericMPF : public BBMgr_PartitionBase {
-public:
-    using BBMgr_PartitionBase::BBMgr_PartitionBase;
-    ~BBMgr_GenericMPF() override;
+    BB_SCHEME_CLASS(BBMgr_GenericMPF, BBMgr_PartitionBase)
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+    ~BBMgr_GenericMPF() override;
 
     // Reads and checks the 48 partition settings, deselects every image block
     // and selects the data blocks of the used partitions, allocates the block

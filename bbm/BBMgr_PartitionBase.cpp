@@ -1,11 +1,7 @@
 #include "BBMgr_PartitionBase.h"
 
-BBMgr_PartitionBase::BBMgr_PartitionBase(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax,
-                                         u32 mainWords, u32 spareWords, FlashProgAPI* api, u8 dataWidth,
-                                         u32 dieAvailLo, u32 dieDataLo, u32 dieAvailHi, u32 dieDataHi,
-                                         u32 wholeAvailSize, u32 markOffset)
-    : BBMgr_Qualcomm(devBlocks, imgBlocks, pagesPerBlk, blkBadMax, mainWords, spareWords, api, dataWidth,
-                     dieAvailLo, dieDataLo, dieAvailHi, dieDataHi, wholeAvailSize, markOffset),
+BBMgr_PartitionBase::BBMgr_PartitionBase(const BB_SCHEME_PARAMS& params, u32 markOffset)
+    : BBMgr_Qualcomm(params, markOffset),
       m_SpecialBBmark_p(nullptr),
       m_BlockMap{} {
     for (int j = 0; j < PartitionMap::kMaxPartitions; ++j) {
@@ -28,39 +24,40 @@ PartitionMap::Layout BBMgr_PartitionBase::LayoutGet() const {
     return PartitionMap::Layout{m_PartStart, m_PartEnd, m_PartLength, m_PartSize, PartitionMap::kMaxPartitions};
 }
 
-void BBMgr_PartitionBase::ReadPartitionSettings(const char* missingFile, const char* file) {
+void BBMgr_PartitionBase::ReadPartitionSettings(SourcePlace missing, SourcePlace caller) {
     for (int j = 0; j < PartitionMap::kMaxPartitions; ++j) {
-        SFValueGetPrivate(m_PartStartName[j], &m_PartStart[j], __LINE__, missingFile);
-        SFValueGetPrivate(m_PartEndName[j], &m_PartEnd[j], __LINE__, missingFile);
-        SFValueGetPrivate(m_PartLengthName[j], &m_PartLength[j], __LINE__, missingFile);
+        SFValueGetPrivate(m_PartStartName[j], &m_PartStart[j], missing.line, missing.file);
+        SFValueGetPrivate(m_PartEndName[j], &m_PartEnd[j], missing.line, missing.file);
+        SFValueGetPrivate(m_PartLengthName[j], &m_PartLength[j], missing.line, missing.file);
         m_PartSize[j] = m_PartEnd[j] - m_PartStart[j] + 1;
         // An End equal to the block count passes here and stops the mapping.
         if (m_PartEnd[j] != PartitionMap::kUnused && m_PartEnd[j] > m_dev_blocks)
-            ErrorRaise(553, __LINE__, file, "Partition End Address exceeds device size.");
+            ErrorRaise(553, caller.line, caller.file, "Partition End Address exceeds device size.");
     }
 }
 
-void BBMgr_PartitionBase::RefuseWrappingLayout(const char* file) {
-    if (const char* problem = PartitionMap::LayoutProblem(LayoutGet())) ErrorRaise(553, __LINE__, file, problem);
+void BBMgr_PartitionBase::RefuseWrappingLayout(SourcePlace caller) {
+    if (const char* problem = PartitionMap::LayoutProblem(LayoutGet()))
+        ErrorRaise(553, caller.line, caller.file, problem);
 }
 
-void BBMgr_PartitionBase::AllocateBlockMaps(const char* file) {
+void BBMgr_PartitionBase::AllocateBlockMaps(SourcePlace caller) {
     for (auto& map : m_BlockMap) {
         if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (!map) ErrorRaise(553, __LINE__, file, "Out of memory for the partition block maps");
+        if (!map) ErrorRaise(553, caller.line, caller.file, "Out of memory for the partition block maps");
     }
 }
 
-void BBMgr_PartitionBase::MapPartitionBlocks(const char* shortageFormat, const char* assertFile) {
+void BBMgr_PartitionBase::MapPartitionBlocks(const char* shortageFormat, SourcePlace caller) {
     u32* const partBad[MAX_SOCKETS] = {m_PartBadBlocks[0], m_PartBadBlocks[1], m_PartBadBlocks[2],
                                         m_PartBadBlocks[3]};
-    PartitionMap::MapBlocks(*this, LayoutGet(), m_BlockMap, m_dev_blocks, partBad, shortageFormat, assertFile);
+    PartitionMap::MapBlocks(*this, LayoutGet(), m_BlockMap, m_dev_blocks, partBad, shortageFormat, caller);
 }
 
-u16 BBMgr_PartitionBase::ErasedMarkCode(const char* file) {
+u16 BBMgr_PartitionBase::ErasedMarkCode(SourcePlace caller) {
     if (m_data_width == 8) return SpecialBBmarkCodes::LOW_BYTE_ERASED;
     if (m_data_width == 16) return SpecialBBmarkCodes::WORD_ERASED;
-    ErrorRaise(553, __LINE__, file, "device data width specified niether 16 nor 8!?");
+    ErrorRaise(553, caller.line, caller.file, "device data width specified niether 16 nor 8!?");
 }
 
 void BBMgr_PartitionBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {

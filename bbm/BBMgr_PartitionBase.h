@@ -17,9 +17,7 @@ class BBMgr_PartitionBase : public BBMgr_Qualcomm {
 public:
     // The BBMgr_Qualcomm constructor; the block maps and the mark-code table
     // start absent.
-    BBMgr_PartitionBase(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax, u32 mainWords,
-                        u32 spareWords, FlashProgAPI* api, u8 dataWidth, u32 dieAvailLo, u32 dieDataLo,
-                        u32 dieAvailHi, u32 dieDataHi, u32 wholeAvailSize, u32 markOffset);
+    BBMgr_PartitionBase(const BB_SCHEME_PARAMS& params, u32 markOffset);
     // Returns the block maps and the mark-code table to the host.
     ~BBMgr_PartitionBase() override;
 
@@ -50,18 +48,18 @@ protected:
     PartitionMap::Layout LayoutGet() const;
 
     // Reads the 48 partition settings (all required: a missing one is raised
-    // with `missingFile`) and refuses an End beyond the device (with `file`).
-    void ReadPartitionSettings(const char* missingFile, const char* file);
+    // at `missing`) and refuses an End beyond the device (at `caller`).
+    void ReadPartitionSettings(SourcePlace missing, SourcePlace caller);
     // Refuses layouts whose gap and range arithmetic would wrap.
-    void RefuseWrappingLayout(const char* file);
+    void RefuseWrappingLayout(SourcePlace caller);
     // One block map per socket, `m_dev_blocks` entries each, kept across
     // Initialize calls.
-    void AllocateBlockMaps(const char* file);
+    void AllocateBlockMaps(SourcePlace caller);
     // Rebuilds the block maps from this power-up's lists; `shortageFormat`
     // (partition index, socket number) is the event-log line of a socket
     // with too many bad blocks in a partition.
-    void MapPartitionBlocks(const char* shortageFormat, const char* assertFile);
+    void MapPartitionBlocks(const char* shortageFormat, SourcePlace caller);
     // The mark code of an erased mark position on this device's width: the
     // low-order byte on 8-bit devices, the whole word on 16-bit ones.
-    u16 ErasedMarkCode(const char* file);
+    u16 ErasedMarkCode(SourcePlace caller);
 };

@@ -2,15 +2,13 @@
 // of the multi-partition families.
 #pragma once
 
+#include "SchemeRegistration.h"
 #include "BBMgr_Skip.h"
 
 class BBMgr_Qualcomm : public BBMgr_Skip {
-public:
-    // The BBMgr_Skip constructor only.
-    using BBMgr_Skip::BBMgr_Skip;
-    ~BBMgr_Qualcomm() override;
+    BB_SCHEME_CLASS(BBMgr_Qualcomm, BBMgr_Skip)
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+    ~BBMgr_Qualcomm() override;
 
     void NewImageDataNotify() override;
 };

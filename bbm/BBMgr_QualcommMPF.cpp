@@ -1,42 +1,18 @@
 #include "BBMgr_QualcommMPF.h"
 
 #include "ose.h"
+#include "SchemeRegistration.h"
 
-namespace {
-
-const char kFile[] = "..\\BBMgr_QualcommMPF";
-
-const char* const _BBSchemeName = "Qualcomm Multiple Partition style";
-const char* const _BBFileName = "..\\BBMgr_QualcommMPF.cpp";
-const u32 _BBUniqueID = 26;
-const BB_SCHEME_CTOR _fpBBSchemeCtr = BBMgr_QualcommMPF::Construct;
-int _BBDummy = 0;
-
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E question, void** answer) {
-    return BadBlockMgr::AnswerSchemeQuery(question, answer, _BBSchemeName, _BBUniqueID, _BBFileName,
-                                          _fpBBSchemeCtr);
-}
-
-}  // namespace
-
-// Start-up registration (the ordered list in SchemeList.cpp calls it).
-int BBRegister_BBMgr_QualcommMPF() {
-    _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
-    return _BBDummy;
-}
+BB_SCHEME(BBMgr_QualcommMPF, "Qualcomm Multiple Partition style", 26, BBMgr_QualcommMPF)
 
 BBMgr_QualcommMPF::~BBMgr_QualcommMPF() { dbgprintf("BBMgr_QualcommMPF: dtor\n"); }
 
-BadBlockMgr* BBMgr_QualcommMPF::Construct(BB_SCHEME_PARAMS* params) {
-    return ConstructScheme<BBMgr_QualcommMPF>(params);
-}
-
 void BBMgr_QualcommMPF::Initialize() {
     BadBlockMgr::Initialize();
-    ReadPartitionSettings(kFile, kFile);
-    RefuseWrappingLayout(kFile);
+    ReadPartitionSettings(BB_HERE, BB_HERE);
+    RefuseWrappingLayout(BB_HERE);
     DeselectGaps();
-    AllocateBlockMaps(kFile);
+    AllocateBlockMaps(BB_HERE);
     BuildSpecialMarkTable();
 }
 
@@ -96,7 +72,7 @@ void BBMgr_QualcommMPF::BuildSpecialMarkTable() {
     auto set = [&](u32 index, u16 code) {
         if (index < lastCode) codes[index] = code;
     };
-    const u16 erased = ErasedMarkCode(kFile);
+    const u16 erased = ErasedMarkCode(BB_HERE);
     // A 512-byte main area has its second mark position in word 5.
     const bool smallPage = m_main_bytes == 512;
     set(0, erased);
@@ -119,6 +95,6 @@ bool BBMgr_QualcommMPF::BadBlocksReadNotify() {
     return stop;
 }
 
-void BBMgr_QualcommMPF::MapBlocks() { MapPartitionBlocks("Not enough blocks in partition %d on SKT %d \n", kFile); }
+void BBMgr_QualcommMPF::MapBlocks() { MapPartitionBlocks("Not enough blocks in partition %d on SKT %d \n", BB_HERE); }
 
 bool BBMgr_QualcommMPF::HasSpecialBBmark() { return true; }

@@ -5,14 +5,13 @@
 // engine a special mark-code table for checking the image's spare words.
 #pragma once
 
+#include "SchemeRegistration.h"
 #include "BBMgr_PartitionBase.h"
 
 class BBMgr_QualcommMPF : public BBMgr_PartitionBase {
-public:
-    using BBMgr_PartitionBase::BBMgr_PartitionBase;
-    ~BBMgr_QualcommMPF() override;
+    BB_SCHEME_CLASS(BBMgr_QualcommMPF, BBMgr_PartitionBase)
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+    ~BBMgr_QualcommMPF() override;
 
     // Reads the 48 partition settings (all required), takes the image blocks
     // outside the partitions' data out of programming, allocates the block

@@ -1,33 +1,11 @@
 #include "BBMgr_Skip.h"
 
 #include "ose.h"
+#include "SchemeRegistration.h"
 
-namespace {
-
-const char kFile[] = "..\\BBMgr_Skip";
-
-const char* const _BBSchemeName = "Skip Bad Blocks";
-const char* const _BBFileName = "..\\BBMgr_Skip.cpp";
-const u32 _BBUniqueID = 1;
-const BB_SCHEME_CTOR _fpBBSchemeCtr = BBMgr_Skip::Construct;
-int _BBDummy = 0;
-
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E question, void** answer) {
-    return BadBlockMgr::AnswerSchemeQuery(question, answer, _BBSchemeName, _BBUniqueID, _BBFileName,
-                                          _fpBBSchemeCtr);
-}
-
-}  // namespace
-
-// Start-up registration (the ordered list in SchemeList.cpp calls it).
-int BBRegister_BBMgr_Skip() {
-    _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
-    return _BBDummy;
-}
+BB_SCHEME(BBMgr_Skip, "Skip Bad Blocks", 1, BBMgr_Skip)
 
 BBMgr_Skip::~BBMgr_Skip() { dbgprintf("BBMgr_Skip: dtor\n"); }
-
-BadBlockMgr* BBMgr_Skip::Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_Skip>(params); }
 
 void BBMgr_Skip::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) { BlockNumTranslate(logical, physical, 0); }
 

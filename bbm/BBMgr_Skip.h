@@ -3,15 +3,13 @@
 // blocks skipped. The base of the skip-style families.
 #pragma once
 
+#include "SchemeRegistration.h"
 #include "BadBlockMgr.h"
 
 class BBMgr_Skip : public BadBlockMgr {
-public:
-    // The BadBlockMgr constructor only.
-    using BadBlockMgr::BadBlockMgr;
-    ~BBMgr_Skip() override;
+    BB_SCHEME_CLASS(BBMgr_Skip, BadBlockMgr)
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+    ~BBMgr_Skip() override;
 
     // The skip translation from block 0.
     void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;

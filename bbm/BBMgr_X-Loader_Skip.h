@@ -2,14 +2,12 @@
 // id and name.
 #pragma once
 
+#include "SchemeRegistration.h"
 #include "BBMgr_GenericMPF.h"
 
 class BBMgr_XLoader_Skip : public BBMgr_GenericMPF {
-public:
-    // The BBMgr_GenericMPF constructor only.
-    using BBMgr_GenericMPF::BBMgr_GenericMPF;
+    BB_SCHEME_CLASS(BBMgr_XLoader_Skip, BBMgr_GenericMPF)
+
     // No trace line of its own; the generic scheme's destructor writes its lines.
     ~BBMgr_XLoader_Skip() override = default;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 };

@@ -47,6 +47,16 @@ struct SpecialBBmarkCodes {
     };
 };
 
+// Where an error is raised: a line and the error file of the code that
+// asked for the step. Shared scheme helpers raise at their caller's place, so
+// an error names the scheme's own file with a line of that file.
+struct SourcePlace {
+    u16 line;
+    const char* file;
+};
+// The current line of a file whose error file is `kFile`.
+#define BB_HERE (SourcePlace{__LINE__, kFile})
+
 class BadBlockMgr {
 public:
     // One entry of a socket's bad-block list.
@@ -99,9 +109,9 @@ public:
     static constexpr u32 kRegistrySize = 256;
     static constexpr u32 kNoBlock = 0xFFFFFFFF;
 
-    BadBlockMgr(u32 devBlocks, u32 imgBlocks, u32 pagesPerBlk, u32 blkBadMax, u32 mainWords, u32 spareWords,
-                FlashProgAPI* api, u8 dataWidth, u32 dieAvailLo, u32 dieDataLo, u32 dieAvailHi, u32 dieDataHi,
-                u32 wholeAvailSize, u32 markOffset);
+    // Takes the geometry and limits from the engine's record. Scheme classes
+    // inherit this constructor (BB_SCHEME_CLASS) or pass the record on.
+    BadBlockMgr(const BB_SCHEME_PARAMS& params, u32 markOffset);
 
     // ---- virtual operations, in slot order ----
 
@@ -251,10 +261,7 @@ public:
     // with mark offset 0: the body of every scheme class's Construct.
     template <class Scheme>
     static BadBlockMgr* ConstructScheme(BB_SCHEME_PARAMS* p) {
-        return new (ALIGNED_BUF_POOL)
-            Scheme(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_size,
-                   p->api_p, p->data_width, p->die_avail_lo, p->die_data_lo, p->die_avail_hi, p->die_data_hi,
-                   p->whole_avail_size, 0);
+        return new (ALIGNED_BUF_POOL) Scheme(*p, 0);
     }
 
     // ---- fields (declared order fixed) ----

@@ -57,7 +57,7 @@ const char* PartitionMap::LayoutProblem(const Layout& layout) {
 
 void PartitionMap::MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* const maps[MAX_SOCKETS],
                              u32 mapEntries, u32* const partBad[MAX_SOCKETS], const char* shortageFormat,
-                             const char* assertFile) {
+                             SourcePlace caller) {
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         u32* map = maps[s];
         if (!map) continue;
@@ -78,8 +78,8 @@ void PartitionMap::MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* con
                 scheme.m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, 1);
             }
             if (end >= scheme.m_dev_blocks || end >= mapEntries)
-                ExcErrorMsg(32, __LINE__, assertFile, "assert failed: endPart<m_dev_blocks");
-            if (s32(start) < 0) ExcErrorMsg(32, __LINE__, assertFile, "assert failed: logBlock>=0");
+                ExcErrorMsg(32, caller.line, caller.file, "assert failed: endPart<m_dev_blocks");
+            if (s32(start) < 0) ExcErrorMsg(32, caller.line, caller.file, "assert failed: logBlock>=0");
 
             u32 k = 0;
             while (k < listed && list[k].blk_num < start) ++k;

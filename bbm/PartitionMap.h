@@ -47,5 +47,5 @@ public:
     // blocks per partition.
     // The walk stops at the socket's listed count, never at unused list slots.
     static void MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* const maps[MAX_SOCKETS], u32 mapEntries,
-                          u32* const partBad[MAX_SOCKETS], const char* shortageFormat, const char* assertFile);
+                          u32* const partBad[MAX_SOCKETS], const char* shortageFormat, SourcePlace caller);
 };

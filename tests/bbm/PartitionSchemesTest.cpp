@@ -10,6 +10,7 @@
 #include "BBMgr_QualcommMPF.h"
 #include "DebugPrint.h"
 #include "SchemeFixture.h"
+#include "SourceLines.h"
 
 namespace {
 
@@ -23,6 +24,15 @@ std::vector<u32> Blocks(std::initializer_list<std::pair<u32, u32>> ranges) {
     for (auto r : ranges)
         for (u32 b = r.first; b < r.second; ++b) blocks.push_back(b);
     return blocks;
+}
+
+// An error raised for a scheme names the scheme's file and a line of that
+// file where the scheme raises or hands its place to a shared helper.
+void ExpectRaisedInSchemeFile(const sim::HostException& e, const char* source) {
+    const std::string line = platform_test::LineText(source, int(e.line));
+    EXPECT_TRUE(line.find("BB_HERE") != std::string::npos || line.find("ErrorRaise") != std::string::npos ||
+                line.find("SourcePlace{__LINE__") != std::string::npos)
+        << source << ":" << e.line << " is \"" << line << "\"";
 }
 
 std::vector<u16> Codes(const u16* table) {
@@ -167,6 +177,7 @@ TEST_F(Partitions, RefusedSettings) {
             EXPECT_EQ(e.code, 553u);
             EXPECT_EQ(e.message, c.message);
             EXPECT_EQ(e.file, id == 26 ? "..\\BBMgr_QualcommMPF" : "..\\BBMgr_GenericMPF");
+            ExpectRaisedInSchemeFile(e, id == 26 ? "bbm/BBMgr_QualcommMPF.cpp" : "bbm/BBMgr_GenericMPF.cpp");
             EXPECT_EQ(Host().SetBlockFlagCount(), flagCalls);  // refused before any selection changes
         }
     }
@@ -182,6 +193,7 @@ TEST_F(Partitions, MissingPartitionSetting) {
         EXPECT_EQ(e.code, 553u);
         EXPECT_EQ(e.message, "Missing parameter: QMP Partition 7 Length");
         EXPECT_EQ(e.file, id == 26 ? "..\\BBMgr_QualcommMPF" : "..\\BBMgr_GenericMPF.h");
+        ExpectRaisedInSchemeFile(e, id == 26 ? "bbm/BBMgr_QualcommMPF.cpp" : "bbm/BBMgr_GenericMPF.cpp");
     }
 }
 

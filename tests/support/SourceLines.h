@@ -17,4 +17,13 @@ inline int LineOf(const std::string& path, const std::string& text) {
     return 0;
 }
 
+// The text of line `number` (1-based) of `path`; empty when there is none.
+inline std::string LineText(const std::string& path, int number) {
+    std::ifstream file(std::string(NANDMOD_SOURCE_DIR) + "/" + path);
+    std::string line;
+    for (int n = 1; std::getline(file, line); ++n)
+        if (n == number) return line;
+    return {};
+}
+
 }  // namespace platform_test
