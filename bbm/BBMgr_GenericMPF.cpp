@@ -1,5 +1,7 @@
 #include "BBMgr_GenericMPF.h"
 
+#include "ModuleNames.h"
+
 #include "ose.h"
 #include "SchemeRegistration.h"
 
@@ -32,19 +34,19 @@ void BBMgr_GenericMPF::CheckStartAndLength() {
     for (int j = 0; j < PartitionMap::kMaxPartitions; ++j) {
         if (!IsPartitionUsed(j)) continue;
         if (s32(m_PartStart[j]) < 0 || m_PartStart[j] > m_dev_blocks)
-            ErrorRaise(553, __LINE__, kFile, "Partition Start Address is invalid value.");
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Start Address is invalid value.");
         u32 dataEnd = m_PartStart[j] + m_PartLength[j];
         if (s32(dataEnd) < 0 || dataEnd > m_dev_blocks)
-            ErrorRaise(553, __LINE__, kFile, "Partition Length is invalid value.");
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Length is invalid value.");
     }
 }
 
 void BBMgr_GenericMPF::SelectPartitionData() {
-    for (u32 b = 0; b < m_dev_blocks; ++b) m_api_p->SetBlockFlag(1, b, 0);
+    for (u32 b = 0; b < m_dev_blocks; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
     for (int j = 0; j < PartitionMap::kMaxPartitions; ++j) {
         if (!IsPartitionUsed(j)) continue;
         const u32 dataEnd = m_PartStart[j] + m_PartLength[j];
-        for (u32 b = m_PartStart[j]; b < dataEnd; ++b) m_api_p->SetBlockFlag(1, b, 1);
+        for (u32 b = m_PartStart[j]; b < dataEnd; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 1);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "BBMgr_None.h"
 
+#include "ModuleNames.h"
+
 #include "ose.h"
 #include "SchemeRegistration.h"
 
@@ -15,7 +17,7 @@ constexpr u32 kLargePageMarkOffset = 48;
 BBMgr_None::BBMgr_None(const BB_SCHEME_PARAMS& params, u32 markOffset) : BadBlockMgr(params, markOffset) {
     u32 markSetting = 0;
     if (m_api_p->SpecialFeatureGet("Bad Block Marker Offset", &markSetting) && markSetting == 1) {
-        if (m_page_size != 2048) ErrorRaise(553, __LINE__, kFile, "Invalid setting for \"BB Marker Offset\"");
+        if (m_page_size != 2048) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Invalid setting for \"BB Marker Offset\"");
         m_bb_mark_offset = kLargePageMarkOffset;
     }
 }

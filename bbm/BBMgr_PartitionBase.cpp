@@ -1,5 +1,7 @@
 #include "BBMgr_PartitionBase.h"
 
+#include "ModuleNames.h"
+
 BBMgr_PartitionBase::BBMgr_PartitionBase(const BB_SCHEME_PARAMS& params, u32 markOffset)
     : BBMgr_Qualcomm(params, markOffset),
       m_SpecialBBmark_p(nullptr),
@@ -32,19 +34,19 @@ void BBMgr_PartitionBase::ReadPartitionSettings(SourcePlace missing, SourcePlace
         m_PartSize[j] = m_PartEnd[j] - m_PartStart[j] + 1;
         // An End equal to the block count passes here and stops the mapping.
         if (m_PartEnd[j] != PartitionMap::kUnused && m_PartEnd[j] > m_dev_blocks)
-            ErrorRaise(553, caller.line, caller.file, "Partition End Address exceeds device size.");
+            ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Partition End Address exceeds device size.");
     }
 }
 
 void BBMgr_PartitionBase::RefuseWrappingLayout(SourcePlace caller) {
     if (const char* problem = PartitionMap::LayoutProblem(LayoutGet()))
-        ErrorRaise(553, caller.line, caller.file, problem);
+        ErrorRaise(ERR_SETTINGS, caller.line, caller.file, problem);
 }
 
 void BBMgr_PartitionBase::AllocateBlockMaps(SourcePlace caller) {
     for (auto& map : m_BlockMap) {
         if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (!map) ErrorRaise(553, caller.line, caller.file, "Out of memory for the partition block maps");
+        if (!map) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the partition block maps");
     }
 }
 
@@ -57,12 +59,12 @@ void BBMgr_PartitionBase::MapPartitionBlocks(const char* shortageFormat, SourceP
 u16 BBMgr_PartitionBase::ErasedMarkCode(SourcePlace caller) {
     if (m_data_width == 8) return SpecialBBmarkCodes::LOW_BYTE_ERASED;
     if (m_data_width == 16) return SpecialBBmarkCodes::WORD_ERASED;
-    ErrorRaise(553, caller.line, caller.file, "device data width specified niether 16 nor 8!?");
+    ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "device data width specified niether 16 nor 8!?");
 }
 
 void BBMgr_PartitionBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
     for (int s = 0; s < MAX_SOCKETS; ++s)
-        physical[s] = (m_BlockMap[s] && logical < m_dev_blocks) ? m_BlockMap[s][logical] : PartitionMap::kUnused;
+        physical[s] = (m_BlockMap[s] && logical < m_dev_blocks) ? m_BlockMap[s][logical] : kNoBlock;
 }
 
 u32 BBMgr_PartitionBase::NumBlocksProgGet() { return m_dev_blocks; }

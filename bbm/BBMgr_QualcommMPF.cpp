@@ -1,5 +1,7 @@
 #include "BBMgr_QualcommMPF.h"
 
+#include "ModuleNames.h"
+
 #include "ose.h"
 #include "SchemeRegistration.h"
 
@@ -33,7 +35,7 @@ void BBMgr_QualcommMPF::DeselectGaps() {
             }
         } else {
             if (j == PartitionMap::kMaxPartitions - 1)
-                for (u64 b = m_dev_blocks; b > layout.DataEnd(j); --b) m_api_p->SetBlockFlag(1, u32(b - 1), 0);
+                for (u64 b = m_dev_blocks; b > layout.DataEnd(j); --b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, u32(b - 1), 0);
             int previous = layout.PreviousUsed(j);
             gap = below(m_PartStart[j], previous >= 0 ? layout.DataEnd(previous) : 0);
             gapTop = m_PartStart[j];
@@ -44,7 +46,7 @@ void BBMgr_QualcommMPF::DeselectGaps() {
         // mapping refuses it at power-up) must not walk billions of block
         // numbers through the host first.
         u64 first = gapTop > m_dev_blocks ? gapTop - m_dev_blocks + 1 : 1;
-        for (u64 k = first; k <= gap; ++k) m_api_p->SetBlockFlag(1, u32(gapTop - k), 0);
+        for (u64 k = first; k <= gap; ++k) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, u32(gapTop - k), 0);
         m_api_p->CommitBlockFlags();
     }
 }
@@ -68,7 +70,7 @@ void BBMgr_QualcommMPF::BuildSpecialMarkTable() {
     const u32 lastCode = entries - 1;  // index of the end code
     // The offset names a spare position; it must lie before the end code.
     if (markValid && markOffset >= lastCode)
-        ErrorRaise(553, __LINE__, kFile, "Invalid setting for \"Bad Block Marker Offset\"");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Invalid setting for \"Bad Block Marker Offset\"");
     auto set = [&](u32 index, u16 code) {
         if (index < lastCode) codes[index] = code;
     };

@@ -1,5 +1,7 @@
 #include "BBMgr_Skip.h"
 
+#include "ModuleNames.h"
+
 #include "ose.h"
 #include "SchemeRegistration.h"
 
@@ -12,7 +14,7 @@ void BBMgr_Skip::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) { Blo
 void BBMgr_Skip::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 lowerBound) {
     for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = SkipBlock(s, logical, lowerBound);
     for (int s = 0; s < MAX_SOCKETS; ++s)
-        if (physical[s] >= m_dev_blocks) ErrorRaise(40, __LINE__, kFile, nullptr);
+        if (physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
 }
 
 u32 BBMgr_Skip::NumBlocksProgGet() {

@@ -1,5 +1,7 @@
 #include "BadBlockMgr.h"
 
+#include "ModuleNames.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +63,6 @@ void AppendF(char* text, size_t size, const char* format, ...) {
 const char* BadBlockMgr::m_spec_func_RBA_start = "RBA area: Start block";
 const char* BadBlockMgr::m_spec_func_RBA_size = "RBA area: Number of blocks";
 const char* BadBlockMgr::m_spec_func_UBA_start = "UBA area: Start block";
-const char* BadBlockMgr::m_spec_func_BB_type = "Bad block handling type";
 const char* BadBlockMgr::m_spec_func_spare_area_type = "Spare area";
 const char* BadBlockMgr::m_spec_func_needed_good_blk_start = "Required good block area: Start block";
 const char* BadBlockMgr::m_spec_func_needed_good_blk_size = "Required good block area: Number of blocks";
@@ -119,7 +120,7 @@ void BadBlockMgr::Initialize() {
     m_api_p->SpecialFeatureGet(m_spec_func_needed_good_blk_size, &m_needed_good_blk_size);
     // Summed wide, so an area whose end wraps past 2^32 is refused too.
     if (u64(m_needed_good_blk_start) + m_needed_good_blk_size > m_dev_blocks)
-        ErrorRaise(553, __LINE__, kFile, "NeededGoodBlock area exceeds device size.");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "NeededGoodBlock area exceeds device size.");
 
     m_prog_spare_area = 1;
 
@@ -135,12 +136,12 @@ void BadBlockMgr::Initialize() {
     ReleaseLists();
     u64 capacity = u64(m_blk_bad_max) + 1;
     if (capacity * sizeof(BadBlkTable) > u64(SIZE_MAX) / 2)
-        ErrorRaise(553, __LINE__, kFile, "BB: max allowed too large for the bad block lists");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "BB: max allowed too large for the bad block lists");
     for (auto& list : m_bb_table) list = new (std::nothrow) BadBlkTable[size_t(capacity)]();
     m_bb_table_copy = new (std::nothrow) u32[size_t(capacity)]();
     for (auto* list : m_bb_table)
-        if (!list) ErrorRaise(553, __LINE__, kFile, "Out of memory for the bad block lists");
-    if (!m_bb_table_copy) ErrorRaise(553, __LINE__, kFile, "Out of memory for the bad block lists");
+        if (!list) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the bad block lists");
+    if (!m_bb_table_copy) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the bad block lists");
 
     m_post_count = 0;
     m_is_initialized = 1;
@@ -149,7 +150,7 @@ void BadBlockMgr::Initialize() {
 }
 
 void BadBlockMgr::NewDevicesNotify() {
-    if (!m_is_initialized) ErrorRaise(32, __LINE__, kFile, "not intialized");
+    if (!m_is_initialized) ErrorRaise(ERR_ASSERT, __LINE__, kFile, "not intialized");
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         for (u32 k = 0; k <= m_blk_bad_max; ++k) m_bb_table[s][k] = BadBlkTable{0, 0};
         m_bb_listed[s] = 0;
@@ -158,7 +159,7 @@ void BadBlockMgr::NewDevicesNotify() {
 }
 
 int BadBlockMgr::ReportBadBlock(u16 socketMask, u32 block) {
-    if (!m_is_initialized) ErrorRaise(32, __LINE__, kFile, "not intialized");
+    if (!m_is_initialized) ErrorRaise(ERR_ASSERT, __LINE__, kFile, "not intialized");
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         if (!(socketMask & (1u << s))) continue;
         if (m_bb_listed[s] <= m_blk_bad_max) {
@@ -192,7 +193,7 @@ bool BadBlockMgr::BadBlocksReadNotify() {
         }
         if (!message[0]) continue;
         m_api_p->EventLogPost(message);
-        if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, 1)) stop = true;
+        if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME)) stop = true;
     }
     return stop;
 }
@@ -217,7 +218,7 @@ void BadBlockMgr::PostBadBlockInfo() {
         }
         for (u32 k = 0; k < m_bb_listed[s]; ++k) {
             if (std::strlen(msg) + 6 >= size_t(bufLen))
-                ExcErrorMsg(32, __LINE__, kFile, "assert failed: strlen(msg)+6 < buf_len");
+                ExcErrorMsg(ERR_ASSERT, __LINE__, kFile, "assert failed: strlen(msg)+6 < buf_len");
             AppendF(msg, size_t(bufLen), " %d,", int(m_bb_table[s][k].blk_num));
         }
         if (bufLen > int(kLogLine))
@@ -262,15 +263,15 @@ void BadBlockMgr::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[M
                               ImagePageInfo& window) {
     mode = DATA_MODE_SHARED;
     const u64 offset = (u64(block) * m_pages_per_blk + page) * m_page_bytes;
-    if (offset >= u64(m_img_blocks) * m_pages_per_blk * m_page_bytes) ErrorRaise(40, __LINE__, kFile, nullptr);
+    if (offset >= u64(m_img_blocks) * m_pages_per_blk * m_page_bytes) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     // A block equal to the larger count, and page m_pages_per_blk (page 0 of
     // the next block), are served: schemes ask for them.
     if ((block > NumBlocksProgGet() && block > NumBlocksReadGet()) || page > m_pages_per_blk)
-        ErrorRaise(40, __LINE__, kFile, nullptr);
+        ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     // The whole page must lie inside the window, after its first byte as well
     // as before its last.
     u8* start = window.DataAt(offset, m_page_bytes);
-    if (!start) ErrorRaise(40, __LINE__, kFile, nullptr);
+    if (!start) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     for (int s = 0; s < MAX_SOCKETS; ++s) data[s] = start;
 }
 
@@ -346,7 +347,7 @@ void BadBlockMgr::BlockNumTranslate_Skip(u32 logical, u32 physical[MAX_SOCKETS],
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         physical[s] = SkipBlock(s, logical, start);
         if (physical[s] >= m_dev_blocks && (ActiveSocketMask() & (1u << s)))
-            ErrorRaise(40, __LINE__, kFile, nullptr);
+            ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     }
 }
 
@@ -354,7 +355,7 @@ void BadBlockMgr::BlockNumTranslate_Skip(u32 logical, u32 physical[MAX_SOCKETS],
 
 void BadBlockMgr::BBMgr_SwapEndian(u8* source, u32 count, u8* destination, u8 width) {
     if (!destination) destination = source;
-    if (!source) ErrorRaise(553, __LINE__, kFile, "wrong parameters 1\n");
+    if (!source) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "wrong parameters 1\n");
     if (width == 0) width = u8(m_data_width);
     if (count == 0) count = m_page_bytes;
     switch (width) {
@@ -362,7 +363,7 @@ void BadBlockMgr::BBMgr_SwapEndian(u8* source, u32 count, u8* destination, u8 wi
             if (destination != source) std::memmove(destination, source, count);
             return;
         case 16:
-            if (count % 2) ErrorRaise(553, __LINE__, kFile, "wrong parameters A\n");
+            if (count % 2) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "wrong parameters A\n");
             for (u32 i = 0; i < count; i += 2) {
                 u8 b0 = source[i], b1 = source[i + 1];
                 destination[i] = b1;
@@ -370,7 +371,7 @@ void BadBlockMgr::BBMgr_SwapEndian(u8* source, u32 count, u8* destination, u8 wi
             }
             return;
         case 32:
-            if (count % 4) ErrorRaise(553, __LINE__, kFile, "wrong parameters A\n");
+            if (count % 4) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "wrong parameters A\n");
             for (u32 i = 0; i < count; i += 4) {
                 u8 b0 = source[i], b1 = source[i + 1], b2 = source[i + 2], b3 = source[i + 3];
                 destination[i] = b3;
@@ -380,7 +381,7 @@ void BadBlockMgr::BBMgr_SwapEndian(u8* source, u32 count, u8* destination, u8 wi
             }
             return;
         default:
-            ErrorRaise(553, __LINE__, kFile, "wrong parameters 2\n");
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "wrong parameters 2\n");
     }
 }
 
@@ -392,14 +393,14 @@ void BadBlockMgr::BBTable_Flexmemcpy(u8* destination, u8* source, u32 words, u8 
     } else if (width == 8) {
         for (u32 i = 0; i < words; ++i) destination[i] = source[2 * i + 1];
     } else {
-        ErrorRaise(553, __LINE__, kFile, "BBTable_Flexmemcpy Error\n");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "BBTable_Flexmemcpy Error\n");
     }
 }
 
 // ---------------------------------------------------------------- services
 
 void BadBlockMgr::SFValueGetPrivate(const char* name, u32* value, u16 line, const char* file) {
-    if (!m_api_p->SpecialFeatureGet(name, value)) ErrorRaisef(553, line, file, "Missing parameter: %s", name);
+    if (!m_api_p->SpecialFeatureGet(name, value)) ErrorRaisef(ERR_SETTINGS, line, file, "Missing parameter: %s", name);
 }
 
 u32 BadBlockMgr::SocketNumChange(u32 n) { return 5 - n; }
@@ -431,14 +432,14 @@ u32 BadBlockMgr::UserDataSizeCheck(u32 maximum) {
         }
     }
     if (problem)
-        ErrorRaisef(41, __LINE__, kFile, "%s (%d bytes provided, %d bytes max)", problem, int(given), int(limit));
+        ErrorRaisef(ERR_USER_DATA, __LINE__, kFile, "%s (%d bytes provided, %d bytes max)", problem, int(given), int(limit));
     return user;
 }
 
 u32 BadBlockMgr::GetBadBlockTable(u32 socket, u32** out) {
-    if (!out) ExcErrorMsg(32, __LINE__, kFile, "assert failed: pBBTable != NULL");
-    if (socket >= u32(MAX_SOCKETS)) ExcErrorMsg(32, __LINE__, kFile, "assert failed: nDUT < MAX_SOCKET_NUM");
-    if (!m_is_initialized) ErrorRaise(32, __LINE__, kFile, "not intialized");
+    if (!out) ExcErrorMsg(ERR_ASSERT, __LINE__, kFile, "assert failed: pBBTable != NULL");
+    if (socket >= u32(MAX_SOCKETS)) ExcErrorMsg(ERR_ASSERT, __LINE__, kFile, "assert failed: nDUT < MAX_SOCKET_NUM");
+    if (!m_is_initialized) ErrorRaise(ERR_ASSERT, __LINE__, kFile, "not intialized");
     for (u32 k = 0; k <= m_blk_bad_max; ++k) m_bb_table_copy[k] = 0;
     for (u32 k = 0; k < m_bb_listed[socket]; ++k) m_bb_table_copy[k] = m_bb_table[socket][k].blk_num;
     *out = m_bb_table_copy;
@@ -521,7 +522,7 @@ int BadBlockMgr::GetAllBBSchemes() {
     std::snprintf(text, buffer.size(), "Registered Bad Blocking schemes are:\n");
     for (int i = 0; i < iNumBBQEntries; ++i) {
         BBQ_FUNC query = BBQ_Ptrs[i];
-        if (!query) ExcErrorMsg(32, __LINE__, kFile, "assert failed: fpQuery!=NULL");
+        if (!query) ExcErrorMsg(ERR_ASSERT, __LINE__, kFile, "assert failed: fpQuery!=NULL");
         const char* name = nullptr;
         u32 id = 0;
         const char* fileName = nullptr;

@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "ImagePageInfo.h"
+#include "ModuleNames.h"
 #include "ProgAPI.h"
 #include "Types.h"
 
@@ -107,7 +108,6 @@ public:
     typedef BadBlockMgr* (*BB_SCHEME_CTOR)(BB_SCHEME_PARAMS* params);
 
     static constexpr u32 kRegistrySize = 256;
-    static constexpr u32 kNoBlock = 0xFFFFFFFF;
 
     // Takes the geometry and limits from the engine's record. Scheme classes
     // inherit this constructor (BB_SCHEME_CLASS) or pass the record on.
@@ -252,7 +252,6 @@ public:
     static const char* m_spec_func_RBA_start;
     static const char* m_spec_func_RBA_size;
     static const char* m_spec_func_UBA_start;
-    static const char* m_spec_func_BB_type;
     static const char* m_spec_func_spare_area_type;
     static const char* m_spec_func_needed_good_blk_start;
     static const char* m_spec_func_needed_good_blk_size;

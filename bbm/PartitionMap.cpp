@@ -1,5 +1,7 @@
 #include "PartitionMap.h"
 
+#include "ModuleNames.h"
+
 #include <cstdio>
 
 #include "LM_Phapi.h"
@@ -61,7 +63,7 @@ void PartitionMap::MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* con
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         u32* map = maps[s];
         if (!map) continue;
-        for (u32 b = 0; b < mapEntries; ++b) map[b] = kUnused;
+        for (u32 b = 0; b < mapEntries; ++b) map[b] = kNoBlock;
         for (int j = 0; j < layout.count; ++j) partBad[s][j] = 0;
 
         const BadBlockMgr::BadBlkTable* list = scheme.m_bb_table[s];
@@ -75,11 +77,11 @@ void PartitionMap::MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* con
                 char line[100];
                 std::snprintf(line, sizeof line, shortageFormat, j, int(BadBlockMgr::SocketNumChange(s + 1)));
                 scheme.m_api_p->EventLogPost(line);
-                scheme.m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, 1);
+                scheme.m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME);
             }
             if (end >= scheme.m_dev_blocks || end >= mapEntries)
-                ExcErrorMsg(32, caller.line, caller.file, "assert failed: endPart<m_dev_blocks");
-            if (s32(start) < 0) ExcErrorMsg(32, caller.line, caller.file, "assert failed: logBlock>=0");
+                ExcErrorMsg(ERR_ASSERT, caller.line, caller.file, "assert failed: endPart<m_dev_blocks");
+            if (s32(start) < 0) ExcErrorMsg(ERR_ASSERT, caller.line, caller.file, "assert failed: logBlock>=0");
 
             u32 k = 0;
             while (k < listed && list[k].blk_num < start) ++k;

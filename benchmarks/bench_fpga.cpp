@@ -43,7 +43,7 @@ public:
 
     void Command(u8 command) {
         m_api->SetCLE(true);
-        IoWrite16(m_api->m_GangDataPort_p, command);
+        m_api->GangWrite(command);
         m_api->SetCLE(false);
     }
     void Address(u32 column, u32 row) {
@@ -53,10 +53,10 @@ public:
         m_api->AddrWriteSet(u8(row >> 8), u8(row >> 8), u8(row >> 8), u8(row >> 8));
     }
     void WaitReady() {
-        IoWrite16(m_api->m_CompareDataPort_p, 0x40);
+        IoWrite16(m_sim->Host().CompareDataPortGet(), 0x40);
         IoWrite16(m_sim->Host().CompareMaskPortGet(), u16(~0x40));
         Command(0x70);
-        for (int i = 0; i < 3000 && IoRead16(m_api->m_GangDataPort_p); ++i) IoSpin(10);
+        for (int i = 0; i < 3000 && m_api->GangRead(); ++i) IoSpin(10);
     }
     void InitEngine() {
         NAND_API_PARMS parms{kPageBytes, 4, 8, 0, true, 0};

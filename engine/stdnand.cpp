@@ -2,6 +2,8 @@
 // small host operations that need no area of their own.
 #include "stdnand.h"
 
+#include "ModuleNames.h"
+
 #include <cstring>
 #include <new>
 
@@ -247,8 +249,8 @@ void StdNand::CtorInit() {
     }
     m_BBMarkCompMask = m_DefaultBBMarkMask;
 
-    m_bResetBeforeProg = (m_DevParms_p->m_OptFlags2 & 0x1) != 0;
-    m_bResetBeforeRead = (m_DevParms_p->m_OptFlags2 & 0x4) != 0;
+    m_bResetBeforeProg = (m_DevParms_p->m_OptFlags2 & OptFlags2::RESET_BEFORE_PROGRAM) != 0;
+    m_bResetBeforeRead = (m_DevParms_p->m_OptFlags2 & OptFlags2::RESET_BEFORE_READ) != 0;
     m_bKnownAdapter = IsLegacyAdapter(m_DevParms_p->m_AdapterNum);
 
     m_NewBadCounts = new int[MAX_SOCKETS]();
@@ -268,7 +270,7 @@ void StdNand::CtorError(u16 line, const char* message) {
     m_NewBadLists = nullptr;
     delete[] m_NewBadCounts;
     m_NewBadCounts = nullptr;
-    LM_Phapi::ExceptionThrow(552, line, kStdNandFile, message);
+    LM_Phapi::ExceptionThrow(ERR_LAYOUT, line, kStdNandFile, message);
 }
 
 StdNand::~StdNand() {
@@ -316,7 +318,7 @@ bool StdNand::IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E query, void** out)
     case ALG_QUERY_IMAGE_PAGING:
         return true;
     case ALG_QUERY_KINETRA:
-        if (!m_NandAPI_p) ExcErrorMsg(552, __LINE__, kStdNandFile, nullptr);
+        if (!m_NandAPI_p) ExcErrorMsg(ERR_LAYOUT, __LINE__, kStdNandFile, nullptr);
         return m_NandAPI_p->IsKTSupported() && !bDisable_KT;
     default:
         return false;
@@ -325,7 +327,7 @@ bool StdNand::IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E query, void** out)
 
 int StdNand::Erase() {
     SwitchToDie(0, nullptr);
-    if ((m_DevParms_p->m_OptFlags3 & 0x1) || m_bb_mgr_p->NeedBBMStyleErase()) return EraseUsingBBM();
+    if ((m_DevParms_p->m_OptFlags3 & OptFlags3::ERASE_THROUGH_SCHEME) || m_bb_mgr_p->NeedBBMStyleErase()) return EraseUsingBBM();
     return EraseFullDevice();
 }
 

@@ -254,6 +254,10 @@ public:
     // A constructor check failed before a host could take the error.
     bool m_bCtorFailed;
 
+    // Large page (read command, address, confirm 0x30): the device's option
+    // flags decide it for every read path.
+    bool IsLargePage() const;
+
 private:
     void ConstructFromParams(StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies, u64 limit1,
                              u64 limit2, u64 limit3, u64 limit4, u64 limit5, bool use8BitMarking);
@@ -287,7 +291,6 @@ private:
     void ChipEnable(u32 level);
     void ChipEnablePulse();
     void ShortSpin(u32 turns);
-    bool IsLargePage() const;
     u32 NumDies() const;
     void* HostAlloc(u32 bytes);
     void HostFree(void* buffer);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
+
+#include "ModuleNames.h"
 #include "NANDAPI.h"
 #include "RegAccess.h"
 #include "StdNandSupport.h"
@@ -11,11 +13,6 @@
 
 namespace {
 
-constexpr u8 kCmdReadStatus = 0x70;
-constexpr u8 kCmdReset = 0xFF;
-constexpr u8 kCmdRead = 0x00;
-constexpr u8 kCmdReadConfirm = 0x30;
-constexpr u8 kCmdProgram = 0x80;
 
 // Empty-loop turns after each status poll.
 constexpr u32 kPollPause = 10;
@@ -32,33 +29,22 @@ int CountSockets(u32 mask) {
 
 void StdNand::CommandCycle(u8 command) {
     m_NandAPI_p->SetCLE(true);
-    IoWrite16(m_NandAPI_p->m_GangDataPort_p, command);
+    m_NandAPI_p->GangWrite(command);
     m_NandAPI_p->SetCLE(false);
 }
 
 void StdNand::AddressCycle(u8 address) {
     m_NandAPI_p->SetALE(true);
-    IoWrite16(m_NandAPI_p->m_GangDataPort_p, address);
+    m_NandAPI_p->GangWrite(address);
     m_NandAPI_p->SetALE(false);
 }
 
 // One address cycle with a byte of its own on each socket.
 void StdNand::AddressCyclePerSocket(const u8 bytes[MAX_SOCKETS]) {
-    if (!(m_DevParms_p->m_OptFlags1 & 0x100)) {
-        m_NandAPI_p->AddrWriteSet(bytes[0], bytes[1], bytes[2], bytes[3]);
-        return;
-    }
-    // The override must not be disturbed between its set-up and its restore.
-    const u32 interrupts = IoInterruptsMask();
-    for (int i = 0; i < MAX_SOCKETS; ++i) IoWrite16(m_NandAPI_p->m_DutAddrReg_p[i], bytes[i]);
-    const u16 override = IoRead16(m_NandAPI_p->m_DutAddrEnReg_p);
-    IoWrite16(m_NandAPI_p->m_DutAddrEnReg_p, 0xFFFF);
-    m_NandAPI_p->SetALE(true);
-    IoWrite16(m_NandAPI_p->m_GangDataPort_p, 0);
-    m_NandAPI_p->SetALE(false);
-    IoWrite16(m_NandAPI_p->m_DutAddrEnReg_p, override);
-    for (int i = 0; i < MAX_SOCKETS; ++i) IoWrite16(m_NandAPI_p->m_DutAddrReg_p[i], 0);
-    IoInterruptsRestore(interrupts);
+    const u16 perSocket[MAX_SOCKETS] = {bytes[0], bytes[1], bytes[2], bytes[3]};
+    // Through the registers, the override must not be disturbed between its
+    // set-up and its restore.
+    m_NandAPI_p->PerSocketCycle(perSocket, true, m_DevParms_p->m_OptFlags1 & OptFlags1::PER_SOCKET_ADDRESS);
 }
 
 // The address cycles of one page of each socket's die block, in the order of
@@ -123,7 +109,7 @@ void StdNand::CompareMaskSet(u16 mask) {
     IoWrite16(m_CompareMaskPort_p, mask);
 }
 
-u16 StdNand::GangRead() { return IoRead16(m_NandAPI_p->m_GangDataPort_p); }
+u16 StdNand::GangRead() { return m_NandAPI_p->GangRead(); }
 
 void StdNand::ChipEnable(u32 level) { m_NandAPI_p->PinSet(PIN_NAME_E(m_pinCE), PIN_LEVEL_E(level)); }
 
@@ -141,17 +127,17 @@ int StdNand::BlkAddSet(u8 command, bool waitAndRepeat, u32 block, u32 devBlocks[
     const u32 address = DeviceAddrCompute(block, page);
     if (BusyWait(int(pollCount), AlgorithmTypes::READ, int(address), true)) return 1;
 
-    const bool resetFirst = (m_bResetBeforeProg && command == kCmdProgram) ||
-                            (m_bResetBeforeRead && (command == kCmdRead || command == kCmdReadConfirm));
+    const bool resetFirst = (m_bResetBeforeProg && command == NandCmd::PROGRAM) ||
+                            (m_bResetBeforeRead && (command == NandCmd::READ || command == NandCmd::READ_CONFIRM));
     if (resetFirst) {
         ChipEnablePulse();
-        CommandCycle(kCmdReset);
+        CommandCycle(NandCmd::RESET);
         if (BusyWait(int(m_ResetTimeout), AlgorithmTypes::READ, 0, true)) return 1;
     }
 
     if (m_AleStyle <= 7) {
         CommandCycle(command);
-        if (m_DevParms_p->m_OptFlags1 & 0x10000) ChipEnablePulse();
+        if (m_DevParms_p->m_OptFlags1 & OptFlags1::CE_PULSE_AFTER_COMMAND) ChipEnablePulse();
         AddressCycles(devBlocks, page, 0, rowOnly);
     }
 
@@ -173,14 +159,14 @@ int StdNand::BlkAddSet(u8 command, bool waitAndRepeat, u32 logicalBlock, u32 pag
 
 int StdNand::BusyWait(int pollCount, AlgorithmTypes::DEV_OP_E op, int address, bool report) {
     CompareSet(m_ReadyBitMask, u16(~m_ReadyBitMask));
-    CommandCycle(kCmdReadStatus);
+    CommandCycle(NandCmd::READ_STATUS);
     if (pollCount <= 0) return 0;
 
     u16 busy = 0;
     for (int poll = 0; poll < pollCount; ++poll) {
         busy = GangRead();
         if (busy == 0) return 0;
-        if (m_DevParms_p->m_OptFlags3 & 0x2) CommandCycle(kCmdReadStatus);
+        if (m_DevParms_p->m_OptFlags3 & OptFlags3::DOUBLE_ID_COMMAND) CommandCycle(NandCmd::READ_STATUS);
         ShortSpin(kPollPause);
     }
     if (!report) return 0;
@@ -189,10 +175,10 @@ int StdNand::BusyWait(int pollCount, AlgorithmTypes::DEV_OP_E op, int address, b
 
 int StdNand::ResetDie() {
     ChipEnablePulse();
-    CommandCycle(kCmdReset);
+    CommandCycle(NandCmd::RESET);
     if (BusyWait(int(m_ResetTimeout), AlgorithmTypes::READ, 0, true)) return 1;
     u32 firstBlocks[MAX_SOCKETS] = {0, 0, 0, 0};
-    const int result = BlkAddSet(kCmdRead, true, 0, firstBlocks, 0, m_read_timeout, false) ? 1 : 0;
+    const int result = BlkAddSet(NandCmd::READ, true, 0, firstBlocks, 0, m_read_timeout, false) ? 1 : 0;
     ChipEnable(1);
     return result;
 }
@@ -236,7 +222,7 @@ bool StdNand::CheckDieExist(u32 die, u32 dieOfSocket[MAX_SOCKETS]) {
 }
 
 bool StdNand::SetDutsState(u32 socketMask) {
-    if (m_DevParms_p->m_OptFlags2 & 0x20) IoWrite16(m_NandAPI_p->m_GangDataPort_p, 0xFF);
+    if (m_DevParms_p->m_OptFlags2 & OptFlags2::FF_BEFORE_SOCKET_CHANGE) m_NandAPI_p->GangWrite(0xFF);
     const u32 active = LM_Phapi::ActiveDUTMaskGet();
     int activeCount = CountSockets(active);
     for (int i = 0; i < MAX_SOCKETS; ++i) {
@@ -308,7 +294,7 @@ bool StdNand::BlockNumTranslate(u32 logicalBlock, u32 devBlocks[MAX_SOCKETS], u3
     }
     if (devBlocks && inRange) m_bb_mgr_p->BlockNumTranslate(logicalBlock, working);
 
-    const bool subtractStart = (m_DevParms_p->m_OptFlags3 & 0x1000) != 0;
+    const bool subtractStart = (m_DevParms_p->m_OptFlags3 & OptFlags3::SUBTRACT_STARTBLK) != 0;
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         if (devBlocks) devBlocks[s] = working[s];
         if (!m_pDieInfo) continue;

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
+
+#include "ModuleNames.h"
 #include "NANDAPI.h"
 #include "RegAccess.h"
 #include "StdNandSupport.h"
@@ -13,11 +15,6 @@
 
 namespace {
 
-constexpr u8 kCmdRead = 0x00;
-constexpr u8 kCmdReadConfirm = 0x30;
-constexpr u8 kCmdReadSpare = 0x50;
-constexpr u8 kCmdReadId = 0x90;
-constexpr u8 kCmdReset = 0xFF;
 constexpr u16 kErased = 0xFFFF;
 
 bool IsMarkCode(u16 code) { return code >= 1 && code <= 6; }
@@ -46,7 +43,7 @@ int StdNand::GetBBMarkPages(int block) {
 
 int StdNand::GetRealBBMarkPage(int block, int k) {
     const u32 flags3 = m_DevParms_p->m_OptFlags3;
-    if (!(flags3 & 0x70)) return k;
+    if (!(flags3 & OptFlags3::MARK_PAGE_BITS)) return k;
     if ((flags3 & 0x40) && k == 0) return 0;
     if ((flags3 & 0x10) && k == GetBBMarkPages(block) - 1) return int(m_PagesPerBlock) - 1;
     if (flags3 & 0x20) return int(m_PagesPerBlock) - 2;
@@ -54,7 +51,7 @@ int StdNand::GetRealBBMarkPage(int block, int k) {
 }
 
 bool StdNand::IsBlockBad(u32 socket, u32 block) {
-    if (block >= m_DevBlocks) ExcErrorMsg(32, __LINE__, kStdNandFile, "assert failed: nBlockNum<m_DevBlocks");
+    if (block >= m_DevBlocks) ExcErrorMsg(ERR_ASSERT, __LINE__, kStdNandFile, "assert failed: nBlockNum<m_DevBlocks");
     return (m_PrimaryBadBlockInfo_p[block] >> socket) & 1;
 }
 
@@ -161,9 +158,9 @@ int StdNand::ScanDefaultStyle(u8* info, int& hitCounter) {
 // -1 when the reset before the read did.
 int StdNand::ReadMarkPageDefault(u32 dieBlocks[MAX_SOCKETS], u32 block, u32 page, u16& hits) {
     const u32 flags1 = m_DevParms_p->m_OptFlags1;
-    if (m_DevParms_p->m_OptFlags2 & 0x40) {
+    if (m_DevParms_p->m_OptFlags2 & OptFlags2::CE_PULSE_BEFORE_MARK_READ) {
         ChipEnablePulse();
-        CommandCycle(kCmdReset);
+        CommandCycle(NandCmd::RESET);
         if (BusyWait(int(m_ResetTimeout), AlgorithmTypes::READ, 0, true)) return -1;
     }
 
@@ -171,10 +168,10 @@ int StdNand::ReadMarkPageDefault(u32 dieBlocks[MAX_SOCKETS], u32 block, u32 page
     const bool specialList = m_bb_mgr_p->HasSpecialBBmark();
     const u32 spareColumn = specialList ? 0 : m_BadBlkmarkOffset;
     const u32 column = largePage ? spareColumn + m_MainSize : spareColumn;
-    CommandCycle(largePage ? kCmdRead : kCmdReadSpare);
-    if (flags1 & 0x10000) ChipEnablePulse();
+    CommandCycle(largePage ? NandCmd::READ : NandCmd::READ_SPARE);
+    if (flags1 & OptFlags1::CE_PULSE_AFTER_COMMAND) ChipEnablePulse();
     AddressCycles(dieBlocks, page, column, false);
-    if (largePage) CommandCycle(kCmdReadConfirm);
+    if (largePage) CommandCycle(NandCmd::READ_CONFIRM);
 
     // A timed-out read is reported at the block and page it concerned.
     if (BusyWait(int(m_read_timeout), AlgorithmTypes::READ, int(DeviceAddrCompute(dieBlocks[0], page)), true))
@@ -182,10 +179,10 @@ int StdNand::ReadMarkPageDefault(u32 dieBlocks[MAX_SOCKETS], u32 block, u32 page
 
     ShortSpin(10);
     if (largePage) {
-        CommandCycle(kCmdRead);
-        if (flags1 & 0x10) CommandCycle(kCmdReadConfirm);
+        CommandCycle(NandCmd::READ);
+        if (flags1 & OptFlags1::MASKED_8BIT_DATA) CommandCycle(NandCmd::READ_CONFIRM);
     } else {
-        CommandCycle(kCmdReadSpare);
+        CommandCycle(NandCmd::READ_SPARE);
     }
 
     u16 mask = m_BBMarkCompMask;
@@ -217,7 +214,7 @@ void StdNand::TraceMarkValues(u32 block, u32 page, u16 hits) {
 // on the sockets where it is bad.
 void StdNand::FillMarkPagesWithZeros(u32 block, u32 dieBlocks[MAX_SOCKETS], u8 badSockets) {
     u8* zeros = static_cast<u8*>(HostAlloc(m_PageBytes));
-    if (!zeros) ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory allocated\n");
+    if (!zeros) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No enough memory allocated\n");
     std::memset(zeros, 0, m_PageBytes);
     if (badSockets) {
         for (int k = 0; k < GetBBMarkPages(int(block)); ++k) {
@@ -234,7 +231,7 @@ void StdNand::FillMarkPagesWithZeros(u32 block, u32 dieBlocks[MAX_SOCKETS], u8 b
 // taken for a device full of bad blocks. False: no socket is left.
 bool StdNand::SafetyIdCheck(u32 block, int& hitCounter) {
     if (m_bSafetyIDCheckOff) return true;
-    if ((m_DevParms_p->m_OptFlags3 & 0x2) && hitCounter) {
+    if ((m_DevParms_p->m_OptFlags3 & OptFlags3::DOUBLE_ID_COMMAND) && hitCounter) {
         hitCounter = 0;
         return true;
     }
@@ -255,23 +252,23 @@ bool StdNand::SafetyIdCheck(u32 block, int& hitCounter) {
 // Sets a page up for a whole-page read (table and page-check styles).
 int StdNand::SetUpPageRead(u32 block, u32 dieBlocks[MAX_SOCKETS], u32 page, bool tableStyle) {
     if (IsLargePage()) {
-        if (BlkAddSet(kCmdRead, false, block, dieBlocks, page, m_read_timeout, false)) {
+        if (BlkAddSet(NandCmd::READ, false, block, dieBlocks, page, m_read_timeout, false)) {
             dbgprintf(tableStyle ? "BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, "
                                    "checkpageindex, m_read_timeout) != 0\n"
                                  : "BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, "
                                    "m_read_timeout) != 0\n");
             return 1;
         }
-        CommandCycle(kCmdReadConfirm);
+        CommandCycle(NandCmd::READ_CONFIRM);
         if (BusyWait(int(m_read_timeout), AlgorithmTypes::READ, int(DeviceAddrCompute(block, page)), true)) {
             dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
             return 1;
         }
-        CommandCycle(kCmdRead);
+        CommandCycle(NandCmd::READ);
         ShortSpin(10);
         return 0;
     }
-    if (BlkAddSet(kCmdRead, true, block, dieBlocks, page, m_read_timeout, false)) {
+    if (BlkAddSet(NandCmd::READ, true, block, dieBlocks, page, m_read_timeout, false)) {
         dbgprintf(tableStyle ? "BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, checkpage, "
                                "m_read_timeout) != 0\n"
                              : "BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, checkpageindex, "
@@ -288,7 +285,7 @@ void StdNand::ScanTableStyle() {
         pages[s] = static_cast<u16*>(HostAlloc(m_PageWords * 2));
         if (!pages[s]) {
             for (int t = 0; t < s; ++t) HostFree(pages[t]);
-            ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory allocated\n");
+            ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No enough memory allocated\n");
         }
     }
     for (int s = 0; s < MAX_SOCKETS; ++s) dataRegs[s] = m_FlashAPI_p->FPGARegAddrGet(13 + s);
@@ -318,17 +315,17 @@ void StdNand::ScanTableStyle() {
 
 void StdNand::ScanPageCheckStyle(int& hitCounter) {
     u16* compareData = static_cast<u16*>(HostAlloc(m_PageWords * 2));
-    if (!compareData) ExcErrorMsg(553, __LINE__, kStdNandFile, "NO enough memory for pcompdata\n");
+    if (!compareData) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "NO enough memory for pcompdata\n");
     u16* compareMasks = static_cast<u16*>(HostAlloc(m_PageWords * 2));
     if (!compareMasks) {
         HostFree(compareData);
-        ExcErrorMsg(553, __LINE__, kStdNandFile, "NO enough memory for pcompmask\n");
+        ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "NO enough memory for pcompmask\n");
     }
     u16* results = static_cast<u16*>(HostAlloc(m_PageWords * 2));
     if (!results) {
         HostFree(compareMasks);
         HostFree(compareData);
-        ExcErrorMsg(553, __LINE__, kStdNandFile, "NO enough memory for pcompresult\n");
+        ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "NO enough memory for pcompresult\n");
     }
 
     const u32 flags1 = m_DevParms_p->m_OptFlags1;
@@ -336,7 +333,7 @@ void StdNand::ScanPageCheckStyle(int& hitCounter) {
     for (u32 die = 0; die < NumDies() && !stopped; ++die) {
         SwitchToDie(die, nullptr);
         for (u32 block = m_pDieInfo[die].m_FirstBlock; block <= m_pDieInfo[die].m_LastBlock && !stopped; ++block) {
-            if (flags1 & 0x20000) ChipEnablePulse();
+            if (flags1 & OptFlags1::CE_PULSE_BEFORE_SAFETY_ID) ChipEnablePulse();
             if (!SafetyIdCheck(block, hitCounter)) {
                 stopped = true;
                 break;
@@ -376,7 +373,7 @@ u16 StdNand::SpecialBBmarkCompare(u16* codes) {
     if (m_FlashAPI_p->SpecialFeatureGet("Bad Block Flag Type", &flagType) && flagType) {
         u32 flag = 0;
         if (!m_FlashAPI_p->SpecialFeatureGet("Special BB flag", &flag))
-            ExcErrorMsg(552, __LINE__, kStdNandFile, "Cannot find Special BB mark");
+            ExcErrorMsg(ERR_LAYOUT, __LINE__, kStdNandFile, "Cannot find Special BB mark");
         CompareDataSet(u16(flag));
         flagCompare = true;
     }
@@ -453,7 +450,7 @@ void StdNand::CheckImageBadBlkmark(u32 pageWords, u8* data[MAX_SOCKETS], BadBloc
                                   "%d\n",
                                   int(block), int(page), s, endIndex);
                 LM_Phapi::Post2EvtLog(text);
-                ExcErrorMsg(553, __LINE__, kStdNandFile, text);
+                ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, text);
             }
             continue;
         }
@@ -479,7 +476,7 @@ void StdNand::CheckImageBadBlkmark(u32 pageWords, u8* data[MAX_SOCKETS], BadBloc
                       "m_BadBlkmarkOffset = %d\n",
                       m_DataWidth, m_bUse8BitBadBlockMarking ? 1 : 0, int(adjustedOffset), int(m_BadBlkmarkOffset));
         LM_Phapi::Post2EvtLog(text);
-        ExcErrorMsg(553, __LINE__, kStdNandFile, text);
+        ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, text);
     }
 }
 
@@ -528,4 +525,5 @@ bool StdNand::ImageSpareIsClean(const u8* spare, const u16* codes, int& endIndex
     return evenSeen;
 }
 
-bool StdNand::IsLargePage() const { return m_MainSize >= 1024; }
+// Large page by the device's option flags, as every read path decides it.
+bool StdNand::IsLargePage() const { return (m_DevParms_p->m_OptFlags1 & OptFlags1::LARGE_PAGE) != 0; }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "NANDAPI.h"
+
+#include "ModuleNames.h"
 #include "RegAccess.h"
 #include "StdNandSupport.h"
 #include "ose.h"
@@ -26,7 +28,7 @@ OP_RESULT_E StdNand::EraseFullDevice() {
         for (u32 block = info.m_FirstBlock; result == OP_PASS && block <= info.m_LastBlock; ++block) {
             // Blocks the image may use follow the host's erase selection;
             // the rest of the device is always erased.
-            if (block < schemeBlocks && !m_FlashAPI_p->GetBlockFlag(0, block + m_StartBlockOffset)) continue;
+            if (block < schemeBlocks && !m_FlashAPI_p->GetBlockFlag(BLOCK_FLAG_ERASE, block + m_StartBlockOffset)) continue;
             if (StopRequested(result)) break;
             // A bad block is spared on the sockets where it is bad, unless the
             // scheme is None: those sockets sit this erase out.
@@ -51,7 +53,7 @@ OP_RESULT_E StdNand::EraseFullDevice() {
             }
         }
     }
-    if ((m_DevParms_p->m_OptFlags2 & 0x8) && ResetDevice() != 0) result = OP_ERASE_FAIL;
+    if ((m_DevParms_p->m_OptFlags2 & OptFlags2::RESET_AFTER_ERASE) && ResetDevice() != 0) result = OP_ERASE_FAIL;
     SwitchToDie(0, nullptr);
     return result;
 }
@@ -63,14 +65,14 @@ OP_RESULT_E StdNand::EraseUsingBBM() {
 
     OP_RESULT_E result = OP_PASS;
     for (u32 block = 0; result == OP_PASS && block < schemeBlocks; ++block) {
-        if (!m_FlashAPI_p->GetBlockFlag(0, block + m_StartBlockOffset)) continue;
+        if (!m_FlashAPI_p->GetBlockFlag(BLOCK_FLAG_ERASE, block + m_StartBlockOffset)) continue;
         if (StopRequested(result)) break;
         BlockPlace place = PlaceOfBlock(block);
         result = OnEachDieOf(place.dieIndex, [&] {
             return EraseBlock(block, place.dieBlocks, place.devBlocks) != OP_PASS ? OP_ERASE_FAIL : OP_PASS;
         });
     }
-    if ((m_DevParms_p->m_OptFlags2 & 0x8) && ResetDevice() != 0) result = OP_ERASE_FAIL;
+    if ((m_DevParms_p->m_OptFlags2 & OptFlags2::RESET_AFTER_ERASE) && ResetDevice() != 0) result = OP_ERASE_FAIL;
     return result;
 }
 
@@ -78,9 +80,9 @@ OP_RESULT_E StdNand::EraseBlock(u32 block, u32 dieBlocks[MAX_SOCKETS], u32 devBl
     int polls = int(m_DevParms_p->m_EraseBusyCount);
     ChipEnablePulse();
     if (BlkAddSet(0x60, false, block, dieBlocks, 0, m_read_timeout, true) != 0) return OP_ERASE_FAIL;
-    CommandCycle(0xD0);
+    CommandCycle(NandCmd::ERASE_CONFIRM);
     ShortSpin(10);
-    CommandCycle(0x70);
+    CommandCycle(NandCmd::READ_STATUS);
     ProgStatusExpect();
 
     u16 failing = GangRead();
@@ -95,7 +97,7 @@ OP_RESULT_E StdNand::EraseBlock(u32 block, u32 dieBlocks[MAX_SOCKETS], u32 devBl
                   int(block), int(dieBlocks[0]), int(dieBlocks[1]), int(dieBlocks[2]), int(dieBlocks[3]));
         if (!MisCompare(AlgorithmTypes::ERASE, u8(failing), block << 12, CompareDataReadBack())) return OP_ERASE_FAIL;
     }
-    if (!(m_DevParms_p->m_OptFlags2 & 0x8) && ResetDie() != 0) return OP_ERASE_FAIL;
+    if (!(m_DevParms_p->m_OptFlags2 & OptFlags2::RESET_AFTER_ERASE) && ResetDie() != 0) return OP_ERASE_FAIL;
     return OP_PASS;
 }
 
@@ -125,7 +127,7 @@ OP_RESULT_E StdNand::BlankCheck_Std() {
 
     OP_RESULT_E result = OP_PASS;
     for (u32 block = 0; result == OP_PASS && block < schemeBlocks; ++block) {
-        if (!m_FlashAPI_p->GetBlockFlag(1, block + m_StartBlockOffset)) continue;
+        if (!m_FlashAPI_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, block + m_StartBlockOffset)) continue;
         if (StopRequested(result)) break;
         u8 sockets = 0x0F;
         if (windowBuffer) {
@@ -164,7 +166,7 @@ u8* StdNand::SocketChoiceWindowOpen(ImagePageInfo& window) {
     if (m_bb_mgr_p->BBMDisturbBlankCheck() == 0) return nullptr;
     const u32 bytes = 2 * m_PageBytes;
     u8* buffer = static_cast<u8*>(HostAlloc(bytes));
-    if (!buffer) ExcErrorMsg(553, __LINE__, kStdNandFile, "No Enough Memory!");
+    if (!buffer) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No Enough Memory!");
     std::memset(buffer, 0xFF, bytes);
     window.beg_data_p = buffer;
     window.end_data_p = buffer + bytes - 1;

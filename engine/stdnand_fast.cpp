@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
+
+#include "ModuleNames.h"
 #include "NANDAPI.h"
 #include "RegAccess.h"
 #include "StdNandSupport.h"
@@ -49,7 +51,7 @@ OP_RESULT_E StdNand::Program_SM(ImagePageInfo& window) {
 
     for (u32 block = window.first_blk; result == OP_PASS && block < endBlock; ++block) {
         if (StopRequested(result)) break;
-        if (!m_FlashAPI_p->GetBlockFlag(1, block)) continue;
+        if (!m_FlashAPI_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, block)) continue;
         BlockPlace place = PlaceOfBlock(block);
         fpga.SM_ResetSwitchMask();
         result = OnEachDieOf(place.dieIndex, [&] {
@@ -135,13 +137,13 @@ OP_RESULT_E StdNand::ProgramPagePerSocket(u32 logicalBlock, u32 dieBlocks[MAX_SO
     const u32 polls = m_DevParms_p->m_ProgBusyCount;
     if (BlkAddSet(0x80, false, logicalBlock, dieBlocks, page, polls, false) != 0) return OP_ADDR_FAIL;
     PageWritePerSocket(data, words);
-    CommandCycle(0x10);
+    CommandCycle(NandCmd::PROGRAM_CONFIRM);
     ShortSpin(10);
     const u32 address = DeviceAddrCompute(logicalBlock, page);
     BusyWait(int(polls), AlgorithmTypes::PROGRAM, int(address), true);
 
     ProgStatusExpect();
-    CommandCycle(0x70);
+    CommandCycle(NandCmd::READ_STATUS);
     const u16 failing = ProgStatusPoll();
     if (failing == 0) return OP_PASS;
     return ReportProgFailure(failing, address);
@@ -186,7 +188,7 @@ OP_RESULT_E StdNand::Verify_SM(ImagePageInfo& window) {
     CompareMaskSet(m_DefaultBBMarkMask);
 
     for (u32 block = window.first_blk; result == OP_PASS && block < endBlock; ++block) {
-        if (!m_FlashAPI_p->GetBlockFlag(1, block)) continue;
+        if (!m_FlashAPI_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, block)) continue;
         if (StopRequested(result)) break;
         BlockPlace place = PlaceOfBlock(block);
         fpga.SM_ResetSwitchMask();
@@ -295,14 +297,14 @@ OP_RESULT_E StdNand::BlankCheck_SM() {
         BlankCheckSetUp();
         if (!LoadBlankPattern()) {
             if (windowBuffer) HostFree(windowBuffer);
-            ExcErrorMsg(553, __LINE__, kStdNandFile, "No Enough Memory!");
+            ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No Enough Memory!");
         }
         BlankCheckSetUp();
     }
 
     const u32 pageWords = m_MainSize + m_SpareSize;
     for (u32 block = 0; result == OP_PASS && block < schemeBlocks; ++block) {
-        if (!m_FlashAPI_p->GetBlockFlag(1, block)) continue;
+        if (!m_FlashAPI_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, block)) continue;
         if (StopRequested(result)) break;
         u8 sockets = kEverySocket;
         if (windowBuffer) {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
+
+#include "ModuleNames.h"
 #include "NANDAPI.h"
 #include "StdNandSupport.h"
 #include "ose.h"
@@ -45,7 +47,7 @@ void StdNand::Initialize() {
 
     if (!m_NandAPI_p) m_NandAPI_p = NANDHardwareAPI::CreateObj();
     if (!m_NandAPI_p || m_NandAPI_p->Initialize(m_FlashAPI_p, m_bKnownAdapter) != 0)
-        ExcErrorMsg(552, __LINE__, kStdNandFile, "NandAPI initialize failed");
+        ExcErrorMsg(ERR_LAYOUT, __LINE__, kStdNandFile, "NandAPI initialize failed");
 
     ReadMarkSettings();
 
@@ -57,7 +59,7 @@ void StdNand::Initialize() {
 
     BadBlockMgr::GetAllBBSchemes();
     if (!m_bb_mgr_p) BuildScheme();
-    if (!m_bBBMgrReady) ExcErrorMsg(553, __LINE__, kStdNandFile, "Initialization failed");
+    if (!m_bBBMgrReady) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Initialization failed");
 
     m_FlashAPI_p->JobStringGet(kJobStringInitialize);
     ReadJobSettings();
@@ -71,7 +73,7 @@ void StdNand::Initialize() {
 
     ReadVerifySettings();
     if (!m_MarkPageBuf) m_MarkPageBuf = static_cast<u8*>(HostAlloc(m_PageBytes));
-    if (!m_MarkPageBuf) ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory m_MarkPageBuf");
+    if (!m_MarkPageBuf) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No enough memory m_MarkPageBuf");
     std::memset(m_MarkPageBuf, 0xFF, m_PageBytes);
 
     ReadFreePageSettings();
@@ -123,11 +125,11 @@ void StdNand::InitAPIParams(NAND_API_PARMS* parms) {
     case 5:
     case 6:
     case 7: parms->m_NumAddrBytes = 5; break;
-    default: ExcErrorMsg(552, __LINE__, kStdNandFile, "m_AleStyle invalid");
+    default: ExcErrorMsg(ERR_LAYOUT, __LINE__, kStdNandFile, "m_AleStyle invalid");
     }
     parms->m_DataWidth = m_DataWidth;
     parms->m_WaitStates = m_WaitStates;
-    parms->m_TwoByteReadCmd = (m_DevParms_p->m_OptFlags1 & 0x11) != 0;
+    parms->m_TwoByteReadCmd = (m_DevParms_p->m_OptFlags1 & OptFlags1::LARGE_PAGE) != 0;
     parms->m_uSdelayBusyPoll = m_uSdelayBusyPoll;
 }
 
@@ -135,12 +137,12 @@ void StdNand::AllocateBadBlockArrays() {
     if (!m_PrimaryBadBlockInfo_p) {
         m_PrimaryBadBlockInfo_p = static_cast<u8*>(HostAlloc(m_DevBlocks));
         if (!m_PrimaryBadBlockInfo_p)
-            ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory m_PrimaryBadBlockInfo_p");
+            ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No enough memory m_PrimaryBadBlockInfo_p");
     }
     if (!m_SecondaryBadBlockInfo_p) {
         m_SecondaryBadBlockInfo_p = static_cast<u8*>(HostAlloc(m_DevBlocks));
         if (!m_SecondaryBadBlockInfo_p)
-            ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory m_SecondaryBadBlockInfo_p");
+            ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No enough memory m_SecondaryBadBlockInfo_p");
     }
 }
 
@@ -191,7 +193,7 @@ void StdNand::BuildScheme() {
         // make the mark scan read past the page.
         const u32 position = schemeOffset & 0xFF;
         if (position >= m_SpareSize)
-            StdNandErrorf(552, __LINE__, "Bad block mark offset %u beyond spare area of %u words", unsigned(position),
+            StdNandErrorf(ERR_LAYOUT, __LINE__, "Bad block mark offset %u beyond spare area of %u words", unsigned(position),
                           unsigned(m_SpareSize));
         m_BadBlkmarkOffset = position;
     }
@@ -207,7 +209,7 @@ void StdNand::ReadJobSettings() {
     value = 0;
     m_FlashAPI_p->SpecialFeatureGet("Error bits allowed in one page", &value);
     if (value > kMaxErrBitsPerPage)
-        ExcErrorMsg(553, __LINE__, kStdNandFile, "Error bits allowed in one page exceeds maximum of 16");
+        ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Error bits allowed in one page exceeds maximum of 16");
     m_ErrBitsSetting = value;
     m_ErrBitsAllowedPage = value;
     StdNandLogf("Error bits allowed in one page=%d", int(value));
@@ -226,7 +228,7 @@ void StdNand::ReadJobSettings() {
     m_bFill00InitialBB = false;
     if (m_FlashAPI_p->SpecialFeatureGet("Fill00 to Initial BB", &value) && value) {
         if (m_FlashAPI_p->JobTypeGet() != int(kProgramJob))
-            ExcErrorMsg(553, __LINE__, kStdNandFile, "\"Fill00 to Initial BB\" can only be used in Program Job");
+            ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "\"Fill00 to Initial BB\" can only be used in Program Job");
         m_bFill00InitialBB = true;
         dbgprintf("For intial bad blocks, Fill main area of the pages which exist BB mark to 0x00\n");
     }
@@ -235,7 +237,7 @@ void StdNand::ReadJobSettings() {
 void StdNand::ReadVerifySettings() {
     u32 value = 0;
     if (m_FlashAPI_p->SpecialFeatureGet(kVerifyAfterProgramming, &value)) {
-        if (value > 1) StdNandErrorf(553, __LINE__, "Unexpected setting for %s", kVerifyAfterProgramming);
+        if (value > 1) StdNandErrorf(ERR_SETTINGS, __LINE__, "Unexpected setting for %s", kVerifyAfterProgramming);
         m_bVerifyAfterProg = value == 1;
     }
     StdNandLogf("%s=%d", kVerifyAfterProgramming, m_bVerifyAfterProg ? 1 : 0);
@@ -247,7 +249,7 @@ void StdNand::ReadVerifySettings() {
     case 25: m_VerifyStep = 4; break;
     case 50: m_VerifyStep = 2; break;
     case 100: m_VerifyStep = 1; break;
-    default: StdNandErrorf(553, __LINE__, "Unexpected setting for %s", kVerifyLevel);
+    default: StdNandErrorf(ERR_SETTINGS, __LINE__, "Unexpected setting for %s", kVerifyLevel);
     }
     StdNandLogf("%s=%d", kVerifyLevel, int(level));
 }
@@ -266,11 +268,11 @@ void StdNand::ReadFreePageSettings() {
 
     const u32 bitmapBytes = m_NumImageBlocks * m_PagesPerBlock / 8;
     if (!m_pPageFreeStatus) m_pPageFreeStatus = static_cast<u8*>(HostAlloc(bitmapBytes));
-    if (!m_pPageFreeStatus) ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough space for m_pPageFreeStatus");
+    if (!m_pPageFreeStatus) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No enough space for m_pPageFreeStatus");
     if (!m_pBlockLastFreeSpaceBgnPage)
         m_pBlockLastFreeSpaceBgnPage = static_cast<u16*>(HostAlloc(m_NumImageBlocks * sizeof(u16)));
     if (!m_pBlockLastFreeSpaceBgnPage)
-        ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough space for m_pBlockLastFreeSpaceBgnPage");
+        ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No enough space for m_pBlockLastFreeSpaceBgnPage");
     std::memset(m_pPageFreeStatus, 0, bitmapBytes);
     for (u32 b = 0; b < m_NumImageBlocks; ++b) m_pBlockLastFreeSpaceBgnPage[b] = 0xFFFF;
 }
@@ -289,13 +291,13 @@ void StdNand::ReadDetectionStyle() {
     case BBMARK_DEFAULT: LM_Phapi::Post2EvtLog("BBM Use BBMARK_DEFAULT BB mark style\n"); break;
     case BBMARK_PAGECHECK: LM_Phapi::Post2EvtLog("BBM Use BBMARK_PAGECHECK BB mark style\n"); break;
     case BBMARK_TABLE: LM_Phapi::Post2EvtLog("BBM Use BBMARK_TABLE BB mark style\n"); break;
-    default: ExcErrorMsg(553, __LINE__, kStdNandFile, "Error: Unknown BB MARK STYLE");
+    default: ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Error: Unknown BB MARK STYLE");
     }
 }
 
 void StdNand::BuildDieTable() {
     if (m_pDieInfo) return;
-    if (NumDies() > 1) ExcErrorMsg(553, __LINE__, kStdNandFile, "Error: No die info while die numbers > 1");
+    if (NumDies() > 1) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Error: No die info while die numbers > 1");
     m_SingleDieInfo = NandDieInfo{};
     m_SingleDieInfo.m_DieID = m_DevParms_p->m_DevID;
     m_SingleDieInfo.m_pinCE = m_pinCE;
@@ -323,7 +325,7 @@ void StdNand::PrepareBlocksToPreProgram() {
     HostFree(m_PreProgBlocks);
     m_PreProgBlocks = static_cast<u8*>(HostAlloc(count + 5));
     m_PreProgBlockSlots = 0;
-    if (!m_PreProgBlocks) ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory m_PreProgBlocks");
+    if (!m_PreProgBlocks) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No enough memory m_PreProgBlocks");
     m_PreProgBlockSlots = count + 5;
     std::memset(m_PreProgBlocks, 0, m_PreProgBlockSlots);
     dbgprintf("#%d blocks needs to be pre-programmed!\n", int(count));
@@ -338,7 +340,7 @@ void StdNand::ApplyStreamedPathRules() {
     }
     const u32 programBlocks = m_bb_mgr_p->NumBlocksProgGet();
     for (u32 block = 0; block < programBlocks; ++block) {
-        if (m_FlashAPI_p->GetBlockFlag(1, block + m_StartBlockOffset) && QueryExpOnChipECCState(int(block))) {
+        if (m_FlashAPI_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, block + m_StartBlockOffset) && QueryExpOnChipECCState(int(block))) {
             ruled = true;
             LM_Phapi::Post2EvtLog("Disable KT as On-Chip ECC enabled.\n");
             break;

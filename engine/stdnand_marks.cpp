@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "LM_Phapi.h"
+
+#include "ModuleNames.h"
 #include "NANDAPI.h"
 #include "RegAccess.h"
 #include "StdNandSupport.h"
@@ -13,10 +15,6 @@
 
 namespace {
 
-constexpr u8 kCmdProgram = 0x80;
-constexpr u8 kCmdProgramConfirm = 0x10;
-constexpr u8 kCmdErase = 0x60;
-constexpr u8 kCmdEraseConfirm = 0xD0;
 
 // The fixed mark page: byte 5 of each 16-byte quarter of the 64-byte spare
 // area of a 2048-byte page is 0x00.
@@ -27,7 +25,7 @@ constexpr u32 kMarkPatternBytes[] = {2053, 2069, 2085, 2101};
 
 void StdNand::PageProgramGang(u8* data, u32 words) {
     if (m_DataWidth == 8) {
-        const bool masked = (m_DevParms_p->m_OptFlags1 & 0x10) != 0;
+        const bool masked = (m_DevParms_p->m_OptFlags1 & OptFlags1::MASKED_8BIT_DATA) != 0;
         const u32 interrupts = masked ? IoInterruptsMask() : 0;
         m_NandAPI_p->DataWriteBuff8(data, words);
         if (masked) IoInterruptsRestore(interrupts);
@@ -45,19 +43,13 @@ void StdNand::PageProgramGang(u8* data, u32 words) {
 void StdNand::PageProgramSet(u8* data[MAX_SOCKETS], u32 words) {
     const u32 wordBytes = m_DataWidth / 8;
     for (u32 w = 0; w < words; ++w) {
+        u16 perSocket[MAX_SOCKETS] = {0, 0, 0, 0};
         for (int s = 0; s < MAX_SOCKETS; ++s) {
-            u16 value = 0;
-            if (data[s]) {
-                const u8* at = data[s] + w * wordBytes;
-                value = wordBytes == 2 ? u16(at[0] << 8 | at[1]) : at[0];
-            }
-            IoWrite16(m_NandAPI_p->m_DutAddrReg_p[s], value);
+            if (!data[s]) continue;
+            const u8* at = data[s] + w * wordBytes;
+            perSocket[s] = wordBytes == 2 ? u16(at[0] << 8 | at[1]) : at[0];
         }
-        const u16 override = IoRead16(m_NandAPI_p->m_DutAddrEnReg_p);
-        IoWrite16(m_NandAPI_p->m_DutAddrEnReg_p, 0xFFFF);
-        IoWrite16(m_NandAPI_p->m_GangDataPort_p, 0);
-        IoWrite16(m_NandAPI_p->m_DutAddrEnReg_p, override);
-        for (int s = 0; s < MAX_SOCKETS; ++s) IoWrite16(m_NandAPI_p->m_DutAddrReg_p[s], 0);
+        m_NandAPI_p->PerSocketCycle(perSocket, false, false);
     }
 }
 
@@ -68,13 +60,13 @@ int StdNand::PageProgramDut(int socket, u32 block, u32 devBlocks[MAX_SOCKETS], i
     ChipEnablePulse();
 
     int result = OP_PASS;
-    if (BlkAddSet(kCmdProgram, false, block, devBlocks, u32(page), m_DevParms_p->m_ProgBusyCount, false)) {
+    if (BlkAddSet(NandCmd::PROGRAM, false, block, devBlocks, u32(page), m_DevParms_p->m_ProgBusyCount, false)) {
         result = OP_ADDR_FAIL;
     } else if (m_FlashAPI_p->SysEvtChk()) {
         result = OP_ABORTED;
     } else {
         PageProgramGang(data, words);
-        CommandCycle(kCmdProgramConfirm);
+        CommandCycle(NandCmd::PROGRAM_CONFIRM);
         ShortSpin(10);
         // The program status is not examined here.
         BusyWait(int(m_DevParms_p->m_ProgBusyCount), AlgorithmTypes::PROGRAM, int(block << 12 | u32(page)), false);
@@ -89,7 +81,7 @@ int StdNand::PageProgramDut(int socket, u32 block, u32 devBlocks[MAX_SOCKETS], i
 
 void StdNand::WriteNewBadBlocks() {
     dbgprintf("StdNand::WriteNewBadBlocks(): Marking New Bad Blocks:");
-    if (ResetDevice()) ExcErrorMsg(553, __LINE__, kStdNandFile, "Unknown error calling ResetDie");
+    if (ResetDevice()) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Unknown error calling ResetDie");
 
     // A mark page beyond the block would land in the next block.
     const u32 markPages =
@@ -107,7 +99,7 @@ void StdNand::WriteNewBadBlocks() {
         }
     }
     dbgprintf("\n");
-    if (ResetDevice()) ExcErrorMsg(553, __LINE__, kStdNandFile, "Unknown error calling ResetDie");
+    if (ResetDevice()) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Unknown error calling ResetDie");
 }
 
 void StdNand::WriteMarkPages(int socket, u32 block, u32 markPages) {
@@ -120,9 +112,9 @@ void StdNand::WriteMarkPages(int socket, u32 block, u32 markPages) {
             bool heldOut[MAX_SOCKETS];
             DisableAllDutsExcept(socket, heldOut);
             ChipEnable(0);
-            if (BlkAddSet(kCmdProgram, false, block, dieBlocks, page, m_DevParms_p->m_ProgBusyCount, false) == 0) {
+            if (BlkAddSet(NandCmd::PROGRAM, false, block, dieBlocks, page, m_DevParms_p->m_ProgBusyCount, false) == 0) {
                 PageProgramGang(m_MarkPageBuf, m_PageWords);
-                CommandCycle(kCmdProgramConfirm);
+                CommandCycle(NandCmd::PROGRAM_CONFIRM);
                 ShortSpin(10);
                 BusyWait(int(m_DevParms_p->m_ProgBusyCount), AlgorithmTypes::PROGRAM, int(block << 12 | page), true);
             }
@@ -137,7 +129,7 @@ void StdNand::WriteMarkPages(int socket, u32 block, u32 markPages) {
 // A page buffer of the host's filled with `fill`, for writing bad blocks.
 u8* StdNand::MarkFillBuffer(u8 fill) {
     u8* buffer = static_cast<u8*>(HostAlloc(m_PageBytes));
-    if (!buffer) ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory allocated\n");
+    if (!buffer) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No enough memory allocated\n");
     std::memset(buffer, fill, m_PageBytes);
     return buffer;
 }
@@ -146,8 +138,8 @@ void StdNand::FillBadBlock() {
     u8* zeros = MarkFillBuffer(0x00);
     OnEachBadBlock([&](u32 block, u32 dieBlocks[MAX_SOCKETS]) {
         if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
-            BlkAddSet(kCmdErase, false, block, dieBlocks, 0, m_read_timeout, true);
-            CommandCycle(kCmdEraseConfirm);
+            BlkAddSet(NandCmd::ERASE, false, block, dieBlocks, 0, m_read_timeout, true);
+            CommandCycle(NandCmd::ERASE_CONFIRM);
             ShortSpin(100);
             // The erase status is not examined, but the fill's program
             // polls are far too few for an erase: wait for it here, so a
@@ -168,7 +160,7 @@ void StdNand::FillBadBlock() {
 
 void StdNand::MarkBadBlock() {
     if (m_MainSize != kMarkPatternMain)
-        ExcErrorMsg(552, __LINE__, kStdNandFile, "MarkBadBlock() can only run with large page device!");
+        ExcErrorMsg(ERR_LAYOUT, __LINE__, kStdNandFile, "MarkBadBlock() can only run with large page device!");
     u8* pattern = MarkFillBuffer(0xFF);
     for (u32 at : kMarkPatternBytes) {
         if (at < m_PageBytes) pattern[at] = 0x00;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
+
+#include "ModuleNames.h"
 #include "NANDAPI.h"
 #include "StdNandSupport.h"
 #include "ose.h"
@@ -10,7 +12,6 @@
 
 namespace {
 
-constexpr u8 kCmdReadId = 0x90;
 constexpr PIN_NAME_E kPinWriteProtect = PIN_WP;
 constexpr PIN_NAME_E kPinFpgaControl179 = PIN_NAME_E(179);
 constexpr u32 kAdapterWithout179 = 531;
@@ -58,13 +59,13 @@ void StdNand::SetUpPostPowerUp() {
     m_FlashAPI_p->DutOutputsEnable(1);
     delay(10);
 
-    if (ResetDevice()) ExcErrorMsg(553, __LINE__, kStdNandFile, "Unknown error calling ResetDie");
+    if (ResetDevice()) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Unknown error calling ResetDie");
     // Failing sockets are reported inside the loop; its answer adds nothing.
     if (!m_bSafetyIDCheckOff) IDCheckLoop(kPowerUpIdPasses);
     if (BadBlockMemUpdate(m_PrimaryBadBlockInfo_p))
-        ExcErrorMsg(553, __LINE__, kStdNandFile, "Unknown error calling BadBlockMemUpdate");
+        ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Unknown error calling BadBlockMemUpdate");
     HandBadBlocksToScheme();
-    if (ResetDevice()) ExcErrorMsg(553, __LINE__, kStdNandFile, "Unknown error calling ResetDie");
+    if (ResetDevice()) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Unknown error calling ResetDie");
     PreProgVeriBlocksFlagRestore();
 }
 
@@ -73,7 +74,7 @@ void StdNand::SetUpPostPowerUp() {
 void StdNand::HandBadBlocksToScheme() {
     m_MarkBadResult = m_bb_mgr_p->GetBlocksToMarkBad(m_NewBadCounts, m_NewBadLists, m_MarkPageBuf, &m_NumMarkPages);
     if (m_MarkBadResult != MARK_REQUEST_NONE) {
-        if (m_NewBadInfo_p) ExcErrorMsg(553, __LINE__, kStdNandFile, "Memory Leak Detected");
+        if (m_NewBadInfo_p) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Memory Leak Detected");
         m_NewBadInfo_p = new u8[m_DevBlocks];
         std::memcpy(m_NewBadInfo_p, m_PrimaryBadBlockInfo_p, m_DevBlocks);
         AddNewBadBlocksToTable(m_PrimaryBadBlockInfo_p);
@@ -82,12 +83,12 @@ void StdNand::HandBadBlocksToScheme() {
     for (u32 block = 0; block < m_DevBlocks; ++block) {
         const u8 sockets = m_PrimaryBadBlockInfo_p[block];
         if (sockets && m_bb_mgr_p->ReportBadBlock(sockets, block))
-            ExcErrorMsg(553, __LINE__, kStdNandFile, "Unknown error calling ReportBadBlock");
+            ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Unknown error calling ReportBadBlock");
     }
     m_bb_mgr_p->ReportBackBadBlock(m_PrimaryBadBlockInfo_p);
     m_bb_mgr_p->PostBadBlockInfo();
     if (m_bb_mgr_p->BadBlocksReadNotify())
-        ExcErrorMsg(553, __LINE__, kStdNandFile, "unexpected number or position of bad blocks see eventlog");
+        ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "unexpected number or position of bad blocks see eventlog");
 }
 
 void StdNand::PreProgVeriBlocksFlagRestore() {
@@ -96,7 +97,7 @@ void StdNand::PreProgVeriBlocksFlagRestore() {
         u32 devBlocks[MAX_SOCKETS] = {0, 0, 0, 0};
         const u32 block = u32(m_bb_mgr_p->GetPreProgBlock(i, devBlocks));
         if (block < m_NumImageBlocks && i < m_PreProgBlockSlots && m_PreProgBlocks[i]) {
-            m_FlashAPI_p->SetBlockFlag(1, block, 1);
+            m_FlashAPI_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, block, 1);
             m_PreProgBlocks[i] = 0;
         }
     }
@@ -117,11 +118,11 @@ u16 StdNand::ReadIdBytes(u16& expected) {
 }
 
 void StdNand::IssueReadId() {
-    if (m_DevParms_p->m_OptFlags3 & 0x2) {
-        CommandCycle(kCmdReadId);
+    if (m_DevParms_p->m_OptFlags3 & OptFlags3::DOUBLE_ID_COMMAND) {
+        CommandCycle(NandCmd::READ_ID);
         AddressCycle(0x00);
     }
-    CommandCycle(kCmdReadId);
+    CommandCycle(NandCmd::READ_ID);
     AddressCycle(0x00);
 }
 
@@ -135,12 +136,12 @@ bool StdNand::IDCheckLoop(int count) {
         SwitchToDie(die, nullptr);
         for (int pass = 0; pass < count && !stopped; ++pass) {
             ChipEnable(0);
-            if (m_DevParms_p->m_OptFlags3 & 0x2) {
-                CommandCycle(kCmdReadId);
+            if (m_DevParms_p->m_OptFlags3 & OptFlags3::DOUBLE_ID_COMMAND) {
+                CommandCycle(NandCmd::READ_ID);
                 AddressCycle(0x00);
                 CompareDataSet(m_DevParms_p->m_MfgID);
             }
-            CommandCycle(kCmdReadId);
+            CommandCycle(NandCmd::READ_ID);
             AddressCycle(0x00);
             // The data lines are driven to alternating levels before the read,
             // so a socket without a device does not read back what it saw last.
@@ -153,7 +154,7 @@ bool StdNand::IDCheckLoop(int count) {
                 StdNandAppendSocketList(line, sizeof line, failing);
                 LM_Phapi::Post2EvtLog(line);
             }
-            if ((m_DevParms_p->m_OptFlags2 & 0x2) && ResetDie()) stopped = true;
+            if ((m_DevParms_p->m_OptFlags2 & OptFlags2::DIE_RESET_AFTER_ID) && ResetDie()) stopped = true;
             if (!stopped) ChipEnable(1);
         }
     }

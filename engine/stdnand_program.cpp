@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
+
+#include "ModuleNames.h"
 #include "NANDAPI.h"
 #include "RegAccess.h"
 #include "StdNandSupport.h"
@@ -18,7 +20,6 @@ u32 LastFreeCheckBlock = 0;
 
 namespace {
 
-constexpr u32 kAllOnes = 0xFFFFFFFFu;
 constexpr u8 kAllSockets = 0xFF;
 
 }  // namespace
@@ -52,7 +53,7 @@ int StdNand::Program(ImagePageInfo& window) {
 // ---- what every path shares ----------------------------------------------------
 
 bool StdNand::UseStandardPath() {
-    return (m_DevParms_p->m_OptFlags3 & 0x4) != 0 || !m_NandAPI_p->SpeedUpInstalled();
+    return (m_DevParms_p->m_OptFlags3 & OptFlags3::FORCE_STANDARD_PATH) != 0 || !m_NandAPI_p->SpeedUpInstalled();
 }
 
 // Program and Verify of a window: the standard path, the streamed path for a
@@ -135,7 +136,7 @@ OP_RESULT_E StdNand::Program_Std(ImagePageInfo& window) {
 
     for (u32 block = window.first_blk; result == OP_PASS && block < endBlock; ++block) {
         if (StopRequested(result)) break;
-        if (!m_FlashAPI_p->GetBlockFlag(1, block + m_StartBlockOffset)) continue;
+        if (!m_FlashAPI_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, block + m_StartBlockOffset)) continue;
         BlockPlace place = PlaceOfBlock(block);
         result = OnEachDieOf(place.dieIndex, [&] {
             return ProgramBlock_Std(window, block, place.dieBlocks) != OP_PASS ? OP_PROG_FAIL : OP_PASS;
@@ -171,9 +172,9 @@ OP_RESULT_E StdNand::ProgramBlock_Std(ImagePageInfo& window, u32 logicalBlock, u
         } else if (scheme.mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
             PageWritePerSocket(scheme.data, scheme.words);
         }
-        CommandCycle(0x10);
+        CommandCycle(NandCmd::PROGRAM_CONFIRM);
         ShortSpin(10);
-        if (m_DevParms_p->m_OptFlags1 & 0x1000) result = GetProgResult(logicalBlock, dieBlocks, page);
+        if (m_DevParms_p->m_OptFlags1 & OptFlags1::STATUS_EVERY_PAGE) result = GetProgResult(logicalBlock, dieBlocks, page);
         if (someSockets) SetDutsState(kAllSockets);
     }
     return result;
@@ -211,16 +212,10 @@ void StdNand::CheckPageForImageMark(u32 words, u8* data[MAX_SOCKETS], BadBlockMg
 // One page with its own data per socket: each write cycle carries every
 // socket's word through the per-socket registers, as an address cycle does.
 void StdNand::PageWritePerSocket(u8* data[MAX_SOCKETS], u32 words) {
-    const NANDHardwareAPI& fpga = *m_NandAPI_p;
     for (u32 w = 0; w < words; ++w) {
-        for (int s = 0; s < MAX_SOCKETS; ++s) {
-            IoWrite16(fpga.m_DutAddrReg_p[s], data[s] ? DeviceWordAt(data[s], w) : u16(0));
-        }
-        u16 override = IoRead16(fpga.m_DutAddrEnReg_p);
-        IoWrite16(fpga.m_DutAddrEnReg_p, 0xFFFF);
-        IoWrite16(fpga.m_GangDataPort_p, 0);
-        IoWrite16(fpga.m_DutAddrEnReg_p, override);
-        for (int s = 0; s < MAX_SOCKETS; ++s) IoWrite16(fpga.m_DutAddrReg_p[s], 0);
+        u16 perSocket[MAX_SOCKETS];
+        for (int s = 0; s < MAX_SOCKETS; ++s) perSocket[s] = data[s] ? DeviceWordAt(data[s], w) : u16(0);
+        m_NandAPI_p->PerSocketCycle(perSocket, false, false);
     }
 }
 
@@ -288,7 +283,7 @@ u16 StdNand::ProgStatusPoll() {
     for (int i = 0; i < polls; ++i) {
         failing = GangRead();
         if (failing == 0) return 0;
-        if (m_DevParms_p->m_OptFlags3 & 0x2) CommandCycle(0x70);
+        if (m_DevParms_p->m_OptFlags3 & OptFlags3::DOUBLE_ID_COMMAND) CommandCycle(NandCmd::READ_STATUS);
         ShortSpin(10);
     }
     return failing;
@@ -318,7 +313,7 @@ OP_RESULT_E StdNand::GetProgResult(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS],
     u16 failing;
     if (UseStandardPath()) {
         if (m_uSdelayBusyPoll != 0) ShortSpin(10 * m_uSdelayBusyPoll);
-        CommandCycle(0x70);
+        CommandCycle(NandCmd::READ_STATUS);
         failing = ProgStatusPoll();
     } else {
         failing = m_NandAPI_p->SM_ProgData_GetResult();
@@ -337,7 +332,7 @@ OP_RESULT_E StdNand::ReportProgFailure(u16 failing, u32 address) {
 }
 
 OP_RESULT_E StdNand::ProgStatusCheck() {
-    CommandCycle(0x70);
+    CommandCycle(NandCmd::READ_STATUS);
     ProgStatusExpect();
     const u16 failing = ProgStatusPoll();
     m_bProgPending = false;
@@ -393,7 +388,7 @@ OP_RESULT_E StdNand::PreProgVeriBlocks() {
 
     const u32 blockBytes = m_PageBytes * m_PagesPerBlock;
     u8* buffer = static_cast<u8*>(HostAlloc(blockBytes));
-    if (!buffer) ExcErrorMsg(553, __LINE__, kStdNandFile, "No Enough Memory!");
+    if (!buffer) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No Enough Memory!");
     ImagePageInfo window;
     std::memset(&window, 0, sizeof window);
     window.num_blks = 1;
@@ -402,11 +397,11 @@ OP_RESULT_E StdNand::PreProgVeriBlocks() {
 
     OP_RESULT_E result = OP_PASS;
     for (u32 i = 0; result == OP_PASS && i < m_bb_mgr_p->GetNumBlocksPreProg(); ++i) {
-        u32 devBlocks[MAX_SOCKETS] = {kAllOnes, kAllOnes, kAllOnes, kAllOnes};
+        u32 devBlocks[MAX_SOCKETS] = {kNoBlock, kNoBlock, kNoBlock, kNoBlock};
         u32 block = u32(m_bb_mgr_p->GetPreProgBlock(i, devBlocks));
         window.beg_data_p = buffer;
         if (block < m_NumImageBlocks) {
-            if (!m_FlashAPI_p->GetBlockFlag(1, block)) continue;
+            if (!m_FlashAPI_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, block)) continue;
             u32 firstByte = SectorFirstByte(block);
             u32 offset = firstByte * (m_DataWidth / 8);
             if (m_DataWidth % 8 != 0) {
@@ -415,13 +410,13 @@ OP_RESULT_E StdNand::PreProgVeriBlocks() {
             }
             if (m_FlashAPI_p->ImageDataRead(offset, &window.beg_data_p, blockBytes) < blockBytes || !window.beg_data_p) {
                 HostFree(buffer);
-                ExcErrorMsg(552, __LINE__, kStdNandFile, "ImageBufGet Failed");
+                ExcErrorMsg(ERR_LAYOUT, __LINE__, kStdNandFile, "ImageBufGet Failed");
             }
             if (!PreProgRecordReady(i)) {
                 HostFree(buffer);
-                ExcErrorMsg(553, __LINE__, kStdNandFile, "No enough memory m_PreProgBlocks");
+                ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No enough memory m_PreProgBlocks");
             }
-            m_FlashAPI_p->SetBlockFlag(1, block, 0);
+            m_FlashAPI_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, block, 0);
             m_PreProgBlocks[i] = 1;
         } else {
             std::memset(buffer, 0xFF, blockBytes);
@@ -435,7 +430,7 @@ OP_RESULT_E StdNand::PreProgVeriBlocks() {
 
         u32 dieBlocks[MAX_SOCKETS];
         u32 dieIndex[MAX_SOCKETS];
-        BlockNumTranslate(kAllOnes, devBlocks, dieBlocks, dieIndex);
+        BlockNumTranslate(kNoBlock, devBlocks, dieBlocks, dieIndex);
         result = OnEachDieOf(dieIndex, [&] {
             if (ProgramBlock_Std(window, block, dieBlocks) != OP_PASS) return OP_PROG_FAIL;
             if (VerifyBlock_Std(window, block, dieBlocks) != OP_PASS) return OP_VERIFY_FAIL;

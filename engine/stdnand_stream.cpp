@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
+
+#include "ModuleNames.h"
 #include "NANDAPI.h"
 #include "RegAccess.h"
 #include "StdNandSupport.h"
@@ -40,11 +42,11 @@ int StdNand::KT_Seek(u64 position, int& loaded, int& required, int& spare, u32& 
     fpga.SD_MassStorageWaitDone();
     u64 streaming = 0, current = 0, unused = 0;
     m_FlashAPI_p->StreamControl(1, &streaming, &current, &unused);
-    if (streaming != 1) ExcErrorMsg(552, __LINE__, kStdNandFile, nullptr);
+    if (streaming != 1) ExcErrorMsg(ERR_LAYOUT, __LINE__, kStdNandFile, nullptr);
     if (current != position) {
         dbgprintf("StdNand::PV_KT: runnning Seek\n");
         u64 one = 1, target = position, zero = 0;
-        if (!m_FlashAPI_p->StreamControl(3, &one, &target, &zero)) ExcErrorMsg(689, __LINE__, kStdNandFile, nullptr);
+        if (!m_FlashAPI_p->StreamControl(3, &one, &target, &zero)) ExcErrorMsg(ERR_STREAM, __LINE__, kStdNandFile, nullptr);
     }
     loaded = kStreamPreload;
     required = 0;
@@ -66,7 +68,7 @@ void StdNand::KT_Refill(KtStream& stream, u32 bytes, const char* assertText) {
     stream.required += int(bytes);
     if (stream.loaded >= stream.required) return;
     const int pages = int((u32(stream.required - stream.loaded) + kStreamPageBytes - 1) / kStreamPageBytes);
-    if (pages <= 0) ExcErrorMsg(32, __LINE__, kStdNandFile, assertText);
+    if (pages <= 0) ExcErrorMsg(ERR_ASSERT, __LINE__, kStdNandFile, assertText);
     NANDHardwareAPI& fpga = *m_NandAPI_p;
     fpga.SD_MassStorageWaitDone();
     fpga.SD_MassStorageLoad(pages);
@@ -83,7 +85,7 @@ OP_RESULT_E StdNand::PV_KT(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E kind)
     } else if (kind == AlgorithmTypes::BLANKCHECK) {
         run = {OP_VERIFY_FAIL, "Blank  "};
     } else if (kind != AlgorithmTypes::PROGRAM) {
-        ExcErrorMsg(32, __LINE__, kStdNandFile, nullptr);
+        ExcErrorMsg(ERR_ASSERT, __LINE__, kStdNandFile, nullptr);
     }
 
     const u32 endBlock = WindowEndBlock(window, SchemeBlocksFor(HostOperation()));
@@ -111,7 +113,7 @@ OP_RESULT_E StdNand::PV_KT(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E kind)
     for (; result == OP_PASS && at.block < endBlock; ++at.block, at.page = 0) {
         const u32 block = at.block;
         if (StopRequested(result)) break;
-        if (!m_FlashAPI_p->GetBlockFlag(1, block)) {
+        if (!m_FlashAPI_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, block)) {
             // The stream carries every block of the window: a block the host
             // did not select is passed over, so the next one gets its own bytes.
             KT_PassBlock(stream, 0, nullptr, "assert failed: nNumPages_MS > 0");
@@ -165,7 +167,7 @@ OP_RESULT_E StdNand::KT_RunBlock(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E
         // The stream stays one page ahead of the page engine.
         if (page + 1 < m_PagesPerBlock) KT_Refill(stream, m_PageBytes, "assert failed: nNumPages_MS > 0");
         const u32 words = m_bb_mgr_p->NumWordsProgPerPageGet(block, page);
-        if (words != m_PageWords) ExcErrorMsg(553, __LINE__, kStdNandFile, "KT des not support  partial page yet\n");
+        if (words != m_PageWords) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "KT des not support  partial page yet\n");
         BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
         u8* data[MAX_SOCKETS] = {nullptr, nullptr, nullptr, nullptr};
         m_bb_mgr_p->PageDataGet(block, page, mode, data, window);
@@ -174,7 +176,7 @@ OP_RESULT_E StdNand::KT_RunBlock(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E
         } else if (mode == BadBlockMgr::DATA_MODE_PER_SOCKET) {
             KT_RunSchemeOnOwnPage(block, page);
         } else {
-            ExcErrorMsg(553, __LINE__, kStdNandFile, nullptr);
+            ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, nullptr);
         }
 
         u32 address[5];
@@ -246,7 +248,7 @@ void StdNand::KT_CheckPageInWindow(ImagePageInfo& window, u32 block, u32 page, c
         if (u64(reinterpret_cast<std::uintptr_t>(data)) == expected) return;
     }
     dbgprintf("This special BBM might can't run with KT\n");
-    ExcErrorMsg(553, __LINE__, kStdNandFile, "buf_p != data_pp[0]");
+    ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "buf_p != data_pp[0]");
 }
 
 // Lets a per-socket scheme build its page once more over a one-page window of
@@ -267,12 +269,12 @@ void StdNand::KT_RunSchemeOnOwnPage(u32 block, u32 page) {
 void StdNand::KT_Drain(const char* name, KtPosition from, u32 windowEnd, KtStream& stream) {
     dbgprintf("StdNand::%s_KT() blk %d to %d - Calc CRC\n", name, int(from.block), int(windowEnd - 1));
     u8* sink = static_cast<u8*>(HostAlloc(m_PageBytes));
-    if (!sink) ExcErrorMsg(553, __LINE__, kStdNandFile, "No Enough Memory!");
+    if (!sink) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No Enough Memory!");
     for (u32 block = from.block; block < windowEnd; ++block) {
         KT_PassBlock(stream, block == from.block ? from.page : 0, sink, "assert failed: nNumPages_MS>0");
         if (stream.loaded != stream.required) {
             HostFree(sink);
-            ExcErrorMsg(32, __LINE__, kStdNandFile, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
+            ExcErrorMsg(ERR_ASSERT, __LINE__, kStdNandFile, "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
         }
     }
     HostFree(sink);
@@ -295,7 +297,7 @@ int StdNand::CreatePseudoImagePageInfo(ImagePageInfo& window, int block, int pag
     const u64 offset = (u64(u32(block)) * m_PagesPerBlock + u32(page)) * m_PageBytes;
     std::memset(&window, 0, sizeof window);
     window.beg_data_p = static_cast<u8*>(HostAlloc(m_PageBytes));
-    if (!window.beg_data_p) ExcErrorMsg(32, __LINE__, kStdNandFile, "assert failed: impi.beg_data_p != NULL");
+    if (!window.beg_data_p) ExcErrorMsg(ERR_ASSERT, __LINE__, kStdNandFile, "assert failed: impi.beg_data_p != NULL");
     std::memset(window.beg_data_p, kGuardByte, m_PageBytes);
     dbgprintf("blk_idx = #%d page_idx = #%d i = 0x%X\n", block, page, unsigned(u32(offset)));
     window.first_blk = u32(block);
@@ -323,6 +325,6 @@ void StdNand::DestroyPseudoImagePageInfo(ImagePageInfo& window) {
     window.beg_data_p = nullptr;
     window.end_data_p = nullptr;
     if (leading >= kGuardRun || trailing >= kGuardRun) {
-        ExcErrorMsg(552, __LINE__, kStdNandFile, "KT not compatible with this BBM\n");
+        ExcErrorMsg(ERR_LAYOUT, __LINE__, kStdNandFile, "KT not compatible with this BBM\n");
     }
 }

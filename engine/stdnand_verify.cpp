@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "NANDAPI.h"
+
+#include "ModuleNames.h"
 #include "RegAccess.h"
 #include "StdNandSupport.h"
 #include "ose.h"
@@ -48,7 +50,7 @@ OP_RESULT_E StdNand::Verify_Std(ImagePageInfo& window) {
 
     OP_RESULT_E result = OP_PASS;
     for (u32 block = window.first_blk; result == OP_PASS && block < endBlock; ++block) {
-        if (!m_FlashAPI_p->GetBlockFlag(1, block + m_StartBlockOffset)) continue;
+        if (!m_FlashAPI_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, block + m_StartBlockOffset)) continue;
         if (StopRequested(result)) break;
         BlockPlace place = PlaceOfBlock(block);
         result = OnEachDieOf(place.dieIndex, [&] {
@@ -63,7 +65,7 @@ OP_RESULT_E StdNand::VerifyBlock_Std(ImagePageInfo& window, u32 logicalBlock, u3
     SetPageErrorLimit(logicalBlock);
     if (u32(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(int(logicalBlock))) < 0x0FFFFFFFu) {
         dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
-        ExcErrorMsg(552, __LINE__, kStdNandFile, "TotallyErrorBitsAllowedInBlock not supported on QXI");
+        ExcErrorMsg(ERR_LAYOUT, __LINE__, kStdNandFile, "TotallyErrorBitsAllowedInBlock not supported on QXI");
     }
     const u32 leftOut = SpareWordsLeftOut(logicalBlock);
 
@@ -86,7 +88,7 @@ OP_RESULT_E StdNand::VerifyBlock_Std(ImagePageInfo& window, u32 logicalBlock, u3
         }
         if (someSockets) SetDutsState(0xFF);
     }
-    if ((m_DevParms_p->m_OptFlags2 & 0x10) && ResetDie() != 0) result = OP_VERIFY_FAIL;
+    if ((m_DevParms_p->m_OptFlags2 & OptFlags2::DIE_RESET_AFTER_VERIFY) && ResetDie() != 0) result = OP_VERIFY_FAIL;
     return result;
 }
 
@@ -111,7 +113,7 @@ u32 StdNand::SpareWordsLeftOut(u32 logicalBlock) {
 int StdNand::PageReadSetUp(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 page, bool maskInterrupts,
                            bool confirmAgain) {
     const u32 options = m_DevParms_p->m_OptFlags1;
-    if ((options & 0x11) == 0) {
+    if (!IsLargePage()) {
         return BlkAddSet(0x00, true, logicalBlock, dieBlocks, page, m_read_timeout, false) != 0 ? 1 : 0;
     }
     u32 interrupts = maskInterrupts ? IoInterruptsMask() : 0;
@@ -119,13 +121,13 @@ int StdNand::PageReadSetUp(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 pag
         if (maskInterrupts) IoInterruptsRestore(interrupts);
         return 1;
     }
-    CommandCycle(0x30);
+    CommandCycle(NandCmd::READ_CONFIRM);
     if (maskInterrupts) IoInterruptsRestore(interrupts);
     if (BusyWait(int(m_read_timeout), AlgorithmTypes::READ, int(DeviceAddrCompute(logicalBlock, page)), true) != 0) {
         return 1;
     }
-    CommandCycle(0x00);
-    if (confirmAgain && (options & 0x10)) CommandCycle(0x30);
+    CommandCycle(NandCmd::READ);
+    if (confirmAgain && (options & OptFlags1::MASKED_8BIT_DATA)) CommandCycle(NandCmd::READ_CONFIRM);
     ShortSpin(10);
     return 0;
 }
@@ -183,27 +185,19 @@ OP_RESULT_E StdNand::PageVerifyGang(u32 logicalBlock, u32 page, u8* data, u32 wo
 // its block budget charged) only for the errors of the word just read, so
 // errors judged at an earlier word are never charged again.
 OP_RESULT_E StdNand::PageVerifySet(u32 logicalBlock, u32 page, u8* data[MAX_SOCKETS], u32 words) {
-    const NANDHardwareAPI& fpga = *m_NandAPI_p;
     const u16 lanes = m_DataWidth == 8 ? 0x00FF : 0xFFFF;
     int counts[MAX_SOCKETS] = {0, 0, 0, 0};
     CompareMaskSet(m_DefaultBBMarkMask);
     for (u32 w = 0; w < words; ++w) {
         u16 expected[MAX_SOCKETS];
-        for (int s = 0; s < MAX_SOCKETS; ++s) {
-            expected[s] = data[s] ? DeviceWordAt(data[s], w) : u16(0);
-            IoWrite16(fpga.m_DutAddrReg_p[s], expected[s]);
-        }
-        const u16 mode = IoRead16(fpga.m_Reg26_p);
-        IoWrite16(fpga.m_Reg26_p, u16(mode | 0x8));
-        const u16 differing = IoRead16(fpga.m_GangDataPort_p);
-        IoWrite16(fpga.m_Reg26_p, mode);
-        for (int s = 0; s < MAX_SOCKETS; ++s) IoWrite16(fpga.m_DutAddrReg_p[s], 0);
+        for (int s = 0; s < MAX_SOCKETS; ++s) expected[s] = data[s] ? DeviceWordAt(data[s], w) : u16(0);
+        const u16 differing = m_NandAPI_p->PerSocketCompare(expected);
         if (differing == 0) continue;
 
         int fresh[MAX_SOCKETS] = {0, 0, 0, 0};
         for (int s = 0; s < MAX_SOCKETS; ++s) {
             if (!(differing & (1u << s)) || !data[s] || u32(counts[s]) > m_ErrBitsAllowedPage) continue;
-            fresh[s] = DifferingBits(expected[s], IoRead16(fpga.m_DutDataReg_p[s]), lanes);
+            fresh[s] = DifferingBits(expected[s], IoRead16(m_DutDataReg_p[s]), lanes);
             counts[s] += fresh[s];
         }
         bool judged[MAX_SOCKETS];
@@ -234,7 +228,7 @@ u16 StdNand::ProcessVerifyBitFail(u32 logicalBlock, u32 page, u16 failMask, int*
         }
         return JudgeBitErrors(logicalBlock, page, 0, examined, errors, errors);
     }
-    const u32 bitErrors = IoRead32(m_NandAPI_p->m_SM_BitErrReg_p);
+    const u32 bitErrors = m_NandAPI_p->SM_BitErrorsGet();
     if (bitErrors == 0) return failMask;
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         examined[s] = (failMask & (1u << s)) && !(failMask & (1u << (s + 4)));
@@ -370,7 +364,7 @@ OP_RESULT_E StdNand::OtpSectorsAccess(OtpAccess access, ImagePageInfo* window) {
     for (u32 i = 0; result == OP_PASS && i < otp.m_NumOTPSectors; ++i) {
         const NAND_OTP_Sector& sector = otp.m_Sectors[i];
         const u32 index = sector.m_SectorIndex;
-        bool handled = m_FlashAPI_p->GetBlockFlag(1, index);
+        bool handled = m_FlashAPI_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, index);
         if (access == OTP_BLANKCHECK) {
             handled = handled || m_bForceOTPBlankCheck;
         } else {
@@ -389,7 +383,7 @@ OP_RESULT_E StdNand::OtpSectorsAccess(OtpAccess access, ImagePageInfo* window) {
             // The sector's data must lie inside the window.
             if (!window->end_data_p || window->end_data_p < window->beg_data_p ||
                 u32(window->end_data_p - window->beg_data_p) + 1 < from + words * bytesPerWord) {
-                ExcErrorMsg(40, __LINE__, kStdNandFile, nullptr);
+                ExcErrorMsg(ERR_SCHEME, __LINE__, kStdNandFile, nullptr);
             }
         }
         u32 dieBlocks[MAX_SOCKETS];
@@ -405,7 +399,7 @@ OP_RESULT_E StdNand::OtpSectorsAccess(OtpAccess access, ImagePageInfo* window) {
             const u32 entries = otp.m_NumEntryCmds < 14 ? otp.m_NumEntryCmds : 14;
             for (u32 k = 0; k < entries; ++k) CommandCycle(otp.m_EntryCmds[k]);
             CommandCycle(access == OTP_PROGRAM ? 0x80 : 0x00);
-            if (m_DevParms_p->m_OptFlags1 & 0x10000) ChipEnablePulse();
+            if (m_DevParms_p->m_OptFlags1 & OptFlags1::CE_PULSE_AFTER_COMMAND) ChipEnablePulse();
             AddressCycles(dieBlocks, sector.m_Page, sector.m_Column, false);
             if (access == OTP_PROGRAM) {
                 OtpWordsTransfer(access, image, words);
@@ -444,10 +438,9 @@ void StdNand::OtpWordsTransfer(OtpAccess access, u8* image, u32 words) {
 // Reads `words` device words from the single-socket data port into a
 // buffer: a byte each on 8-bit devices, big-endian pairs on 16-bit devices.
 void StdNand::SingleSocketRead(u8* into, u32 words) {
-    const u32 single = m_NandAPI_p->m_SingleSktBase_p;
     const u32 bytesPerWord = m_DataWidth / 8;
     for (u32 w = 0; w < words; ++w, into += bytesPerWord) {
-        const u16 word = IoRead16(single);
+        const u16 word = m_NandAPI_p->SingleSocketRead();
         if (bytesPerWord == 1) {
             into[0] = u8(word);
         } else {

@@ -4,6 +4,7 @@
 // the line of the default.
 #pragma once
 
+#include "ModuleNames.h"
 #include "VTAlgorithm.h"
 
 class FlashAlg : public VTAlgorithm {
@@ -41,7 +42,7 @@ public:
     virtual int ProtectBlock(int block);
 
     // Error code of an operation a device class does not provide.
-    static constexpr u32 kUnsupportedOperation = 33;
+    static constexpr u32 kUnsupportedOperation = ERR_UNSUPPORTED;
 
 protected:
     // For derived families that choose their own types.

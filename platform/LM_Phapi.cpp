@@ -1,5 +1,7 @@
 #include "LM_Phapi.h"
 
+#include "ModuleNames.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,20 +16,6 @@
 namespace {
 
 const char kFile[] = "..\\LM_Phapi";
-
-// Error codes of the services.
-constexpr u32 kErrAssert = 32;
-constexpr u32 kErrPool = 31;
-constexpr u32 kErrBoard = 37;
-constexpr u32 kErrRange = 39;
-
-// FPGA registers, by the host's register number.
-constexpr int kRegSocketCtrl = 6;
-constexpr int kReg5 = 5;
-constexpr int kReg8 = 8;
-constexpr int kRegVersion = 12;
-constexpr int kRegOscFreq = 21;
-constexpr int kReg26 = 26;
 
 // Register 6
 constexpr u16 kActiveSocketsShift = 12;
@@ -145,17 +133,17 @@ void _STI__AddMallocInfo() {
 void LM_Phapi::Initialize() {
     FlashProgAPI* host = m_flashapi_p;
     if (!host) return;  // nothing to ask yet: a later call initialises
-    m_SktCtrlReg_p = host->FPGARegAddrGet(kRegSocketCtrl);
-    m_Reg5_p = host->FPGARegAddrGet(kReg5);
-    m_Reg26_p = host->FPGARegAddrGet(kReg26);
-    m_FPGAVerReg_p = host->FPGARegAddrGet(kRegVersion);
+    m_SktCtrlReg_p = host->FPGARegAddrGet(FpgaReg::SOCKET_CTRL);
+    m_Reg5_p = host->FPGARegAddrGet(FpgaReg::REG5);
+    m_Reg26_p = host->FPGARegAddrGet(FpgaReg::REG26);
+    m_FPGAVerReg_p = host->FPGARegAddrGet(FpgaReg::VERSION);
     m_ScopeReg_p = (m_SktCtrlReg_p & 0xFFFF0000u) + kScopeRegOffset;
     m_SingleSktBase = host->SingleSktBaseGet();
     m_GangSktBase = host->GangDataPortGet();
     m_CompareDataPort = host->CompareDataPortGet();
     m_CompareMaskPort = host->CompareMaskPortGet();
-    m_Reg8_p = host->FPGARegAddrGet(kReg8);
-    m_OscFreqReg_p = host->FPGARegAddrGet(kRegOscFreq);
+    m_Reg8_p = host->FPGARegAddrGet(FpgaReg::REG8);
+    m_OscFreqReg_p = host->FPGARegAddrGet(FpgaReg::TIMING);
 
     if ((IoRead32(ImmrRegister(kBR3)) & kBankBaseMask) == kFpgaBankBase) {
         m_BoardType = kBoardFpgaOnCs3;
@@ -165,7 +153,7 @@ void LM_Phapi::Initialize() {
         m_SavedFPGAWaitStates = int((IoRead32(ImmrRegister(kOR0)) & kWaitStateMask) >> kWaitStateShift);
     } else {
         m_BoardType = kBoardUnknown;
-        ExceptionThrow(kErrBoard, __LINE__, kFile, "unable to determine Controller Board type");
+        ExceptionThrow(ERR_BOARD, __LINE__, kFile, "unable to determine Controller Board type");
     }
 
     u32 debugToEventLog = 0;
@@ -221,7 +209,7 @@ void* LM_Phapi::AlignedBufGet(unsigned size) {
         pPsElements[0] = PsHeapBuff + (RoundUp(reinterpret_cast<std::uintptr_t>(PsHeapBuff)) -
                                        reinterpret_cast<std::uintptr_t>(PsHeapBuff));
     if (pPSCurPtrNum >= kPoolBoundaries - 1) {
-        ExceptionThrow(kErrPool, __LINE__, kFile, "too many elements allocated");
+        ExceptionThrow(ERR_OBJECT_BUFFER, __LINE__, kFile, "too many elements allocated");
         return nullptr;
     }
     const unsigned requested = size;
@@ -233,7 +221,7 @@ void* LM_Phapi::AlignedBufGet(unsigned size) {
     if (size > room || end > kPoolBytes) {
         char text[48];
         std::snprintf(text, sizeof text, "unable to alloc %d bytes", int(requested));
-        ExceptionThrow(kErrPool, __LINE__, kFile, text);
+        ExceptionThrow(ERR_OBJECT_BUFFER, __LINE__, kFile, text);
         return nullptr;
     }
     ++pPSCurPtrNum;
@@ -259,8 +247,8 @@ void LM_Phapi::SocketFailStatusClear() {
 }
 
 void LM_Phapi::SocketFailStatusGet(int socket, AlgorithmTypes::DEV_OP_E* op, u64* address) {
-    if (socket < 0) ExcErrorMsg(kErrAssert, __LINE__, kFile, "assert failed: nDUT>=0");
-    if (socket >= MAX_SOCKET_NUM) ExcErrorMsg(kErrAssert, __LINE__, kFile, "assert failed: nDUT<MAX_SOCKET_NUM");
+    if (socket < 0) ExcErrorMsg(ERR_ASSERT, __LINE__, kFile, "assert failed: nDUT>=0");
+    if (socket >= MAX_SOCKET_NUM) ExcErrorMsg(ERR_ASSERT, __LINE__, kFile, "assert failed: nDUT<MAX_SOCKET_NUM");
     if (op) *op = theLM_Phapi.m_SocketFail[socket].op;
     if (address) *address = theLM_Phapi.m_SocketFail[socket].address;
 }
@@ -270,17 +258,17 @@ void LM_Phapi::SocketFailStatusGet(int socket, AlgorithmTypes::DEV_OP_E* op, u64
 void LM_Phapi::SetFPGAAccessWS(int waitStates) {
     LM_Phapi& self = theLM_Phapi;
     if (self.m_BoardType == kBoardUnknown) {
-        ExceptionThrow(kErrBoard, __LINE__, kFile, "unknown Controller Board type");
+        ExceptionThrow(ERR_BOARD, __LINE__, kFile, "unknown Controller Board type");
         return;
     }
     if (waitStates == -1) {
         waitStates = self.m_SavedFPGAWaitStates;
         if (waitStates < 0 || waitStates > 15) {
-            ExceptionThrow(kErrRange, __LINE__, kFile, nullptr);
+            ExceptionThrow(ERR_ARGUMENT_RANGE, __LINE__, kFile, nullptr);
             return;
         }
     } else if (waitStates < 0 || waitStates > 15) {
-        ExceptionThrow(kErrRange, __LINE__, kFile, nullptr);
+        ExceptionThrow(ERR_ARGUMENT_RANGE, __LINE__, kFile, nullptr);
         return;
     }
     u32 optionRegister = ImmrRegister(self.m_BoardType == kBoardFpgaOnCs3 ? kOR3 : kOR0);
@@ -362,7 +350,7 @@ void LM_Phapi::SetGNGWSBit(bool on) { Modify16(theLM_Phapi.m_Reg5_p, kGngWaitSta
 
 void LM_Phapi::SetGangSktMode(u16 socketMask) {
     if (socketMask > 15) {
-        ExceptionThrow(kErrRange, __LINE__, kFile, nullptr);
+        ExceptionThrow(ERR_ARGUMENT_RANGE, __LINE__, kFile, nullptr);
         return;
     }
     Modify16(theLM_Phapi.m_Reg5_p, kSingleSocketRead, 0);
@@ -371,7 +359,7 @@ void LM_Phapi::SetGangSktMode(u16 socketMask) {
 
 void LM_Phapi::SetSingleSktMode(u16 socket) {
     if (socket > 4) {
-        ExceptionThrow(kErrRange, __LINE__, kFile, nullptr);
+        ExceptionThrow(ERR_ARGUMENT_RANGE, __LINE__, kFile, nullptr);
         return;
     }
     Modify16(theLM_Phapi.m_Reg5_p, 0, kSingleSocketRead);

@@ -1,5 +1,7 @@
 #include "NANDAPI.h"
 
+#include "ModuleNames.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -16,22 +18,9 @@ namespace {
 
 const char kFile[] = "..\\NANDAPI";
 
-constexpr u32 kErrAssert = 32;
-constexpr u32 kErrUnsupported = 33;
-constexpr u32 kErrRange = 39;
-constexpr u32 kErrSettings = 553;
 
-// Host register numbers.
-constexpr int kRegCtrl = 4;
-constexpr int kRegDutAddr0 = 0;
-constexpr int kRegDutData0 = 13;
-constexpr int kRegAddrOverride = 7;
-constexpr int kReg26 = 26;
-constexpr int kReg21 = 21;
-constexpr int kReg8 = 8;
-constexpr int kReg9 = 9;
-constexpr int kReg5 = 5;
-constexpr int kRegVersion = 12;
+// Register 26: the gang read compares with the per-socket registers.
+constexpr u16 kPerSocketCompare = 0x8;
 
 // Offsets in the FPGA register page.
 constexpr u32 kSmCtrl = 0x80;
@@ -196,15 +185,15 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* flashApi, bool legacy) {
     m_SingleSktBase_p = flashApi->SingleSktBaseGet();
     m_GangDataPort_p = flashApi->GangDataPortGet();
     m_CompareDataPort_p = flashApi->CompareDataPortGet();
-    m_CtrlReg_p = flashApi->FPGARegAddrGet(kRegCtrl);
-    for (int i = 0; i < MAX_SOCKETS; ++i) m_DutAddrReg_p[i] = flashApi->FPGARegAddrGet(kRegDutAddr0 + i);
-    for (int i = 0; i < MAX_SOCKETS; ++i) m_DutDataReg_p[i] = flashApi->FPGARegAddrGet(kRegDutData0 + i);
-    m_DutAddrEnReg_p = flashApi->FPGARegAddrGet(kRegAddrOverride);
-    m_Reg26_p = flashApi->FPGARegAddrGet(kReg26);
-    m_Reg21_p = flashApi->FPGARegAddrGet(kReg21);
-    m_Reg8_p = flashApi->FPGARegAddrGet(kReg8);
-    m_Reg9_p = flashApi->FPGARegAddrGet(kReg9);
-    m_Reg5_p = flashApi->FPGARegAddrGet(kReg5);
+    m_CtrlReg_p = flashApi->FPGARegAddrGet(FpgaReg::CTRL);
+    for (int i = 0; i < MAX_SOCKETS; ++i) m_DutAddrReg_p[i] = flashApi->FPGARegAddrGet(FpgaReg::DUT_ADDR_0 + i);
+    for (int i = 0; i < MAX_SOCKETS; ++i) m_DutDataReg_p[i] = flashApi->FPGARegAddrGet(FpgaReg::DUT_DATA_0 + i);
+    m_DutAddrEnReg_p = flashApi->FPGARegAddrGet(FpgaReg::ADDR_OVERRIDE);
+    m_Reg26_p = flashApi->FPGARegAddrGet(FpgaReg::REG26);
+    m_Reg21_p = flashApi->FPGARegAddrGet(FpgaReg::TIMING);
+    m_Reg8_p = flashApi->FPGARegAddrGet(FpgaReg::REG8);
+    m_Reg9_p = flashApi->FPGARegAddrGet(FpgaReg::REG9);
+    m_Reg5_p = flashApi->FPGARegAddrGet(FpgaReg::REG5);
 
     const u32 page = RegisterPage();
     m_ExtPinReg_p = page + kExtPinReg;
@@ -224,7 +213,7 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* flashApi, bool legacy) {
     m_KT_BRAMAddrReg_p = page + kKtBramAddr;
     m_KT_BRAMOffsetReg_p = page + kKtBramOffset;
 
-    const u32 identity = IoRead32(flashApi->FPGARegAddrGet(kRegVersion));
+    const u32 identity = IoRead32(flashApi->FPGARegAddrGet(FpgaReg::VERSION));
     m_FPGAVersion = u16(identity & 0xFFFF);
     m_FPGARevision = u8(identity >> 24);
     dbgprintf("FPGA version (0x%X; revision %d)\n", m_FPGAVersion, m_FPGARevision);
@@ -235,7 +224,7 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* flashApi, bool legacy) {
         if (m_FPGAVersion < 8) {
             PostFormatted("I expect to see a standard FPGA version 8 or higher, but this is version 0x%X\n",
                           m_FPGAVersion);
-            ExceptionThrow(kErrSettings, __LINE__, kFile, "wrong FPGA version");
+            ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, "wrong FPGA version");
         }
         PostFormatted("Using standard FPGA (0x%X)\n", m_FPGAVersion);
     } else if (m_FPGAVersion == 0xF019) {
@@ -247,7 +236,7 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* flashApi, bool legacy) {
             m_bSpeedUp = false;
             std::snprintf(text, sizeof text, "obsolete FPGA revision 0x%X", m_FPGARevision);
             dbgprintf("%s", text);
-            ExceptionThrow(kErrAssert, __LINE__, kFile, text);
+            ExceptionThrow(ERR_ASSERT, __LINE__, kFile, text);
         }
     } else if (m_FPGAVersion == 0xF112) {
         m_KTLevel = m_FPGARevision;
@@ -258,7 +247,7 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* flashApi, bool legacy) {
             m_bSpeedUp = false;
             std::snprintf(text, sizeof text, "obsolete FPGA revision 0x%X", m_KTLevel);
             dbgprintf("%s", text);
-            ExceptionThrow(kErrAssert, __LINE__, kFile, text);
+            ExceptionThrow(ERR_ASSERT, __LINE__, kFile, text);
         }
         // The two page buffers sit in the mass-storage window, half of it apart.
         m_FPGA_BRAM_p = page + kKtBram1;
@@ -291,7 +280,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
         m_SwitchMask1 = 0xF0;
         m_SwitchMask2 = 0;
         if (we != PIN_FPGA_WE || oe != PIN_FPGA_RE || ale != PIN_FPGA_ALE || cle != PIN_FPGA_CLE)
-            ExceptionThrow(kErrAssert, __LINE__, kFile, nullptr);
+            ExceptionThrow(ERR_ASSERT, __LINE__, kFile, nullptr);
     } else {
         if (oe == PIN_NAME_E(0xBB)) {
             IoWrite32(m_Reg21_p, (IoRead32(m_Reg21_p) & ~0xFFFu) | 0x800);
@@ -300,7 +289,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
         } else if (oe == PIN_NAME_E(5) || oe == PIN_NAME_E(9)) {
             m_SwitchMask2 |= 0x1;
         } else {
-            ExceptionThrow(kErrUnsupported, __LINE__, kFile, "unsupported setting for OE pin");
+            ExceptionThrow(ERR_UNSUPPORTED, __LINE__, kFile, "unsupported setting for OE pin");
         }
         if (we == PIN_NAME_E(0xBA)) {
             IoWrite32(m_Reg21_p, (IoRead32(m_Reg21_p) & ~0x3FFu) | 0x100);
@@ -311,14 +300,14 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
         } else if (we == PIN_NAME_E(6) || we == PIN_NAME_E(0x0A)) {
             m_SwitchMask2 |= 0x2;
         } else {
-            ExceptionThrow(kErrUnsupported, __LINE__, kFile, "unsupported setting for WE pin");
+            ExceptionThrow(ERR_UNSUPPORTED, __LINE__, kFile, "unsupported setting for WE pin");
         }
 
         if (!m_bSpeedUp) {
             m_ALEBit = GetAdxRegValue(ale);
-            if (!m_ALEBit) ExceptionThrow(kErrUnsupported, __LINE__, kFile, "unsupported setting for ALE pin");
+            if (!m_ALEBit) ExceptionThrow(ERR_UNSUPPORTED, __LINE__, kFile, "unsupported setting for ALE pin");
             m_CLEBit = GetAdxRegValue(cle);
-            if (!m_CLEBit) ExceptionThrow(kErrUnsupported, __LINE__, kFile, "unsupported setting for CLE pin");
+            if (!m_CLEBit) ExceptionThrow(ERR_UNSUPPORTED, __LINE__, kFile, "unsupported setting for CLE pin");
         } else {
             if (ale == PIN_NAME_E(0xB2)) {
                 m_ALEBit = 0x00040000;
@@ -329,7 +318,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
                 m_ALEBit = 0x40000000;
                 SetBits32(m_SM_RegA0_p, 0x20000000);
             } else {
-                ExceptionThrow(kErrUnsupported, __LINE__, kFile, "unsupported setting for ALE pin");
+                ExceptionThrow(ERR_UNSUPPORTED, __LINE__, kFile, "unsupported setting for ALE pin");
             }
             m_SwitchMask1 |= m_ALEBit;
             if (cle == PIN_NAME_E(0xB1)) {
@@ -338,7 +327,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
                 m_CLEBit = 0x20000000;
                 SetBits32(m_SM_RegA0_p, 0x0C000000);
             } else {
-                ExceptionThrow(kErrUnsupported, __LINE__, kFile, "unsupported setting for CLE pin");
+                ExceptionThrow(ERR_UNSUPPORTED, __LINE__, kFile, "unsupported setting for CLE pin");
             }
             m_SwitchMask1 |= m_CLEBit;
         }
@@ -360,7 +349,7 @@ void NANDHardwareAPI::SetFPGADefaults() {
     if (IsDUTSpecificCESupported()) ExtPinEnable(false);
     for (u32 offset : cleared)
         if (IoRead32(page + offset) != 0)
-            ExceptionThrow(kErrAssert, __LINE__, kFile, "SetFPGADefaults: Register reset fail");
+            ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "SetFPGADefaults: Register reset fail");
 }
 
 void NANDHardwareAPI::RestoreHWDefaults() {
@@ -401,7 +390,7 @@ void NANDHardwareAPI::FPGARegisterTest() {
     if (code) {
         char text[64];
         std::snprintf(text, sizeof text, "FPGARegisterTest failed - code %d\n", code);
-        ExceptionThrow(kErrAssert, __LINE__, kFile, text);
+        ExceptionThrow(ERR_ASSERT, __LINE__, kFile, text);
     }
     FPGATest_BRAM();
 }
@@ -441,7 +430,7 @@ void NANDHardwareAPI::FPGATest_BRAM() {
     // that much, beyond the 16 KB the other FPGAs use.
     const u32 bufferBytes = streamed ? KT_PAGE_RAM_SIZE : kBramTestBytes;
     u32* buffer = static_cast<u32*>(m_FlashAPI_p->MemAlloc(bufferBytes));
-    if (!buffer) ExceptionThrow(kErrSettings, __LINE__, kFile, "FPGATest_BRAM: no memory for the test buffer");
+    if (!buffer) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, "FPGATest_BRAM: no memory for the test buffer");
     const u32 bufferWords = bufferBytes / 4;
     for (u32 k = 0; k < bufferWords; ++k) buffer[k] = kBramTestPatterns[k % 8];
 
@@ -476,7 +465,7 @@ void NANDHardwareAPI::FPGATest_BRAM() {
     if (code) {
         char text[64];
         std::snprintf(text, sizeof text, "Reset to solve: BRAM failed - code %d", code);
-        ExceptionThrow(kErrAssert, __LINE__, kFile, text);
+        ExceptionThrow(ERR_ASSERT, __LINE__, kFile, text);
     }
 }
 
@@ -490,7 +479,7 @@ void NANDHardwareAPI::PinSet(PIN_NAME_E pin, PIN_LEVEL_E level) {
         } else if (level == PIN_HIGH) {
             SetBits32(m_CtrlReg_p, kLegacyCeBits);
         } else {
-            ExceptionThrow(kErrSettings, __LINE__, kFile, nullptr);
+            ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, nullptr);
         }
         return;
     }
@@ -509,11 +498,29 @@ void NANDHardwareAPI::SetALE(bool on) {
 
 void NANDHardwareAPI::AddrWriteSet(u16 addr0, u16 addr1, u16 addr2, u16 addr3) {
     const u16 perSocket[MAX_SOCKETS] = {addr0, addr1, addr2, addr3};
-    GangCycleWithOverride(perSocket, true);
+    PerSocketCycle(perSocket, true, false);
 }
 
-// One gang cycle in which each socket gets its own register value.
-void NANDHardwareAPI::GangCycleWithOverride(const u16 perSocket[MAX_SOCKETS], bool ale) {
+void NANDHardwareAPI::GangWrite(u16 value) { IoWrite16(m_GangDataPort_p, value); }
+
+u16 NANDHardwareAPI::GangRead() { return IoRead16(m_GangDataPort_p); }
+
+u16 NANDHardwareAPI::SingleSocketRead() { return IoRead16(m_SingleSktBase_p); }
+
+u16 NANDHardwareAPI::PerSocketCompare(const u16 expected[MAX_SOCKETS]) {
+    for (int i = 0; i < MAX_SOCKETS; ++i) IoWrite16(m_DutAddrReg_p[i], expected[i]);
+    const u16 mode = IoRead16(m_Reg26_p);
+    IoWrite16(m_Reg26_p, u16(mode | kPerSocketCompare));
+    const u16 differing = IoRead16(m_GangDataPort_p);
+    IoWrite16(m_Reg26_p, mode);
+    for (int i = 0; i < MAX_SOCKETS; ++i) IoWrite16(m_DutAddrReg_p[i], 0);
+    return differing;
+}
+
+u32 NANDHardwareAPI::SM_BitErrorsGet() { return IoRead32(m_SM_BitErrReg_p); }
+
+void NANDHardwareAPI::PerSocketCycle(const u16 perSocket[MAX_SOCKETS], bool ale, bool maskInterrupts) {
+    const u32 interrupts = maskInterrupts ? IoInterruptsMask() : 0;
     for (int i = 0; i < MAX_SOCKETS; ++i) IoWrite16(m_DutAddrReg_p[i], perSocket[i]);
     u16 savedOverride = IoRead16(m_DutAddrEnReg_p);
     IoWrite16(m_DutAddrEnReg_p, 0xFFFF);
@@ -522,6 +529,7 @@ void NANDHardwareAPI::GangCycleWithOverride(const u16 perSocket[MAX_SOCKETS], bo
     if (ale) SetALE(false);
     IoWrite16(m_DutAddrEnReg_p, savedOverride);
     for (int i = 0; i < MAX_SOCKETS; ++i) IoWrite16(m_DutAddrReg_p[i], 0);
+    if (maskInterrupts) IoInterruptsRestore(interrupts);
 }
 
 void NANDHardwareAPI::SetDataPins(u16 value, bool write) {
@@ -535,7 +543,7 @@ void NANDHardwareAPI::SetDataPins(u16 value, bool write) {
 
 void NANDHardwareAPI::ExtPinSet(PIN_NAME_E line, PIN_LEVEL_E level, u8 socketMask) {
     if (!IsDUTSpecificCESupported())
-        ExceptionThrow(kErrAssert, __LINE__, kFile, "assert failed: IsDUTSpecificCESupported()==true");
+        ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "assert failed: IsDUTSpecificCESupported()==true");
     unsigned shift;
     switch (u32(line)) {
     case 0xE1: shift = 0; break;
@@ -545,17 +553,17 @@ void NANDHardwareAPI::ExtPinSet(PIN_NAME_E line, PIN_LEVEL_E level, u8 socketMas
     case 0x08:
     case 0x04: shift = 16; break;
     case 0x1A: shift = 20; break;
-    default: ExceptionThrow(kErrRange, __LINE__, kFile, nullptr);
+    default: ExceptionThrow(ERR_ARGUMENT_RANGE, __LINE__, kFile, nullptr);
     }
     const u32 bits = u32(socketMask & 0xF) << shift;
     if (level == PIN_LOW) ClearBits32(m_ExtPinReg_p, bits);
     else if (level == PIN_HIGH) SetBits32(m_ExtPinReg_p, bits);
-    else ExceptionThrow(kErrRange, __LINE__, kFile, nullptr);
+    else ExceptionThrow(ERR_ARGUMENT_RANGE, __LINE__, kFile, nullptr);
 }
 
 void NANDHardwareAPI::ExtPinEnable(bool enable) {
     if (!IsDUTSpecificCESupported())
-        ExceptionThrow(kErrAssert, __LINE__, kFile, "assert failed: IsDUTSpecificCESupported()==true");
+        ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "assert failed: IsDUTSpecificCESupported()==true");
     if (!enable) {
         ClearBits16(m_Reg5_p, 0x4000);
         return;
@@ -662,20 +670,20 @@ void NANDHardwareAPI::SM_InitNandParameters(NAND_API_PARMS* parms) {
         m_SpareBRAMSize = 0x1200;
         config |= kCfg16Bit;
     } else {
-        ExceptionThrow(kErrAssert, __LINE__, kFile, "unsupported data width");
+        ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "unsupported data width");
     }
     config += (parms->m_WaitStates << 12) & 0x7000;
 
     IoWrite32(m_SM_COUNT_REG, config);
     IoWrite32(m_FPGA_BRAM_p, 0);
     const u32 configRead = IoRead32(m_SM_COUNT_REG);
-    if (configRead != config) ExceptionThrow(kErrAssert, __LINE__, kFile, "SM_COUNT_REG verify fail");
+    if (configRead != config) ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "SM_COUNT_REG verify fail");
 
     const u32 start = parms->m_PageSize & 0xFFFF;
     IoWrite32(m_SM_START_ADDR_REG, start);
     IoWrite32(m_FPGA_BRAM_p, 0);
     const u32 startRead = IoRead32(m_SM_START_ADDR_REG);
-    if (startRead != start) ExceptionThrow(kErrAssert, __LINE__, kFile, "m_SM_START_ADDR_REG verify fail");
+    if (startRead != start) ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "m_SM_START_ADDR_REG verify fail");
 
     dbgprintf("NandAPI params: PageSize=%d\tNumAddrBytes=%d\tTwoByteReadCmd=%d\tWaitStates=%d\n",
               int(startRead & 0xFFFF), int(configRead & 7), int((configRead >> 4) & 1),
@@ -702,11 +710,11 @@ void NANDHardwareAPI::SM_Clear() {
     IoWrite32(m_SM_START_ADDR_REG, 0);
 
     const u32 ctrl = IoRead32(m_SM_CTRL_REG);
-    if (ctrl & kSmBusy) ExceptionThrow(kErrAssert, __LINE__, kFile, "Clear: SM busy fail");
-    if (ctrl != 0) ExceptionThrow(kErrAssert, __LINE__, kFile, "Clear: SM reset failed");
-    if (IoRead32(m_SM_COMP_Q_REG) != 0) ExceptionThrow(kErrAssert, __LINE__, kFile, "Clear: Compare result reset failed");
+    if (ctrl & kSmBusy) ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "Clear: SM busy fail");
+    if (ctrl != 0) ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "Clear: SM reset failed");
+    if (IoRead32(m_SM_COMP_Q_REG) != 0) ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "Clear: Compare result reset failed");
     if (IoRead32(m_SM_BitErrReg_p) != 0)
-        ExceptionThrow(kErrAssert, __LINE__, kFile, "Clear: BitError result reset failed");
+        ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "Clear: BitError result reset failed");
 }
 
 void NANDHardwareAPI::SM_SetNandAddr(u32 a0, u32 a1, u32 a2, u32 a3, u32 a4, bool secondBank) {
@@ -737,13 +745,13 @@ void NANDHardwareAPI::SM_ResetSwitchMask() {
 void NANDHardwareAPI::KT_DataInputSel(int input) {
     if (input == 0) ClearBits32(m_SM_CTRL_REG, kSmStreamInput);
     else if (input == 1) SetBits32(m_SM_CTRL_REG, kSmStreamInput);
-    else ExceptionThrow(kErrAssert, __LINE__, kFile, "assert failed: false");
+    else ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "assert failed: false");
 }
 
 void NANDHardwareAPI::KT_SetBRAM_Mux(int multiplexer) {
     MassStorageCtrlWrite(MassStorageCtrlRead() & ~kMsMuxMask);
     if (multiplexer == 2) MassStorageCtrlWrite(MassStorageCtrlRead() | kMsMux2);
-    else if (multiplexer != 0) ExceptionThrow(kErrAssert, __LINE__, kFile, "assert failed: false");
+    else if (multiplexer != 0) ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "assert failed: false");
 }
 
 void NANDHardwareAPI::CopyData2BRAM(const u8* source, bool secondBuffer, u32 bytes) {
@@ -822,7 +830,7 @@ u8 NANDHardwareAPI::SM_VerData_GetResult() {
     }
     if (result > 0xFF) {
         dbgprintf("VerData_GetResult: SM_COMP_Q_REG return 0x%X\n", unsigned(result));
-        ExceptionThrow(kErrAssert, __LINE__, kFile, "VerData_GetResult: invalid SM_COMP_Q_REG");
+        ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "VerData_GetResult: invalid SM_COMP_Q_REG");
     }
     return u8(result);
 }
@@ -831,7 +839,7 @@ u8 NANDHardwareAPI::SM_VerData_GetResult() {
 
 void NANDHardwareAPI::KT_StartOp(AlgorithmTypes::DEV_OP_E op, u32 count, u32 byteOffset, bool interleaved,
                                  bool setCount, bool spare) {
-    if (IoRead32(m_SM_CTRL_REG) & kSmBusy) ExceptionThrow(kErrAssert, __LINE__, kFile, "KT_StartOp: SM is busy!");
+    if (IoRead32(m_SM_CTRL_REG) & kSmBusy) ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "KT_StartOp: SM is busy!");
     const bool wide = m_DataWidth == 16;
     if (setCount) {
         const u32 msCount = wide ? count * 2 : count;
@@ -853,8 +861,8 @@ void NANDHardwareAPI::KT_StartOp(AlgorithmTypes::DEV_OP_E op, u32 count, u32 byt
 }
 
 void NANDHardwareAPI::KT_CopyBRAMBuffer(void* destination, u32 nBytes, u32 byte_addr, bool setCount) {
-    if (nBytes % 4) ExceptionThrow(kErrAssert, __LINE__, kFile, "assert failed: (nBytes%4)==0");
-    if (byte_addr % 4) ExceptionThrow(kErrAssert, __LINE__, kFile, "assert failed: (byte_addr%4)==0");
+    if (nBytes % 4) ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "assert failed: (nBytes%4)==0");
+    if (byte_addr % 4) ExceptionThrow(ERR_ASSERT, __LINE__, kFile, "assert failed: (byte_addr%4)==0");
     if (setCount) {
         IoWrite32(m_MS_Reg_p[1], nBytes);
         IoWrite32(m_MS_Reg_p[5], nBytes);
@@ -866,19 +874,19 @@ void NANDHardwareAPI::KT_CopyBRAMBuffer(void* destination, u32 nBytes, u32 byte_
 
 void NANDHardwareAPI::KT_MassStorageSetBRAMAddr(u32 address) {
     char text[32];
-    if (MassStorageCtrlRead() & kMsBusy) ExceptionThrow(kErrSettings, __LINE__, kFile, "SM_BUSY\n");
+    if (MassStorageCtrlRead() & kMsBusy) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, "SM_BUSY\n");
     const u32 written = address * 2;
     IoWrite32(m_KT_BRAMAddrReg_p, written);
     for (int i = 0; i < 10; ++i) {
         if (MassStorageCtrlRead() & kMsBusy) {
             std::snprintf(text, sizeof text, "SM_BUSY: i=%03d\n", i);
-            ExceptionThrow(kErrSettings, __LINE__, kFile, text);
+            ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, text);
         }
     }
     for (int i = 0; i < 10000; ++i) {
         if ((IoRead32(m_KT_BRAMAddrReg_p) & ~7u) != (written & ~7u)) {
             std::snprintf(text, sizeof text, "i=%03d\n", i);
-            ExceptionThrow(kErrSettings, __LINE__, kFile, text);
+            ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, text);
         }
     }
 }
@@ -903,13 +911,13 @@ void NANDHardwareAPI::SD_MassStorageSetNumPages(int pages) {
 
 void NANDHardwareAPI::SD_MassStorageLoad(int pages) {
     const u32 ctrl = MassStorageCtrlRead();
-    if (ctrl & kMsBusy) ExceptionThrow(kErrSettings, __LINE__, kFile, nullptr);
+    if (ctrl & kMsBusy) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, nullptr);
     MassStorageCtrlWrite((ctrl & ~kMsPagesMask) | ((u32(pages - 1) << kMsPagesShift) & kMsPagesMask) | kMsLoad);
 }
 
 void NANDHardwareAPI::SD_MassStorageLoad(bool secondHalf) {
     const u32 ctrl = MassStorageCtrlRead();
-    if (ctrl & kMsBusy) ExceptionThrow(kErrSettings, __LINE__, kFile, nullptr);
+    if (ctrl & kMsBusy) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, nullptr);
     MassStorageCtrlWrite((ctrl & ~kMsCurrentHalf) | (secondHalf ? kMsCurrentHalf : 0) | kMsLoad);
 }
 
@@ -920,7 +928,7 @@ void NANDHardwareAPI::SD_MassStorageWaitDone() {
         ctrl = MassStorageCtrlRead();
         idle = !(ctrl & kMsBusy);
     }
-    if (!idle) ExceptionThrow(kErrSettings, __LINE__, kFile, nullptr);
+    if (!idle) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, nullptr);
     for (u32 error : {kMsError1, kMsError2, kMsError3})
-        if (ctrl & error) ExceptionThrow(kErrSettings, __LINE__, kFile, nullptr);
+        if (ctrl & error) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, nullptr);
 }

@@ -7,9 +7,9 @@
 // operations) of the faster FPGAs belong to the same class.
 //
 // Every register access goes through RegAccess.h. Register members hold bus
-// addresses; the engine reads m_GangDataPort_p, m_CtrlReg_p and m_CLEBit
-// directly. Errors go to the host's ExceptionThrow with the file "..\NANDAPI"
-// and do not return.
+// addresses and are the class's own: the engine reaches the FPGA only
+// through the operations below. Errors go to the host's ExceptionThrow with
+// the file "..\NANDAPI" and do not return.
 #pragma once
 
 #include "AlgorithmTypes.h"
@@ -63,6 +63,20 @@ public:
     void PinSet(PIN_NAME_E pin, PIN_LEVEL_E level);
     void SetCLE(bool on);
     void SetALE(bool on);
+    // One write cycle of `value` on the gang data port (every enabled socket).
+    void GangWrite(u16 value);
+    // One read cycle of the gang data port.
+    u16 GangRead();
+    // One read cycle of the single-socket data port.
+    u16 SingleSocketRead();
+    // One cycle in which each socket index gets its own word, through the
+    // per-socket registers and the override: a data cycle, or an address
+    // cycle with `ale`. With `maskInterrupts` external interrupts stay
+    // masked from the registers' set-up to their restore.
+    void PerSocketCycle(const u16 perSocket[MAX_SOCKETS], bool ale, bool maskInterrupts);
+    // One read cycle compared with a word of each socket index's own: the
+    // sockets whose data differ (bit s = socket index s).
+    u16 PerSocketCompare(const u16 expected[MAX_SOCKETS]);
     // One address cycle that carries a different byte on each socket index.
     void AddrWriteSet(u16 addr0, u16 addr1, u16 addr2, u16 addr3);
     void AddrWriteSet(const u16 addr[MAX_SOCKETS]) { AddrWriteSet(addr[0], addr[1], addr[2], addr[3]); }
@@ -100,6 +114,8 @@ public:
     u32 SM_DataCompareBuff8(u32 words, bool spare, bool interleaved);
     u8 SM_ProgData_GetResult();
     u8 SM_VerData_GetResult();
+    // The last compare's bit errors, four bits per socket index.
+    u32 SM_BitErrorsGet();
 
     // --- streamed mass-storage mode ---------------------------------------
 
@@ -114,6 +130,10 @@ public:
     void SD_MassStorageLoad(int pages);
     void SD_MassStorageLoad(bool secondHalf);
     void SD_MassStorageWaitDone();
+
+private:
+    // Tests look at what set-up found through a class of their own.
+    friend class NANDHardwareAPIProbe;
 
     // --- members, in the FPGA interface's record order --------------------
     u32 m_SingleSktBase_p = 0;
@@ -164,7 +184,6 @@ public:
     bool m_bLegacy = false;
     bool m_bSpeedUp = false;
 
-private:
     u32 RegisterPage() const { return m_CtrlReg_p & 0xFFFF0000u; }
     bool IsStreamedFpga() const { return m_KTLevel > 0; }
     u32 SecondBRAMBuffer() const;
@@ -172,7 +191,6 @@ private:
     void ClearBits32(u32 reg, u32 bits);
     void SetBits16(u32 reg, u16 bits);
     void ClearBits16(u32 reg, u16 bits);
-    void GangCycleWithOverride(const u16 perSocket[MAX_SOCKETS], bool ale);
     void PostFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
     u32 MassStorageCtrlRead() const;
     void MassStorageCtrlWrite(u32 value);

@@ -58,10 +58,7 @@ TEST_F(DeviceModel, PerSocketDataCyclesReachEachSocket) {
     const u16 perSocket[4] = {0xA1, 0xB2, 0xC3, 0xD4};
     Command(0x80);
     FullAddress(0, row);
-    for (int i = 0; i < MAX_SOCKETS; ++i) IoWrite16(Api().m_DutAddrReg_p[i], perSocket[i]);
-    IoWrite16(Api().m_DutAddrEnReg_p, 0xFFFF);
-    IoWrite16(Api().m_GangDataPort_p, 0);
-    IoWrite16(Api().m_DutAddrEnReg_p, 0);
+    Api().PerSocketCycle(perSocket, false, false);
     Command(0x10);
     EXPECT_EQ(ProgramStatus(kProgramPolls, 10).failing, 0);
     for (int s = 0; s < MAX_SOCKETS; ++s) EXPECT_EQ(Stored(s, row)[0], perSocket[s]) << "socket " << s;

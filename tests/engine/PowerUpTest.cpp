@@ -406,6 +406,28 @@ TEST_F(PowerUp, SpecialFlagSettingNeedsItsValue) {
     EXPECT_EQ(e.code, 552u);
     EXPECT_EQ(e.message, "Cannot find Special BB mark");
 }
+// Large page is what the device's option flags say, not the main-area size:
+// the mark scan reads the way every other read path does.
+TEST_F(PowerUp, LargePageIsTheOptionFlagsChoice) {
+    struct Case {
+        const char* what;
+        u32 flags1;
+        bool large;
+    };
+    const Case cases[] = {
+        {"read-confirm flag 0x1", 0x1, true},
+        {"read-confirm flag 0x10", 0x10, true},
+        {"no read-confirm flag on 2048-word pages", 0x0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DestroyEngine();
+        Parms().m_OptFlags1 = c.flags1;
+        RecreateEngine(0);
+        EXPECT_EQ(Engine().IsLargePage(), c.large);
+    }
+}
+
 TEST_F(PowerUp, DeviceOptionVariantsFindTheSameMarks) {
     // Each option changes how commands, addresses or resets reach the
     // devices; the scan must still find exactly the marked blocks.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,40 @@
 #include "LM_Phapi.h"
 #include "NANDAPI.h"
 #include "RegAccess.h"
+
+// The interface with what set-up found in view: the registers it located,
+// the control bits and the identity it read.
+class NANDHardwareAPIProbe : public NANDHardwareAPI {
+public:
+    static NANDHardwareAPIProbe* CreateObj() {
+        void* block = LM_Phapi::AlignedBufGet(sizeof(NANDHardwareAPIProbe));
+        return block ? new (block) NANDHardwareAPIProbe() : nullptr;
+    }
+    using NANDHardwareAPI::m_ALEBit;
+    using NANDHardwareAPI::m_BRAMPageSize;
+    using NANDHardwareAPI::m_CLEBit;
+    using NANDHardwareAPI::m_CtrlReg_p;
+    using NANDHardwareAPI::m_DataWidth;
+    using NANDHardwareAPI::m_DutDataReg_p;
+    using NANDHardwareAPI::m_FPGA_BRAM3_p;
+    using NANDHardwareAPI::m_FPGA_BRAM_p;
+    using NANDHardwareAPI::m_FPGARevision;
+    using NANDHardwareAPI::m_FPGAVersion;
+    using NANDHardwareAPI::m_KT_BRAMAddrReg_p;
+    using NANDHardwareAPI::m_KT_BRAMOffsetReg_p;
+    using NANDHardwareAPI::m_MS_Reg_p;
+    using NANDHardwareAPI::m_SM_AddrRegs_p;
+    using NANDHardwareAPI::m_SM_BitErrReg_p;
+    using NANDHardwareAPI::m_SM_BUSYWAIT_REG;
+    using NANDHardwareAPI::m_SM_COMP_Q_REG;
+    using NANDHardwareAPI::m_SM_COUNT_REG;
+    using NANDHardwareAPI::m_SM_CTRL_REG;
+    using NANDHardwareAPI::m_SM_START_ADDR_REG;
+    using NANDHardwareAPI::m_SM_SwitchMaskReg_p;
+    using NANDHardwareAPI::m_SpareBRAMSize;
+    using NANDHardwareAPI::m_SwitchMask1;
+    using NANDHardwareAPI::m_SwitchMask2;
+};
 
 namespace fpgatest {
 
@@ -49,12 +84,12 @@ protected:
         DropProgrammer();
     }
 
-    NANDHardwareAPI& Api() { return *m_api; }
+    NANDHardwareAPIProbe& Api() { return *m_api; }
 
     // Creates and initialises the interface (legacy pin handling, as for
     // this device's adapter) and sets the device's control pins up.
     void StartApi(bool legacy = true) {
-        m_api = NANDHardwareAPI::CreateObj();
+        m_api = NANDHardwareAPIProbe::CreateObj();
         ASSERT_NE(m_api, nullptr);
         ASSERT_EQ(m_api->Initialize(&Host(), legacy), 0);
         m_api->InitPins(PIN_CE, PIN_FPGA_WE, PIN_FPGA_RE, PIN_FPGA_ALE, PIN_FPGA_CLE);
@@ -73,14 +108,14 @@ protected:
     // ---- bus sequences ----
     void Command(u8 command) {
         m_api->SetCLE(true);
-        IoWrite16(m_api->m_GangDataPort_p, command);
+        m_api->GangWrite(command);
         m_api->SetCLE(false);
     }
     void CompareSetUp(u16 data, u16 mask) {
-        IoWrite16(m_api->m_CompareDataPort_p, data);
+        IoWrite16(Host().CompareDataPortGet(), data);
         IoWrite16(Host().CompareMaskPortGet(), mask);
     }
-    u16 GangRead() { return IoRead16(m_api->m_GangDataPort_p); }
+    u16 GangRead() { return m_api->GangRead(); }
 
     // Column and row cycles of the device, the same page on every socket
     // unless `rows` gives one per socket.
@@ -169,7 +204,7 @@ protected:
     bool EventLogHas(const std::string& line) const { return EventLogLines(line) > 0; }
 
     NandFpga::Generation m_generation;
-    NANDHardwareAPI* m_api = nullptr;
+    NANDHardwareAPIProbe* m_api = nullptr;
 };
 
 class StreamedFixture : public FpgaFixture {

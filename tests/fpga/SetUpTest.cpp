@@ -17,8 +17,8 @@ std::string Hex(PIN_NAME_E pin) {
 
 class ApiSetUp : public FpgaFixture {
 protected:
-    NANDHardwareAPI* Create() {
-        m_api = NANDHardwareAPI::CreateObj();
+    NANDHardwareAPIProbe* Create() {
+        m_api = NANDHardwareAPIProbe::CreateObj();
         return m_api;
     }
 };
@@ -54,7 +54,7 @@ TEST_F(ApiSetUp, VersionChecksByGeneration) {
         Sim().SetFpgaGeneration(c.generation);
         Fpga().SetIdentity(c.version, c.revision);
         Host().ClearEventLog();
-        NANDHardwareAPI* api = Create();
+        NANDHardwareAPIProbe* api = Create();
         if (c.error) {
             sim::HostException e = Raised([&] { api->Initialize(&Host(), true); });
             EXPECT_EQ(e.code, c.error);
@@ -76,7 +76,7 @@ TEST_F(ApiSetUp, VersionChecksByGeneration) {
 }
 
 TEST_F(ApiSetUp, InitializeWithoutHostAnswersOne) {
-    NANDHardwareAPI* api = Create();
+    NANDHardwareAPIProbe* api = Create();
     EXPECT_EQ(api->m_FPGAVersion, 12);
     EXPECT_EQ(api->m_DataWidth, 8);
     EXPECT_EQ(api->Initialize(nullptr, false), 1);
@@ -126,7 +126,7 @@ TEST_F(ApiSetUp, SelfTestsPassOnAHealthyFpgaAndNameTheFailingPart) {
         FpgaFixture::SetUp();
         Sim().SetFpgaGeneration(c.generation);
         Fpga().SetStuckBits(c.address, c.bits);
-        NANDHardwareAPI* api = Create();
+        NANDHardwareAPIProbe* api = Create();
         sim::HostException e = Raised([&] { api->Initialize(&Host(), true); });
         EXPECT_EQ(e.code, 32u);
         EXPECT_EQ(e.message, c.message);
@@ -142,7 +142,7 @@ TEST_F(ApiSetUp, RegisterNineIsComparedInItsLowByteOnly) {
 
 TEST_F(ApiSetUp, BramTestWithoutAHostBufferStops) {
     Host().SetMemAllocFailAt(1);
-    NANDHardwareAPI* api = Create();
+    NANDHardwareAPIProbe* api = Create();
     sim::HostException e = Raised([&] { api->Initialize(&Host(), true); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.message, "FPGATest_BRAM: no memory for the test buffer");
@@ -193,7 +193,7 @@ TEST_F(ApiSetUp, PinChoicesOfTheOtherFpgas) {
         SCOPED_TRACE(testing::Message() << std::hex << "we 0x" << c.we << " oe 0x" << c.oe << " ale 0x" << c.ale
                                         << " cle 0x" << c.cle);
         Sim().SetFpgaGeneration(c.generation);
-        NANDHardwareAPI* api = Create();
+        NANDHardwareAPIProbe* api = Create();
         ASSERT_EQ(api->Initialize(&Host(), false), 0);
         if (c.error) {
             sim::HostException e = Raised([&] { api->InitPins(PIN_CE, c.we, c.oe, c.ale, c.cle); });
@@ -220,7 +220,7 @@ TEST_F(ApiSetUp, PinChoicesOfTheOtherFpgas) {
 
 TEST_F(ApiSetUp, ReadEnableOnLine0xBBSetsRegister21) {
     Sim().SetFpgaGeneration(Gen::kStandard);
-    NANDHardwareAPI* api = Create();
+    NANDHardwareAPIProbe* api = Create();
     ASSERT_EQ(api->Initialize(&Host(), false), 0);
     IoWrite32(Host().FPGARegAddrGet(21), 0x00AB0FFF);
     api->InitPins(PIN_CE, PIN_NAME_E(0xBA), PIN_NAME_E(0xBB), PIN_FPGA_ALE, PIN_FPGA_CLE);
@@ -247,7 +247,7 @@ TEST_F(ApiSetUp, ChipEnableOnALegacyFpgaFollowsTheActiveSockets) {
 
 TEST_F(ApiSetUp, ChipEnableOfOtherFpgasGoesToTheHost) {
     Sim().SetFpgaGeneration(Gen::kStandard);
-    m_api = NANDHardwareAPI::CreateObj();
+    m_api = NANDHardwareAPIProbe::CreateObj();
     ASSERT_EQ(Api().Initialize(&Host(), false), 0);
     Api().InitPins(PIN_CE, PIN_NAME_E(6), PIN_NAME_E(5), PIN_FPGA_ALE, PIN_FPGA_CLE);
     Host().ClearHardwareCalls();

@@ -160,7 +160,7 @@ TEST_F(Streamed, TheBlockRamTestCoversTheWholeWindow) {
     Streamed::TearDown();
     StreamedFixture::SetUp();
     Fpga().SetStuckBits(sim::addr::kFpgaPage + 0x18000 + kWindow - 4, 0x1);
-    m_api = NANDHardwareAPI::CreateObj();
+    m_api = NANDHardwareAPIProbe::CreateObj();
     sim::HostException e = Raised([&] { Api().Initialize(&Host(), true); });
     EXPECT_EQ(e.message, "Reset to solve: BRAM failed - code 2");
     EXPECT_EQ(Host().LiveAllocations(), 0u);

@@ -108,7 +108,7 @@ TEST_F(Services, BlockMayEndExactlyAtThePoolEnd) {
             sim::HostException e = Raised([size] { LM_Phapi::AlignedBufGet(size); });
             EXPECT_EQ(e.code, 31u);
             EXPECT_EQ(e.message, "unable to alloc " + std::to_string(size) + " bytes");
-            EXPECT_EQ(e.line, LineOf(kServicesSource, "ExceptionThrow(kErrPool, __LINE__, kFile, text)"));
+            EXPECT_EQ(e.line, LineOf(kServicesSource, "ExceptionThrow(ERR_OBJECT_BUFFER, __LINE__, kFile, text)"));
         }
     }
 #if UINTPTR_MAX == 0xFFFFFFFFu
