@@ -114,83 +114,151 @@ public:
     BadBlockMgr(const BB_SCHEME_PARAMS& params, u32 markOffset);
 
     // ---- virtual operations, in slot order ----
+    //
+    // The engine drives every scheme in one order: Construct, then (engine
+    // Initialize) GetBadBlockMarkOffset, Initialize, NewImageDataNotify and
+    // the setting queries; at each power-up the mark scan, GetBlocksToMarkBad,
+    // NewDevicesNotify, one ReportBadBlock per bad block in ascending order,
+    // ReportBackBadBlock, PostBadBlockInfo, BadBlocksReadNotify; then the
+    // counts, translation and page operations of each host operation, block
+    // by block and page by page; CleanUpGetBlocksToMarkBad at power-down;
+    // DeleteObj from the engine's destructor. Any operation may raise an error
+    // through the host (the call does not return); a notification may fail
+    // sockets through the host's SocketFail with operation 6 (READ).
+    //
+    // Memory: the scheme object lives in the object pool (a block of the
+    // 14,336 bytes it shares with the engine); a scheme's own tables and
+    // buffers come from the host's MemAlloc (a null answer is an error 553 of
+    // the scheme) and are returned in its destructor, or are constant data.
+    // Scheme data never comes from the global heap.
 
     // Reads the required-good-block settings, logs "Spare area", allocates the
-    // four socket lists. Called once, right after construction.
+    // four socket lists. Called once, right after construction; a scheme's
+    // own Initialize reads its settings here and refuses, before any block
+    // flag changes, a layout that cannot fit the device.
     virtual void Initialize();
-    // Writes the device block of `logical` for each socket index. The engine
-    // presets all four entries with `logical`, and asks only for logical
-    // blocks below the larger of the two block counts.
+    // Writes the device block of `logical` for each socket index (kNoBlock:
+    // no device block; the engine leaves that socket out). The engine presets
+    // all four entries with `logical` and asks only for logical blocks below
+    // the larger of the two block counts, after power-up's hand-over.
     virtual void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) = 0;
-    // Logical blocks that program, verify and blank check cover.
+    // Logical blocks that program, verify (host operation other than 13),
+    // blank check and erase through the scheme cover.
     virtual u32 NumBlocksProgGet() = 0;
-    // Logical blocks that read covers.
+    // Logical blocks that read, and verify under host operation 13, cover.
     virtual u32 NumBlocksReadGet() = 0;
-    // Words of a page to program: main area, plus spare once Initialize ran.
+    // Words of a page to program, verify or blank check: main area, plus
+    // spare once Initialize ran. Asked per page.
     virtual u32 NumWordsProgPerPageGet(u32 block, u32 page);
+    // Words of a page to read (base: NumWordsProgPerPageGet).
     virtual u32 NumWordsReadPerPageGet(u32 block, u32 page);
-    // The data of one page: by default the image page, shared by all sockets.
-    // Raises error 40 for a page outside the image, the counts or the window.
+    // The data of one page, per page of program, verify, blank check and the
+    // streamed path: by default the image page, shared by all sockets (a
+    // null data[0] skips the page); in DATA_MODE_PER_SOCKET data[s] is socket
+    // s's page and a null entry leaves that socket out. The buffers stay
+    // valid until the next call. Raises error 40 for a page outside the
+    // image, the counts or the window.
     virtual void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                              ImagePageInfo& window);
     // Where a read page is stored: the base page source's shared pointer
     // (never a scheme's own PageDataGet). Null skips the page.
     virtual void PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& window);
     // One bad block, with the mask of the sockets it is bad on; called in
-    // ascending block order after NewDevicesNotify. Nonzero stops power-up.
+    // ascending block order after NewDevicesNotify. Nonzero stops power-up
+    // with error 553.
     virtual int ReportBadBlock(u16 socketMask, u32 block);
-    // The whole bad-block info array (one byte per block, bit s = bad on s).
+    // The whole bad-block info array (one byte per block, bit s = bad on s),
+    // after the ReportBadBlock calls. The engine owns the array.
     virtual int ReportBackBadBlock(u8* badBlockInfo);
-    // Clears the four lists before a new bad-block read.
+    // Clears the four lists before a new bad-block hand-over.
     virtual void NewDevicesNotify();
-    // The lists are complete: checks them, fails sockets; true = no socket left.
+    // The lists are complete: checks them, builds block maps, fails sockets;
+    // true = stop power-up (error 553). Called once per power-up.
     virtual bool BadBlocksReadNotify();
+    // After the scheme's Initialize and after each Read that passes: the
+    // image data the scheme may have read are new.
     virtual void NewImageDataNotify();
-    // Nonzero replaces the engine's mark position by its low byte.
+    // Asked once, right after Construct: nonzero replaces the engine's mark
+    // position by its low byte (the engine refuses one beyond the spare area).
     virtual u32 GetBadBlockMarkOffset();
     // One event-log text per socket with its listed bad blocks.
     virtual void PostBadBlockInfo();
-    // `counts` and `lists` have one entry per socket index.
+    // Asked at power-up after the mark scan: blocks to mark bad, per socket
+    // index (`counts` and `lists` have one entry each; the lists stay the
+    // scheme's until CleanUpGetBlocksToMarkBad), and the mark page to write.
     virtual MARK_REQUEST_E GetBlocksToMarkBad(int counts[MAX_SOCKETS], u32* lists[MAX_SOCKETS], u8* markPage,
                                               int* pageCount);
+    // At power-down: releases what GetBlocksToMarkBad handed out.
     virtual void CleanUpGetBlocksToMarkBad(int counts[MAX_SOCKETS], u32* lists[MAX_SOCKETS]);
     // Exactly 1 makes the first Program fill the initial bad blocks with zeros.
     virtual int FillBadBlocksWithZeros();
+    // Nonzero: the zero fill erases each bad block first.
     virtual int EraseBadBlockBeforeFillWithZeros();
+    // True: the mark scan reads from column 0 and judges the spare words with
+    // GetSpecialBBmark's codes; the program paths check image mark pages.
     virtual bool HasSpecialBBmark();
-    // A SpecialBBmarkCodes table, or null; used only when HasSpecialBBmark.
+    // A SpecialBBmarkCodes table ended by END, or null; used only when
+    // HasSpecialBBmark. Asked per scanned and per programmed block.
     virtual u16* GetSpecialBBmark();
+    // Logical blocks to program and verify before the image, at the first
+    // Program (asked again at every step; the engine's record grows).
     virtual u32 GetNumBlocksPreProg();
     // The logical block to program before the image (-1 = none) and its
-    // device block on each socket index.
+    // device block on each socket index, used unchanged.
     virtual int GetPreProgBlock(u32 index, u32 devBlocks[MAX_SOCKETS]);
     // Skip translation over the socket lists from block `start`: the result is
     // `logical` plus the socket's listed bad blocks from `start` up to the
     // result. Error 40 when an active socket's result reaches the device end.
+    // For schemes only.
     virtual void BlockNumTranslate_Skip(u32 logical, u32 physical[MAX_SOCKETS], u32 start);
     // Copies or byte-swaps `count` bytes (0 = a page) in units of `width`
     // bits (0 = the device width); a null destination converts in place.
     virtual void BBMgr_SwapEndian(u8* source, u32 count, u8* destination, u8 width);
+    // Nonzero: the blank check asks PageDataGet for page 0 of each block to
+    // choose the sockets it checks. Asked at Initialize and per blank check.
     virtual int BBMDisturbBlankCheck();
     // Copies `words` device words (0 = a whole page); width 8 keeps the
     // low-order byte of each big-endian 16-bit source word.
     virtual void BBTable_Flexmemcpy(u8* destination, u8* source, u32 words, u8 width);
+    // The engine's mark style, asked at Initialize when the setting "bad
+    // block detection" is present and nonzero.
     virtual BBMARK_STYLE_E BB_QueryStyle();
+    // At the start of every mark scan; the answer is not used.
     virtual int BB_InitialHandleBBMark();
+    // Page-check scan: the page to read for the index-th check of `block`,
+    // with a compare word and mask per page word (the engine's buffers hold
+    // a whole page). Nonzero = check this page.
     virtual int BB_MarkQueryPage(int index, int block, int& page, u16* compareData, u16* compareMask);
+    // Page-check scan: judges the index-th check's per-word results. A
+    // nonzero low byte counts as a found mark; a high-byte bit of an active
+    // socket ends the whole scan.
     virtual u16 BB_MarkAnalyzePageResult(int index, int block, u16* resultWords);
+    // Page-check scan: number of checks of `block`.
     virtual int BB_MarkGetNumPages(int block);
+    // Table scan: block and page of the index-th table page. Nonzero = read it.
     virtual int BB_TableQueryPage(int index, int& block, int& page);
+    // Table scan: the four sockets' data of the index-th table page (a page
+    // each, valid during the call); 0 ends the scan.
     virtual int BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]);
+    // Table scan: number of table pages.
     virtual int BB_TableGetNumPages();
-    // Nonzero: the scheme has filled the bad-block info array.
+    // After a page-check or table scan. Nonzero: the scheme has filled the
+    // bad-block info array (one byte per device block).
     virtual int BB_GetBadBlockInfo(u8* badBlockInfo);
+    // No caller.
     virtual int GetPIValue(u32* value, u32 index);
+    // The on-chip ECC state the engine expects for `block` (on-chip ECC
+    // handling and the streamed path); 0 = none.
     virtual int QueryExpOnChipECCState(int block);
+    // Asked by Erase: nonzero erases the logical blocks through the
+    // translation instead of every device block.
     virtual int NeedBBMStyleErase();
-    // -1 = no limit of the scheme's own.
+    // Per logical block of a verify: -1 = no limit of the scheme's own;
+    // otherwise the smaller (unsigned) of this and the engine's setting holds.
     virtual int ErrorBitsAllowedPerSector(int logicalBlock);
     virtual int TotallyErrorBitsAllowedInBlock(int logicalBlock);
+    // Returns the lists; a scheme's destructor writes its trace line and
+    // returns its host buffers first. Reached through DeleteObj only.
     virtual ~BadBlockMgr();
 
     // ---- non-virtual services ----
