@@ -288,7 +288,7 @@ void StdNand::ScanTableStyle() {
             ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "No enough memory allocated\n");
         }
     }
-    for (int s = 0; s < MAX_SOCKETS; ++s) dataRegs[s] = m_FlashAPI_p->FPGARegAddrGet(13 + s);
+    for (int s = 0; s < MAX_SOCKETS; ++s) dataRegs[s] = m_FlashAPI_p->FPGARegAddrGet(FpgaReg::DUT_DATA_0 + s);
 
     int hitCounter = 0;
     const u32 devicePages = m_PagesPerBlock * m_DevBlocks;

@@ -79,7 +79,7 @@ OP_RESULT_E StdNand::EraseUsingBBM() {
 OP_RESULT_E StdNand::EraseBlock(u32 block, u32 dieBlocks[MAX_SOCKETS], u32 devBlocks[MAX_SOCKETS]) {
     int polls = int(m_DevParms_p->m_EraseBusyCount);
     ChipEnablePulse();
-    if (BlkAddSet(0x60, false, block, dieBlocks, 0, m_read_timeout, true) != 0) return OP_ERASE_FAIL;
+    if (BlkAddSet(NandCmd::ERASE, false, block, dieBlocks, 0, m_read_timeout, true) != 0) return OP_ERASE_FAIL;
     CommandCycle(NandCmd::ERASE_CONFIRM);
     ShortSpin(10);
     CommandCycle(NandCmd::READ_STATUS);

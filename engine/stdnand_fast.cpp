@@ -135,7 +135,7 @@ OP_RESULT_E StdNand::CollectInterleavedCompare(u32 logicalBlock, u32 page) {
 OP_RESULT_E StdNand::ProgramPagePerSocket(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 page,
                                           u8* data[MAX_SOCKETS], u32 words) {
     const u32 polls = m_DevParms_p->m_ProgBusyCount;
-    if (BlkAddSet(0x80, false, logicalBlock, dieBlocks, page, polls, false) != 0) return OP_ADDR_FAIL;
+    if (BlkAddSet(NandCmd::PROGRAM, false, logicalBlock, dieBlocks, page, polls, false) != 0) return OP_ADDR_FAIL;
     PageWritePerSocket(data, words);
     CommandCycle(NandCmd::PROGRAM_CONFIRM);
     ShortSpin(10);

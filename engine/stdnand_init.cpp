@@ -63,7 +63,7 @@ void StdNand::Initialize() {
 
     m_FlashAPI_p->JobStringGet(kJobStringInitialize);
     ReadJobSettings();
-    for (int s = 0; s < MAX_SOCKETS; ++s) m_DutDataReg_p[s] = m_FlashAPI_p->FPGARegAddrGet(13 + s);
+    for (int s = 0; s < MAX_SOCKETS; ++s) m_DutDataReg_p[s] = m_FlashAPI_p->FPGARegAddrGet(FpgaReg::DUT_DATA_0 + s);
 
     m_ReadyBitMask = 0x40;
     if (m_DevParms_p->m_OptFlags1 & (1u << 23)) {

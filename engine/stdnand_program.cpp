@@ -163,7 +163,7 @@ OP_RESULT_E StdNand::ProgramBlock_Std(ImagePageInfo& window, u32 logicalBlock, u
 
         const bool someSockets = scheme.sockets != 0x0F;
         if (someSockets) SetDutsState(scheme.sockets);
-        if (BlkAddSet(0x80, false, logicalBlock, dieBlocks, page, m_DevParms_p->m_ProgBusyCount, false) != 0) {
+        if (BlkAddSet(NandCmd::PROGRAM, false, logicalBlock, dieBlocks, page, m_DevParms_p->m_ProgBusyCount, false) != 0) {
             if (someSockets) SetDutsState(kAllSockets);
             return OP_ADDR_FAIL;
         }

@@ -114,10 +114,10 @@ int StdNand::PageReadSetUp(u32 logicalBlock, u32 dieBlocks[MAX_SOCKETS], u32 pag
                            bool confirmAgain) {
     const u32 options = m_DevParms_p->m_OptFlags1;
     if (!IsLargePage()) {
-        return BlkAddSet(0x00, true, logicalBlock, dieBlocks, page, m_read_timeout, false) != 0 ? 1 : 0;
+        return BlkAddSet(NandCmd::READ, true, logicalBlock, dieBlocks, page, m_read_timeout, false) != 0 ? 1 : 0;
     }
     u32 interrupts = maskInterrupts ? IoInterruptsMask() : 0;
-    if (BlkAddSet(0x00, false, logicalBlock, dieBlocks, page, m_read_timeout, false) != 0) {
+    if (BlkAddSet(NandCmd::READ, false, logicalBlock, dieBlocks, page, m_read_timeout, false) != 0) {
         if (maskInterrupts) IoInterruptsRestore(interrupts);
         return 1;
     }
