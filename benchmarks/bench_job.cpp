@@ -1,9 +1,10 @@
-// A whole device programmed and verified on four sockets at once, the way
-// nandjob runs a job, on each path: single bus cycles (standard), the FPGA's
-// page engine (fast) and the image offered as a stream (stream). Reports host
-// CPU time, the job's simulated time, and how close programming comes to the
-// device's own limit, the program time of every page (64 x 1024 x 200 us),
-// which no path can beat.
+// A whole device erased, programmed and verified on four sockets at once, the
+// way nandjob runs a job, on each path: single bus cycles (standard), the
+// FPGA's page engine (fast) and the image offered as a stream (stream).
+// Reports host CPU time, the job's simulated time, their ratio (simulated
+// seconds per host second: how much faster than the board the simulation
+// runs), and how close programming comes to the device's own limit, the
+// program time of every page (64 x 1024 x 200 us), which no path can beat.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -49,12 +50,12 @@ void FullDeviceProgramVerify(benchmark::State& state, nandjob::FpgaKind fpga) {
     options.settings[kSchemeSetting] = 0;
     options.hasImageData = true;
     options.imageData = DefaultImage(kDeviceBlocks);
-    options.operations = {Operation::Program, Operation::Verify};
+    options.operations = {Operation::Erase, Operation::Program, Operation::Verify};
     options.fpga = fpga;
     options.quiet = false;
     const double devices = kHostSockets;
     const double deviceLimit = double(kDevicePages) * kPageProgramSeconds;
-    double cpuSeconds = 0, simulatedSeconds = 0, programSeconds = 0, verifySeconds = 0;
+    double cpuSeconds = 0, simulatedSeconds = 0, eraseSeconds = 0, programSeconds = 0, verifySeconds = 0;
     int failures = 0;
     for (auto _ : state) {
         std::ostringstream terminal;
@@ -63,6 +64,7 @@ void FullDeviceProgramVerify(benchmark::State& state, nandjob::FpgaKind fpga) {
         cpuSeconds += ProcessCpuSeconds() - cpuBefore;
         simulatedSeconds += result.simulatedSeconds;
         std::map<std::string, double> operations = OperationSeconds(terminal.str());
+        eraseSeconds += operations["erase"];
         programSeconds += operations["program"];
         verifySeconds += operations["verify"];
         failures += result.exitStatus != kExitPass;
@@ -71,6 +73,9 @@ void FullDeviceProgramVerify(benchmark::State& state, nandjob::FpgaKind fpga) {
     // The four devices are programmed at once: the job's times are each
     // device's times.
     state.counters["job_simulated_s"] = simulatedSeconds / runs;
+    state.counters["sim_per_host"] = cpuSeconds > 0 ? simulatedSeconds / cpuSeconds : 0;
+    state.counters["host_cpu_s"] = cpuSeconds / runs;
+    state.counters["erase_s_per_device"] = eraseSeconds / runs;
     state.counters["program_s_per_device"] = programSeconds / runs;
     state.counters["verify_s_per_device"] = verifySeconds / runs;
     state.counters["program_ratio_to_limit"] = programSeconds / runs / deviceLimit;

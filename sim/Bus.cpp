@@ -30,6 +30,7 @@ void Bus::Map(u32 base, u32 size, BusDevice* device, u32 cycleNs) {
 }
 
 void Bus::Unmap(BusDevice* device) {
+    ClearDirect(device);
     m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
                                    [device](const Region& r) { return r.device == device; }),
                     m_regions.end());
@@ -39,6 +40,22 @@ void Bus::Unmap(BusDevice* device) {
 void Bus::SetCycleNs(BusDevice* device, u32 cycleNs) {
     for (Region& r : m_regions)
         if (r.device == device) r.cycleNs = cycleNs;
+    for (Direct& d : m_direct)
+        if (d.device == device) d.cycleNs = cycleNs;
+}
+
+bool Bus::SetDirect(BusDevice* device, u32 address, unsigned width, DirectRead read, DirectWrite write) {
+    Region* r = Find(address);
+    if (!r || r->device != device) return false;
+    Direct& d = m_direct[DirectSlot(address, width)];
+    if (d.device && !(d.device == device && d.address == address && d.width == width)) return false;
+    d = Direct{address, width, r->cycleNs, device, read, write};
+    return true;
+}
+
+void Bus::ClearDirect(BusDevice* device) {
+    for (Direct& d : m_direct)
+        if (d.device == device) d = Direct{};
 }
 
 void Bus::Install() { IoHooksInstall(this); }
@@ -58,6 +75,11 @@ Bus::Region* Bus::Find(u32 address) {
 }
 
 u32 Bus::Read(u32 address, unsigned width) {
+    const Direct& d = m_direct[DirectSlot(address, width)];
+    if (d.read && d.address == address && d.width == width) {
+        m_clock.Advance(d.cycleNs);
+        return d.read(*d.device);
+    }
     Region* r = Find(address);
     if (!r) return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
     m_clock.Advance(r->cycleNs);
@@ -65,6 +87,12 @@ u32 Bus::Read(u32 address, unsigned width) {
 }
 
 void Bus::Write(u32 address, unsigned width, u32 value) {
+    const Direct& d = m_direct[DirectSlot(address, width)];
+    if (d.write && d.address == address && d.width == width) {
+        m_clock.Advance(d.cycleNs);
+        d.write(*d.device, value);
+        return;
+    }
     Region* r = Find(address);
     if (!r) return;
     m_clock.Advance(r->cycleNs);

@@ -41,6 +41,18 @@ public:
     u64 UnmappedAccesses() const { return m_unmapped; }
     VirtualClock& Clock() { return m_clock; }
 
+    // A register the bus reaches without its region search or the device's
+    // own decode: a read of `width` bytes at exactly `address` calls `read`,
+    // a write calls `write` (a null function leaves that direction to the
+    // ordinary path). The bus charges the region's cycleNs as for any access;
+    // the functions do what the device's Read and Write would, its own time
+    // included. Answers false (and the register keeps the ordinary path) when
+    // the address is not mapped to `device` or its slot is taken.
+    using DirectRead = u32 (*)(BusDevice& device);
+    using DirectWrite = void (*)(BusDevice& device, u32 value);
+    bool SetDirect(BusDevice* device, u32 address, unsigned width, DirectRead read, DirectWrite write);
+    void ClearDirect(BusDevice* device);
+
     u32 Read(u32 address, unsigned width) override;
     void Write(u32 address, unsigned width, u32 value) override;
     void CopyToBus(u32 address, const u8* source, u32 bytes) override;
@@ -59,9 +71,24 @@ private:
     };
     Region* Find(u32 address);
 
+    struct Direct {
+        u32 address = 0;
+        unsigned width = 0;
+        u32 cycleNs = 0;
+        BusDevice* device = nullptr;
+        DirectRead read = nullptr;
+        DirectWrite write = nullptr;
+    };
+    static constexpr u32 kDirectSlots = 16;
+    // Spreads the FPGA's page-engine registers and data ports over the slots.
+    static u32 DirectSlot(u32 address, unsigned width) {
+        return ((address >> 2) ^ (address >> 10) ^ width) & (kDirectSlots - 1);
+    }
+
     VirtualClock& m_clock;
     std::vector<Region> m_regions;
     Region* m_last = nullptr;
+    Direct m_direct[kDirectSlots];
     u32 m_spinTurnNs = 20;
     bool m_interruptsMasked = false;
     u64 m_unmapped = 0;

@@ -12,6 +12,11 @@ constexpr u32 kOffTCN1 = addr::kTCN1 - addr::kImmr;  // 16-bit
 
 Mpc850::Mpc850(VirtualClock& clock) : m_clock(clock) {}
 
+void Mpc850::SetOR3(u32 v) {
+    m_or3 = v;
+    if (m_or3Watcher) m_or3Watcher(m_or3WatcherContext);
+}
+
 u16 Mpc850::TCN1() const {
     u64 elapsedUs = m_clock.NowNs() / 1000 - m_tcnSetUs;
     return u16(m_tcnBase + elapsedUs);
@@ -35,7 +40,7 @@ void Mpc850::SetRegister(u32 offset, u32 value) {
     case kOffBR0: m_br0 = value; break;
     case kOffOR0: m_or0 = value; break;
     case kOffBR3: m_br3 = value; break;
-    case kOffOR3: m_or3 = value; break;
+    case kOffOR3: SetOR3(value); break;
     default: m_other[offset] = value; break;
     }
 }

@@ -36,10 +36,18 @@ public:
     void SetBR0(u32 v) { m_br0 = v; }
     void SetOR0(u32 v) { m_or0 = v; }
     void SetBR3(u32 v) { m_br3 = v; }
-    void SetOR3(u32 v) { m_or3 = v; }
+    void SetOR3(u32 v);
     // The wait states the FPGA's chip select currently has (bits 4-7 of OR3).
     u32 FpgaWaitStates() const { return (m_or3 & kWaitStateMask) >> 4; }
     u16 TCN1() const;
+    // Called whenever OR3 is written (by the module or through SetOR3), so
+    // the FPGA's chip select timing follows it without reading OR3 on every
+    // access. One watcher; null removes it.
+    using Or3Watcher = void (*)(void* context);
+    void WatchOR3(Or3Watcher watcher, void* context) const {
+        m_or3Watcher = watcher;
+        m_or3WatcherContext = context;
+    }
 
 private:
     u32 Register(u32 offset) const;
@@ -53,6 +61,8 @@ private:
     u16 m_tcnBase = 0;   // count at m_tcnSetUs
     u64 m_tcnSetUs = 0;  // clock microseconds of the last write
     std::map<u32, u32> m_other;  // 32-bit words by offset
+    mutable Or3Watcher m_or3Watcher = nullptr;
+    mutable void* m_or3WatcherContext = nullptr;
 };
 
 }  // namespace sim

@@ -78,16 +78,76 @@ NandFpga::NandFpga(VirtualClock& clock, Generation generation)
     m_windowMem = Memory{m_window.data(), u32(m_window.size())};
 }
 
-NandFpga::~NandFpga() = default;
+NandFpga::~NandFpga() {
+    if (m_cpu) m_cpu->WatchOR3(nullptr, nullptr);
+}
 
 void NandFpga::MapOn(Bus& bus, const Mpc850* cpu) {
+    if (m_cpu && m_cpu != cpu) m_cpu->WatchOR3(nullptr, nullptr);
     m_cpu = cpu;
+    if (m_cpu) m_cpu->WatchOR3(&NandFpga::Or3Changed, this);
     UpdateCycle();
     bus.Map(addr::kFpgaPage, addr::kFpgaPageSize, this, 0);
     if (HasPageEngine()) bus.Map(addr::kMassStorage, addr::kMassStorageSize, this, 0);
+    MapDirect(bus);
 }
 
 void NandFpga::Unmap(Bus& bus) { bus.Unmap(this); }
+
+// The registers the module reaches per byte (standard path) or per poll
+// (page engine) go straight from the bus to their handlers below; what they
+// answer and what they cost is what Read and Write give.
+void NandFpga::MapDirect(Bus& bus) {
+    bus.SetDirect(this, addr::kGangDataPort, 2, &DirectGangRead, &DirectGangWrite);
+    bus.SetDirect(this, addr::kSingleSktBase, 2, &DirectSingleSocketRead, &DirectGangWrite);
+    bus.SetDirect(this, addr::kCompareDataPort, 2, &DirectCompareDataRead, &DirectCompareDataWrite);
+    bus.SetDirect(this, addr::kCompareMaskPort, 2, &DirectCompareMaskRead, &DirectCompareMaskWrite);
+    bus.SetDirect(this, addr::kFpgaPage + addr::kSmCtrlOffset, 4, &DirectEngineStatusRead, nullptr);
+    bus.SetDirect(this, addr::kFpgaPage + addr::kSmCompQOffset, 4, &DirectCompareResultRead, nullptr);
+    bus.SetDirect(this, addr::kFpgaPage + addr::kSmBitErrOffset, 4, &DirectBitErrorsRead, nullptr);
+}
+
+u32 NandFpga::DirectGangRead(BusDevice& device) {
+    NandFpga& f = static_cast<NandFpga&>(device);
+    f.Tick();
+    return f.Finish(addr::kGangDataPort, 2, f.GangRead());
+}
+
+void NandFpga::DirectGangWrite(BusDevice& device, u32 value) {
+    NandFpga& f = static_cast<NandFpga&>(device);
+    f.Tick();
+    f.GangWrite(u16(value));
+}
+
+u32 NandFpga::DirectSingleSocketRead(BusDevice& device) {
+    NandFpga& f = static_cast<NandFpga&>(device);
+    f.Tick();
+    return f.Finish(addr::kSingleSktBase, 2, f.SingleSocketRead());
+}
+
+u32 NandFpga::DirectCompareDataRead(BusDevice& device) {
+    NandFpga& f = static_cast<NandFpga&>(device);
+    f.Tick();
+    return f.Finish(addr::kCompareDataPort, 2, f.m_compareData);
+}
+
+void NandFpga::DirectCompareDataWrite(BusDevice& device, u32 value) {
+    NandFpga& f = static_cast<NandFpga&>(device);
+    f.Tick();
+    f.m_compareData = u16(value);
+}
+
+u32 NandFpga::DirectCompareMaskRead(BusDevice& device) {
+    NandFpga& f = static_cast<NandFpga&>(device);
+    f.Tick();
+    return f.Finish(addr::kCompareMaskPort, 2, f.m_compareMask);
+}
+
+void NandFpga::DirectCompareMaskWrite(BusDevice& device, u32 value) {
+    NandFpga& f = static_cast<NandFpga&>(device);
+    f.Tick();
+    f.m_compareMask = u16(value);
+}
 
 void NandFpga::SetGeneration(Generation generation) {
     m_generation = generation;
@@ -168,14 +228,10 @@ void NandFpga::UpdateReach() {
 
 void NandFpga::UpdateCycle() {
     if (!m_cpu) return;
-    m_or3Seen = m_cpu->OR3();
     m_cycleNs = BusCycleNs(m_cpu->FpgaWaitStates());
 }
 
-void NandFpga::Tick(u32 accesses) {
-    if (m_cpu && m_cpu->OR3() != m_or3Seen) UpdateCycle();
-    m_clock.Advance(u64(m_cycleNs) * accesses);
-}
+void NandFpga::Or3Changed(void* fpga) { static_cast<NandFpga*>(fpga)->UpdateCycle(); }
 
 // ---- bus access -----------------------------------------------------------------
 
@@ -205,8 +261,7 @@ u32 NandFpga::Read(u32 address, unsigned width) {
             break;
         }
     }
-    if (!m_stuck.empty()) value |= StuckBits(address);
-    return width == 4 ? value : value & ((1u << (8 * width)) - 1);
+    return Finish(address, width, value);
 }
 
 void NandFpga::Write(u32 address, unsigned width, u32 value) {

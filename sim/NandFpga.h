@@ -7,9 +7,12 @@
 // fed from the host's image stream.
 //
 // Accesses are modelled cheaply: each costs one bus cycle of the FPGA's chip
-// select (from the wait states in the controller's OR3), the register decode
-// is a switch on the offset, and the page engine and the mass-storage loads
-// move whole pages as bulk copies with their device-side times worked out.
+// select (from the wait states in the controller's OR3, followed as OR3 is
+// written), the registers the module touches per byte or per poll (the data
+// and compare ports, the page engine's status and results) are reached by
+// the bus directly, the rest decode by a switch on the offset, and the page
+// engine and the mass-storage loads move whole pages as bulk copies with
+// their device-side times worked out.
 #pragma once
 
 #include <array>
@@ -139,8 +142,27 @@ private:
         u32 size;
     };
 
-    void Tick(u32 accesses = 1);
+    void Tick(u32 accesses = 1) { m_clock.Advance(u64(m_cycleNs) * accesses); }
     void UpdateCycle();
+    static void Or3Changed(void* fpga);
+    void MapDirect(Bus& bus);
+    // A read's value with any stuck bits, cut to the access width.
+    u32 Finish(u32 address, unsigned width, u32 value) const {
+        if (!m_stuck.empty()) value |= StuckBits(address);
+        return width == 4 ? value : value & ((1u << (8 * width)) - 1);
+    }
+    // The bus's direct paths (Bus::SetDirect): the same as Read and Write at
+    // these registers.
+    static u32 DirectGangRead(BusDevice& device);
+    static void DirectGangWrite(BusDevice& device, u32 value);
+    static u32 DirectSingleSocketRead(BusDevice& device);
+    static u32 DirectCompareDataRead(BusDevice& device);
+    static void DirectCompareDataWrite(BusDevice& device, u32 value);
+    static u32 DirectCompareMaskRead(BusDevice& device);
+    static void DirectCompareMaskWrite(BusDevice& device, u32 value);
+    static u32 DirectEngineStatusRead(BusDevice& device);
+    static u32 DirectCompareResultRead(BusDevice& device);
+    static u32 DirectBitErrorsRead(BusDevice& device);
     void UpdateReach();
     bool Legacy() const { return (m_reg[26] >> 16) & 0x10; }
 
@@ -190,7 +212,6 @@ private:
 
     VirtualClock& m_clock;
     const Mpc850* m_cpu = nullptr;
-    u32 m_or3Seen = 0;
     u32 m_cycleNs = BusCycleNs(2);
     Generation m_generation;
     Identity m_identity;

@@ -70,7 +70,13 @@ void NandFpga::FetchStream(u64 position, u8* destination, u32 bytes) const {
 }
 
 void NandFpga::WindowWrite(u32 offset, const u8* source, u32 bytes) {
-    for (u32 i = 0; i < bytes; ++i) m_window[(offset + i) % kWindow] = source[i];
+    // The window wraps at its end: block copies up to it, then from its start.
+    offset %= kWindow;
+    for (u32 done = 0; done < bytes; offset = 0) {
+        const u32 n = std::min(bytes - done, kWindow - offset);
+        std::memcpy(m_window.data() + offset, source + done, n);
+        done += n;
+    }
 }
 
 void NandFpga::StreamPositioned(u64 position) {

@@ -75,6 +75,29 @@ u32 NandFpga::PageEngineRegister(u32 offset) const {
     }
 }
 
+// The bus's direct paths to the status and result registers the module
+// polls: what Read gives there.
+u32 NandFpga::DirectEngineStatusRead(BusDevice& device) {
+    NandFpga& f = static_cast<NandFpga&>(device);
+    f.Tick();
+    const u32 value = f.HasPageEngine() ? f.m_smCtrl | (f.EngineBusy() ? kBusy : f.m_engineStatus) : 0;
+    return f.Finish(addr::kFpgaPage + addr::kSmCtrlOffset, 4, value);
+}
+
+u32 NandFpga::DirectCompareResultRead(BusDevice& device) {
+    NandFpga& f = static_cast<NandFpga&>(device);
+    f.Tick();
+    const u32 value = f.HasPageEngine() && !f.EngineBusy() ? f.m_compareResult : 0;
+    return f.Finish(addr::kFpgaPage + addr::kSmCompQOffset, 4, value);
+}
+
+u32 NandFpga::DirectBitErrorsRead(BusDevice& device) {
+    NandFpga& f = static_cast<NandFpga&>(device);
+    f.Tick();
+    const u32 value = f.HasPageEngine() && !f.EngineBusy() ? f.m_bitErrors : 0;
+    return f.Finish(addr::kFpgaPage + addr::kSmBitErrOffset, 4, value);
+}
+
 u32 NandFpga::ReadPageEngine(u32 offset) {
     if (!HasPageEngine()) return 0;
     return PageEngineRegister(offset);
@@ -135,7 +158,12 @@ void NandFpga::PageSource(u8* destination, u32 bytes) const {
             const u32 bytesPerWord = (m_smCount & kCfg16Bit) ? 2 : 1;
             offset = (m_ktOffset * bytesPerWord) % addr::kMassStorageWindowSize;
         }
-        for (u32 i = 0; i < bytes; ++i) destination[i] = m_window[(offset + i) % addr::kMassStorageWindowSize];
+        // The window wraps at its end: block copies up to it, then from its start.
+        for (u32 done = 0; done < bytes; offset = 0) {
+            const u32 n = std::min(bytes - done, addr::kMassStorageWindowSize - offset);
+            std::memcpy(destination + done, m_window.data() + offset, n);
+            done += n;
+        }
         return;
     }
     const u8* buffer = m_bramA.data();
@@ -176,9 +204,19 @@ namespace {
 
 // Compares what a socket returned with the page under the compared bits;
 // answers the bit errors.
+// Eight bytes at a time; bits are counted only in words that differ.
 u32 CountBitErrors(const u8* expected, const u8* got, u32 bytes, u8 comparedBits) {
+    const u64 mask = 0x0101010101010101ull * comparedBits;
     u32 errors = 0;
-    for (u32 i = 0; i < bytes; ++i) errors += BitCount(u8(expected[i] ^ got[i]) & comparedBits);
+    u32 i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        u64 a, b;
+        std::memcpy(&a, expected + i, 8);
+        std::memcpy(&b, got + i, 8);
+        const u64 diff = (a ^ b) & mask;
+        if (diff) errors += BitCount(u32(diff)) + BitCount(u32(diff >> 32));
+    }
+    for (; i < bytes; ++i) errors += BitCount(u8(expected[i] ^ got[i]) & comparedBits);
     return errors;
 }
 

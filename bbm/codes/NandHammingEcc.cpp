@@ -1,5 +1,6 @@
 #include "NandHammingEcc.h"
 
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -26,10 +27,6 @@ struct ParityTable {
 
 constexpr ParityTable kParityTable;
 
-// Bit address bits that select a bit within a byte: each selects one half of
-// the bit positions (bit k of the position set / clear).
-constexpr u8 kColumnHalf1[3] = {0xAA, 0xCC, 0xF0};
-
 // Packs eight bits, the first into the most significant position.
 u8 Bits8(std::initializer_list<bool> bits) {
     u8 byte = 0;
@@ -45,40 +42,115 @@ u8 ecc_gen[3];
 
 const u8 (&ByteParityTable)[256] = kParityTable.entry;
 
-NandHammingEcc::NandHammingEcc(const u8* data, u32 bytes, u32 indexXor) : m_p0(0), m_p1(0) {
-    u32 column = 0;   // XOR of all bytes: the parity of each bit position
-    u32 oddLines = 0; // XOR of the indexes of the bytes with odd parity
-    u32 evenLines = 0;  // XOR of their complemented indexes
-    for (u32 i = 0; i < bytes; ++i) {
-        u8 v = data[i ^ indexXor];
-        column ^= v;
-        if (kParityTable.entry[v] & 1) {
-            oddLines ^= i;
-            evenLines ^= ~i;
-        }
-    }
-    for (u32 k = 0; k < 3; ++k) {
-        m_p1 |= u32(Parity8(column & kColumnHalf1[k])) << k;
-        m_p0 |= u32(Parity8(column & (0xFFu ^ kColumnHalf1[k]))) << k;
-    }
-    u32 indexBits = 0;
-    while ((1u << indexBits) < bytes) ++indexBits;
-    u32 indexMask = (1u << indexBits) - 1;
-    m_p1 |= (oddLines & indexMask) << 3;
-    m_p0 |= (evenLines & indexMask) << 3;
+// Word-wise and without data-dependent branches: the sector is taken as
+// 64-bit words in blocks of eight words (64 bytes). XOR-ing words keeps the
+// bytes in their lanes, so
+// - the XOR of every word holds, lane by lane, the XOR of the bytes at each
+//   position in a word: folded to one byte it is the XOR of all bytes (the
+//   column parities), and the parity of its odd, second-pair and upper-half
+//   lanes gives the line parities of byte-index bits 0-2;
+// - the XOR of the words at odd, second-pair and upper-half positions of a
+//   block gives index bits 3-5, and that of whole blocks by block number
+//   the bits above.
+// A line parity P1 is the parity of the bytes whose index has the bit set,
+// P0 that of the others: P0 = (parity of all data) ^ P1.
+namespace {
+
+inline u64 LoadWord(const u8* at) {
+    u64 word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
 }
 
-void NandHammingEcc::Pack3(u8 out[3], bool invert) const {
-    u8 b0 = 0, b1 = 0;
-    for (u32 n = 0; n < 8; ++n) {
-        b0 |= u8(LP(n) << n);
-        b1 |= u8(LP(8 + n) << n);
+inline u32 Parity64(u64 v) { return u32(__builtin_parityll(v)); }
+
+// Bits 0-3 of `even` and `odd` interleaved: even k to bit 2k, odd k to 2k + 1.
+inline u32 Interleave4(u32 even, u32 odd) {
+    auto spread = [](u32 x) {
+        x = (x | x << 2) & 0x33;
+        return (x | x << 1) & 0x55;
+    };
+    return spread(even & 0xF) | spread(odd & 0xF) << 1;
+}
+
+// Lanes of a 64-bit word whose byte index (in memory order) has bit 0, 1 or 2 set.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr u64 kLanes[3] = {0x00FF00FF00FF00FFull, 0x0000FFFF0000FFFFull, 0x00000000FFFFFFFFull};
+#else
+constexpr u64 kLanes[3] = {0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+#endif
+
+constexpr u32 kBlockBytes = 64;
+constexpr u32 kMaxBlockBits = 16;  // sectors up to 4 MB take the word path
+
+}  // namespace
+
+NandHammingEcc::NandHammingEcc(const u8* data, u32 bytes, u32 indexXor) : m_p0(0), m_p1(0) {
+    const u32 indexBits = bytes > 1 ? 32 - u32(__builtin_clz(bytes - 1)) : 0;
+    const u32 indexMask = indexBits >= 32 ? ~0u : (1u << indexBits) - 1;
+
+    // Physical byte positions p (the code's index is p ^ indexXor).
+    u64 all = 0;                  // XOR of every word
+    u64 inBlock[3] = {0, 0, 0};   // words at block positions with bit 0, 1, 2 set
+    u64 byBlock[kMaxBlockBits] = {};  // blocks whose number has bit m set
+    u32 blocks = bytes / kBlockBytes;
+    if (blocks > (1u << kMaxBlockBits)) blocks = 0;  // all bytes by the byte path
+    const u8* at = data;
+    for (u32 block = 0; block < blocks; ++block, at += kBlockBytes) {
+        const u64 w0 = LoadWord(at), w1 = LoadWord(at + 8), w2 = LoadWord(at + 16), w3 = LoadWord(at + 24);
+        const u64 w4 = LoadWord(at + 32), w5 = LoadWord(at + 40), w6 = LoadWord(at + 48), w7 = LoadWord(at + 56);
+        const u64 x13 = w1 ^ w3, x57 = w5 ^ w7, x23 = w2 ^ w3, x67 = w6 ^ w7;
+        const u64 upper = w4 ^ w5 ^ x67;
+        const u64 sum = w0 ^ w1 ^ x23 ^ upper;
+        inBlock[0] ^= x13 ^ x57;
+        inBlock[1] ^= x23 ^ x67;
+        inBlock[2] ^= upper;
+        all ^= sum;
+        byBlock[0] ^= sum & (u64(0) - (block & 1));
+        byBlock[1] ^= sum & (u64(0) - ((block >> 1) & 1));
+        byBlock[2] ^= sum & (u64(0) - ((block >> 2) & 1));
+        for (u32 m = 3; (block >> m) != 0; ++m) byBlock[m] ^= sum & (u64(0) - ((block >> m) & 1));
     }
-    u8 b2 = Bits8({CP(5), CP(4), CP(3), CP(2), CP(1), CP(0), LP(17), LP(16)});
-    u8 flip = invert ? 0xFF : 0x00;
-    out[0] = b0 ^ flip;
-    out[1] = b1 ^ flip;
-    out[2] = b2 ^ flip;
+
+    u64 folded = all ^ (all >> 32);
+    folded ^= folded >> 16;
+    folded ^= folded >> 8;
+    u32 column = u32(folded & 0xFF);  // XOR of all bytes
+    u32 oddLines = 0;                 // XOR of the positions of the bytes with odd parity
+    for (u32 k = 0; k < 3; ++k) oddLines |= Parity64(all & kLanes[k]) << k;
+    for (u32 k = 0; k < 3; ++k) oddLines |= Parity64(inBlock[k]) << (3 + k);
+    const u32 blockBits = blocks > 1 ? 32 - u32(__builtin_clz(blocks - 1)) : 0;  // of the highest block number
+    for (u32 m = 0; m < blockBits; ++m) oddLines |= Parity64(byBlock[m]) << (6 + m);
+
+    // Bytes after the last whole block.
+    for (u32 p = blocks * kBlockBytes; p < bytes; ++p) {
+        const u32 v = data[p];
+        column ^= v;
+        oddLines ^= p & (0u - u32(kParityTable.entry[v] & 1));
+    }
+
+    // The column parities are bits 2-7 of the byte's parity entry, P0(0),
+    // P1(0), P0(1), ... in turn; bit 0 is the parity of all data bits.
+    const u32 entry = kParityTable.entry[column];
+    const u32 total = entry & 1;
+    oddLines ^= indexXor & (0u - total);  // positions to code indexes
+    m_p0 = (entry >> 2 & 1) | (entry >> 3 & 2) | (entry >> 4 & 4);
+    m_p1 = (entry >> 3 & 1) | (entry >> 4 & 2) | (entry >> 5 & 4);
+    m_p1 |= (oddLines & indexMask) << 3;
+    m_p0 |= ((oddLines ^ (0u - total)) & indexMask) << 3;
+}
+
+// LP(2j) = P0(3 + j) and LP(2j + 1) = P1(3 + j): bytes 0 and 1 interleave
+// P0 and P1 of line bits 3-6 and 7-10; byte 2 those of the column bits, above
+// LP17 = P1(11) and LP16 = P0(11).
+void NandHammingEcc::Pack3(u8 out[3], bool invert) const {
+    const u32 b0 = Interleave4(m_p0 >> 3, m_p1 >> 3);
+    const u32 b1 = Interleave4(m_p0 >> 7, m_p1 >> 7);
+    const u32 b2 = Interleave4(m_p0 & 7, m_p1 & 7) << 2 | (m_p1 >> 11 & 1) << 1 | (m_p0 >> 11 & 1);
+    const u32 flip = invert ? 0xFF : 0x00;
+    out[0] = u8(b0 ^ flip);
+    out[1] = u8(b1 ^ flip);
+    out[2] = u8(b2 ^ flip);
 }
 
 void EccGen3(const u8* data, bool invert) { NandHammingEcc(data, 512).Pack3(ecc_gen, invert); }
@@ -87,17 +159,28 @@ void make_ecc_512(u8* data) { NandHammingEcc(data, 512, 3).Pack3(ecc_gen, false)
 
 void EccGen_S(u8* data, u8* out) { NandHammingEcc(data, 512).Pack3(out, true); }
 
+// Four words at a time: each 16-bit lane's even bits (then its odd bits)
+// are gathered into its low byte by the usual halving steps.
 void stream_split(u16* words, u8* odd, u8* even) {
     const u8* bytes = reinterpret_cast<const u8*>(words);
-    for (u32 i = 0; i < 256; ++i) {
-        u32 w = u32(bytes[2 * i]) | u32(bytes[2 * i + 1]) << 8;
-        u8 o = 0, e = 0;
-        for (int bit = 7; bit >= 0; --bit) {
-            o = u8(o << 1 | Bit(w, 2 * bit + 1));
-            e = u8(e << 1 | Bit(w, 2 * bit));
+    for (u32 i = 0; i < 256; i += 4) {
+        u64 lanes;  // word i + q in bits 16q..16q+15, each read low byte first
+        std::memcpy(&lanes, bytes + 2 * i, sizeof lanes);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        lanes = __builtin_bswap64(lanes);
+#endif
+        u64 e = lanes & 0x5555555555555555ull;
+        u64 o = (lanes >> 1) & 0x5555555555555555ull;
+        e = (e | e >> 1) & 0x3333333333333333ull;
+        o = (o | o >> 1) & 0x3333333333333333ull;
+        e = (e | e >> 2) & 0x0F0F0F0F0F0F0F0Full;
+        o = (o | o >> 2) & 0x0F0F0F0F0F0F0F0Full;
+        e = (e | e >> 4) & 0x00FF00FF00FF00FFull;
+        o = (o | o >> 4) & 0x00FF00FF00FF00FFull;
+        for (u32 q = 0; q < 4; ++q) {
+            even[i + q] = u8(e >> (16 * q));
+            odd[i + q] = u8(o >> (16 * q));
         }
-        odd[i] = o;
-        even[i] = e;
     }
 }
 
@@ -105,14 +188,17 @@ void yaffs_ECCCalculate(const u8* a, const u8* b, u8* out) {
     struct Half {
         u32 col = 0, lp = 0, lpp = 0;
     } A, B;
+    // The column byte is ByteParityTable of the XOR of all bytes (the table
+    // is linear); lp is the XOR of the indexes of the odd-parity bytes, lpp
+    // that of their complements: the code's P1 and P0 line parities.
     auto accumulate = [](const u8* data, Half& h) {
-        for (u32 i = 0; i < 256; ++i) {
-            u8 entry = ByteParityTable[data[i]];
-            h.col ^= entry;
-            if (entry & 1) {
-                h.lp ^= i;
-                h.lpp ^= 255 - i;
-            }
+        const NandHammingEcc code(data, 256);
+        const u32 total = code.P0(0) ^ code.P1(0);
+        h.col = total | u32(code.P0(0)) << 2 | u32(code.P1(0)) << 3 | u32(code.P0(1)) << 4 |
+                u32(code.P1(1)) << 5 | u32(code.P0(2)) << 6 | u32(code.P1(2)) << 7;
+        for (u32 k = 0; k < 8; ++k) {
+            h.lp |= u32(code.P1(3 + k)) << k;
+            h.lpp |= u32(code.P0(3 + k)) << k;
         }
     };
     accumulate(a, A);

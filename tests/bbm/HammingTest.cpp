@@ -1,9 +1,11 @@
-// The shared Hamming codes against the worked vectors and against a
-// bit-by-bit computation of the parities from their definition.
+// The shared Hamming codes against the worked vectors, against a bit-by-bit
+// computation of the parities from their definition, and against the
+// byte-wise form the word-wise code replaced (kept here as the oracle).
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -56,6 +58,186 @@ std::vector<u8> RandomSector(u32 seed) {
     std::vector<u8> data(512);
     for (u8& b : data) b = u8(rng());
     return data;
+}
+
+// ---- the byte-wise form (the oracle) -------------------------------------------
+// The code as it was before it became word-wise: a byte loop with a branch on
+// each byte's parity. Every packing is checked against it.
+namespace bytewise {
+
+bool Parity8(u32 v) { return __builtin_popcount(v & 0xFF) & 1; }
+
+struct Parities {
+    u32 p0 = 0, p1 = 0;
+    bool P0(u32 k) const { return (p0 >> k) & 1; }
+    bool P1(u32 k) const { return (p1 >> k) & 1; }
+    bool CP(u32 n) const { return (n & 1) ? P1(n / 2) : P0(n / 2); }
+    bool LP(u32 n) const { return (n & 1) ? P1(3 + n / 2) : P0(3 + n / 2); }
+};
+
+Parities Hamming(const u8* data, u32 bytes, u32 indexXor = 0) {
+    static const u8 kColumnHalf1[3] = {0xAA, 0xCC, 0xF0};
+    Parities p;
+    u32 column = 0, oddLines = 0, evenLines = 0;
+    for (u32 i = 0; i < bytes; ++i) {
+        u8 v = data[i ^ indexXor];
+        column ^= v;
+        if (Parity8(v)) {
+            oddLines ^= i;
+            evenLines ^= ~i;
+        }
+    }
+    for (u32 k = 0; k < 3; ++k) {
+        p.p1 |= u32(Parity8(column & kColumnHalf1[k])) << k;
+        p.p0 |= u32(Parity8(column & (0xFFu ^ kColumnHalf1[k]))) << k;
+    }
+    u32 indexBits = 0;
+    while ((1u << indexBits) < bytes) ++indexBits;
+    u32 indexMask = (1u << indexBits) - 1;
+    p.p1 |= (oddLines & indexMask) << 3;
+    p.p0 |= (evenLines & indexMask) << 3;
+    return p;
+}
+
+Code Pack3(const Parities& p, bool invert) {
+    u8 b0 = 0, b1 = 0;
+    for (u32 n = 0; n < 8; ++n) {
+        b0 |= u8(p.LP(n) << n);
+        b1 |= u8(p.LP(8 + n) << n);
+    }
+    u8 b2 = u8(p.CP(5) << 7 | p.CP(4) << 6 | p.CP(3) << 5 | p.CP(2) << 4 | p.CP(1) << 3 | p.CP(0) << 2 |
+               p.LP(17) << 1 | p.LP(16));
+    u8 flip = invert ? 0xFF : 0x00;
+    return {u8(b0 ^ flip), u8(b1 ^ flip), u8(b2 ^ flip)};
+}
+
+bool Bit(u32 value, u32 k) { return (value >> k) & 1; }
+
+u8 Bits8(std::initializer_list<bool> bits) {
+    u8 byte = 0;
+    for (bool bit : bits) byte = u8(byte << 1 | (bit ? 1 : 0));
+    return byte;
+}
+
+void StreamSplit(const u8* bytes, u8* odd, u8* even) {
+    for (u32 i = 0; i < 256; ++i) {
+        u32 w = u32(bytes[2 * i]) | u32(bytes[2 * i + 1]) << 8;
+        u8 o = 0, e = 0;
+        for (int bit = 7; bit >= 0; --bit) {
+            o = u8(o << 1 | Bit(w, 2 * bit + 1));
+            e = u8(e << 1 | Bit(w, 2 * bit));
+        }
+        odd[i] = o;
+        even[i] = e;
+    }
+}
+
+void Yaffs(const u8* a, const u8* b, u8* out) {
+    struct Half {
+        u32 col = 0, lp = 0, lpp = 0;
+    } A, B;
+    auto accumulate = [](const u8* data, Half& h) {
+        for (u32 i = 0; i < 256; ++i) {
+            u8 entry = ByteParityTable[data[i]];
+            h.col ^= entry;
+            if (entry & 1) {
+                h.lp ^= i;
+                h.lpp ^= 255 - i;
+            }
+        }
+    };
+    accumulate(a, A);
+    accumulate(b, B);
+    for (u32 i = 0; i < 8; ++i) out[i] = 0xFF;
+    out[14] = out[15] = 0xFF;
+    out[8] = Bits8({Bit(A.lpp, 4), Bit(B.lpp, 4), Bit(A.lpp, 3), Bit(B.lpp, 3), Bit(A.lpp, 2), Bit(B.lpp, 2),
+                    Bit(A.lpp, 1), Bit(B.lpp, 1)});
+    out[9] = Bits8({Bit(A.lpp, 0), Bit(B.lpp, 0), Bit(A.col, 6), Bit(B.col, 6), Bit(A.col, 4), Bit(B.col, 4),
+                    Bit(A.col, 2), Bit(B.col, 2)});
+    out[10] = Bits8({Bit(A.lp, 1), Bit(B.lp, 1), Bit(A.lp, 0), Bit(B.lp, 0), Bit(A.col, 7), Bit(B.col, 7),
+                     Bit(A.col, 5), Bit(B.col, 5)});
+    out[11] = Bits8({Bit(A.col, 3), Bit(B.col, 3), Bit(A.lpp, 7), Bit(B.lpp, 7), Bit(A.lpp, 6), Bit(B.lpp, 6),
+                     Bit(A.lpp, 5), Bit(B.lpp, 5)});
+    out[12] = Bits8({false, false, false, false, Bit(A.lp, 7), Bit(B.lp, 7), Bit(A.lp, 6), Bit(B.lp, 6)});
+    out[13] = Bits8({Bit(A.lp, 5), Bit(B.lp, 5), Bit(A.lp, 4), Bit(B.lp, 4), Bit(A.lp, 3), Bit(B.lp, 3),
+                     Bit(A.lp, 2), Bit(B.lp, 2)});
+}
+
+}  // namespace bytewise
+
+// Random sectors, and sectors with few bits set or few bits clear, where the
+// parities are most lopsided.
+std::vector<u8> OracleSector(u32 seed, u32 bytes) {
+    std::mt19937 rng(seed);
+    std::vector<u8> data(bytes);
+    const u32 kind = seed % 3;
+    for (u8& b : data) {
+        b = u8(rng());
+        if (kind == 1) b = (rng() % 64) ? 0x00 : u8(1u << (rng() % 8));
+        if (kind == 2) b = (rng() % 64) ? 0xFF : u8(~(1u << (rng() % 8)));
+    }
+    return data;
+}
+
+TEST(HammingOracle, ParitiesMatchTheByteWiseFormForEverySizeAndOrder) {
+    for (u32 bytes : {256u, 512u, 1u, 7u, 63u, 64u, 65u, 100u, 200u, 320u, 448u, 511u, 1024u, 2048u}) {
+        for (u32 indexXor : {0u, 3u}) {
+            if (indexXor && bytes % 4) continue;  // the reversed groups need whole groups
+            for (u32 seed = 1; seed <= 30; ++seed) {
+                SCOPED_TRACE(testing::Message() << bytes << " bytes, xor " << indexXor << ", seed " << seed);
+                std::vector<u8> data = OracleSector(seed * 7919 + bytes, bytes);
+                const NandHammingEcc code(data.data(), bytes, indexXor);
+                const bytewise::Parities expect = bytewise::Hamming(data.data(), bytes, indexXor);
+                for (u32 k = 0; k < 24; ++k) {
+                    EXPECT_EQ(code.P0(k), expect.P0(k)) << "P0(" << k << ")";
+                    EXPECT_EQ(code.P1(k), expect.P1(k)) << "P1(" << k << ")";
+                }
+            }
+        }
+    }
+}
+
+TEST(HammingOracle, PackingsMatchTheByteWiseFormOnRandomSectors) {
+    for (u32 seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<u8> data = OracleSector(seed, 512);
+        const bytewise::Parities plain = bytewise::Hamming(data.data(), 512);
+        EXPECT_EQ(Gen3(data, false), bytewise::Pack3(plain, false));
+        EXPECT_EQ(Gen3(data, true), bytewise::Pack3(plain, true));
+        EXPECT_EQ(Make512(data), bytewise::Pack3(bytewise::Hamming(data.data(), 512, 3), false));
+        u8 out[4] = {0, 0, 0, 0xA5};
+        EccGen_S(data.data(), out);
+        EXPECT_EQ((Code{out[0], out[1], out[2]}), bytewise::Pack3(plain, true));
+        EXPECT_EQ(out[3], 0xA5);
+        for (bool invert : {false, true}) {
+            u8 small[3];
+            NandHammingEcc(data.data(), 256).Pack3(small, invert);
+            EXPECT_EQ((Code{small[0], small[1], small[2]}), bytewise::Pack3(bytewise::Hamming(data.data(), 256), invert));
+        }
+    }
+}
+
+TEST(HammingOracle, YaffsAndStreamSplitMatchTheByteWiseForm) {
+    for (u32 seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<u8> data = OracleSector(seed, 512);
+        u8 got[16], expect[16];
+        yaffs_ECCCalculate(data.data(), data.data() + 256, got);
+        bytewise::Yaffs(data.data(), data.data() + 256, expect);
+        EXPECT_EQ(std::vector<u8>(got, got + 16), std::vector<u8>(expect, expect + 16));
+
+        std::vector<u16> words(256);
+        std::memcpy(words.data(), data.data(), 512);
+        u8 odd[256], even[256], oddExpect[256], evenExpect[256];
+        stream_split(words.data(), odd, even);
+        bytewise::StreamSplit(data.data(), oddExpect, evenExpect);
+        EXPECT_EQ(std::memcmp(odd, oddExpect, 256), 0);
+        EXPECT_EQ(std::memcmp(even, evenExpect, 256), 0);
+
+        EccGen_IMI6B(words.data(), got);
+        bytewise::Yaffs(oddExpect, evenExpect, expect);
+        EXPECT_EQ(std::vector<u8>(got, got + 16), std::vector<u8>(expect, expect + 16));
+    }
 }
 
 TEST(Hamming, EccGen3MatchesTheWorkedVectors) {
