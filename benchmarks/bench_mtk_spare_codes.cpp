@@ -70,6 +70,16 @@ void BM_SpareLayout2Page(benchmark::State& state) {
 }
 BENCHMARK(BM_SpareLayout2Page);
 
+void BM_TrainingTableCodePage(benchmark::State& state) {
+    auto page = Data(2048 + 64);
+    for (auto _ : state) {
+        MtkSpareCodes::UpdateECCLargeBlk(page.data(), page.data() + 2048);
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 2048);
+}
+BENCHMARK(BM_TrainingTableCodePage);
+
 }  // namespace
 
 BENCHMARK_MAIN();

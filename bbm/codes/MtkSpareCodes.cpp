@@ -90,3 +90,12 @@ void MtkSpareCodes::SetSpareAreaValues_Ver2(const PageShape& page, const u8* mai
         if (pattern) make_ecc_8_ECC2(spare + d + 6, spare + d - 8);
     }
 }
+
+void MtkSpareCodes::UpdateECCLargeBlk(const u8* main, u8* spare) {
+    for (u32 c = 0; c < 8; ++c) {
+        NandHammingEcc ecc(main + 256 * c, 256);
+        u8* at = spare + 8 + 16 * (c / 2) + 4 * (c % 2);
+        ByteOrder::PutLe16(at, u16(P1Bits(ecc, 11)));
+        ByteOrder::PutLe16(at + 2, u16(P0Bits(ecc, 11)));
+    }
+}

@@ -44,6 +44,11 @@ public:
     // spare bytes before each sector's codes. No sum, no value.
     static void SetSpareAreaValues_Ver2(const PageShape& page, const u8* main, u8* spare, bool pattern);
 
+    // The table-page code of the training layout: for each 256-byte sector c
+    // of main bytes 0..2047, the little-endian words P1(10..0) and P0(10..0)
+    // (not inverted) at spare bytes 8 + 16 (c / 2) + 4 (c % 2).
+    static void UpdateECCLargeBlk(const u8* main, u8* spare);
+
 private:
     static u32 SectorCount(const PageShape& page, bool pattern);
 };

@@ -187,6 +187,22 @@ TEST(MtkSpareLayout2, PatternPageAddsTheEightByteCodes) {
     c.ExpectOnlyChanged({{8, 16}, {24, 32}});
 }
 
+TEST(MtkTrainingTableCode, TwoWordsPerQuarterKilobyteSector) {
+    PageCase c(kLarge);
+    MtkSpareCodes::UpdateECCLargeBlk(c.Main(), c.Spare());
+    for (u32 sector = 0; sector < 8; ++sector) {
+        SCOPED_TRACE(sector);
+        DirectParity r(c.page.data() + 256 * sector, 256);
+        const u32 at = 8 + 16 * (sector / 2) + 4 * (sector % 2);
+        EXPECT_EQ(c.SpareAt(at, 4), (Bytes{u8(r.p1), u8(r.p1 >> 8 & 7), u8(r.p0), u8(r.p0 >> 8 & 7)}));
+    }
+    c.ExpectOnlyChanged({{8, 16}, {24, 32}, {40, 48}, {56, 64}});
+    // A single set bit 0 of byte 0: every P0 is 1, every P1 0.
+    Bytes one = OneBit(2048 + 64, 0, 0);
+    MtkSpareCodes::UpdateECCLargeBlk(one.data(), one.data() + 2048);
+    EXPECT_EQ(Bytes(one.begin() + 2056, one.begin() + 2060), (Bytes{0x00, 0x00, 0xFF, 0x07}));
+}
+
 TEST(MtkSpareLayouts, FitOnlyPagesWithRoomForTheirBytes) {
     EXPECT_TRUE(MtkSpareCodes::Fits(kLarge));
     EXPECT_TRUE(MtkSpareCodes::Fits(kSmall));
