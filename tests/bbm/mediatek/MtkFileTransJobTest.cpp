@@ -1,5 +1,5 @@
-// Scheme 99 end to end: whole nandjob program jobs with the conformance
-// fixture's settings on an image that carries a valid placement table,
+// Schemes 99 and 157 end to end: whole nandjob program jobs with their
+// conformance fixtures' settings on an image that carries a valid placement table,
 // checked from the device dumps against the layout worked out here.
 #include <gtest/gtest.h>
 
@@ -48,19 +48,20 @@ struct Job {
     }
 };
 
-Job RunProgramJob(const std::map<int, std::vector<u32>>& bad, const std::string& name) {
+Job RunProgramJob(const std::map<int, std::vector<u32>>& bad, const std::string& name, u32 scheme = 99) {
     JobOptions options;
     SettingsFileContent fixture;
     std::string error;
-    EXPECT_TRUE(ReadSettingsFile(std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/99.txt", fixture, error))
+    EXPECT_TRUE(ReadSettingsFile(std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/" + std::to_string(scheme) + ".txt",
+                                 fixture, error))
         << error;
     options.settings = fixture.numbers;
-    options.settings["Bad block handling type"] = 99;
+    options.settings["Bad block handling type"] = scheme;
     options.hasImageData = true;
     options.imageData = FixtureImage();
     options.badBlocks = bad;
     options.quiet = true;
-    options.outDir = ::testing::TempDir() + "mtk99-" + name;
+    options.outDir = ::testing::TempDir() + "mtk" + std::to_string(scheme) + "-" + name;
     std::filesystem::remove_all(options.outDir);
     std::ostringstream terminal;
     Job job;
@@ -141,6 +142,20 @@ TEST(MtkFileTransJob, ASocketWhoseCodeBlocksReachTheFileSystemAreaFails) {
         for (const auto& fail : op.socketFails) failed |= fail.mask == (1u << (4 - 3));
     EXPECT_TRUE(failed);
     EXPECT_NE(job.Page(1, 10, 0), nullptr);  // the other sockets are programmed
+}
+
+TEST(MtkFileTransJob, TheFdm45FixtureProgramsTheSameLayoutWithSpareLayoutTwo) {
+    Job job = RunProgramJob({{2, {2, 10, 13}}}, "fdm45", 157);
+    ASSERT_EQ(job.result.exitStatus, kExitPass) << job.result.message;
+    const std::vector<u8> image = FixtureImage();
+    EXPECT_EQ(Main(*job.Page(2, 20, 1)), Main(ImagePage(image, 17, 1)));
+    const auto& pattern = *job.Page(2, 11, 0);
+    EXPECT_EQ(Le32(pattern, 64), 14u);
+    u8 ecc[3];
+    MtkSpareCodes::make_ecc_256_ECC2(ecc, pattern.data() + 256);
+    EXPECT_EQ(std::vector<u8>(pattern.begin() + kMainBytes + 11, pattern.begin() + kMainBytes + 14),
+              std::vector<u8>(ecc, ecc + 3));
+    EXPECT_EQ(Le32(*job.Page(2, 4, 63), 88), 1u);  // C - 1 as a u32
 }
 
 }  // namespace
