@@ -74,7 +74,7 @@ TEST_F(MtkFdm45, ArrangementOneListPageOnTheLastPage) {
     EXPECT_EQ(std::string(p.begin() + 28, p.begin() + 32), "ENFB");
     EXPECT_EQ(Le32(p, 88), 3u);   // C - 1 as a u32
     // "RESB" builds no table; "ENFB" with CodeFlag 1 does.
-    EXPECT_TRUE(PageOf(8, 0).SameAsImage);
+    EXPECT_TRUE(PageOf(8, 0).sameAsImage);
     EXPECT_EQ(Le32(PageOf(18, 0).socket[0], 0), 20u);
 }
 

@@ -118,7 +118,7 @@ TEST_F(MtkFileTrans, WithoutAFileSystemAreaTheFlagsAreCommittedToo) {
     for (u32 k = 0; k < 10; ++k) EXPECT_EQ(Le32(list.socket[0], 8 + 8 * k), 0u) << k;
     EXPECT_EQ(std::string(list.socket[0].begin() + 12, list.socket[0].begin() + 16), "ENFB");
     EXPECT_EQ(Le16(list.socket[0], 88), 0xFFFFu);
-    EXPECT_TRUE(PageOf(10, 0).SameAsImage);
+    EXPECT_TRUE(PageOf(10, 0).sameAsImage);
 }
 
 TEST_F(MtkFileTrans, AFileSystemPartitionFirstDeselectsTheWholeCodeArea) {
@@ -299,7 +299,7 @@ TEST_F(MtkFileTrans, ListPageRecordsTheCodePartitions) {
     EXPECT_EQ(Le32(page.socket[1], 16), 30u);
     // Partition 2's table of 20 entries fills page 0 only.
     EXPECT_EQ(PageOf(10, 0).mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-    EXPECT_TRUE(PageOf(10, 1).SameAsImage);
+    EXPECT_TRUE(PageOf(10, 1).sameAsImage);
 }
 
 TEST_F(MtkFileTrans, BlockTablePagesHoldTheFollowingBlocksPositions) {
@@ -317,9 +317,9 @@ TEST_F(MtkFileTrans, BlockTablePagesHoldTheFollowingBlocksPositions) {
     auto page1 = PageOf(10, 1);
     EXPECT_EQ(page1.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
     EXPECT_EQ(page1.socket[0][0], 10u);  // the image's own first byte (its block number)
-    EXPECT_TRUE(PageOf(10, 2).SameAsImage);
+    EXPECT_TRUE(PageOf(10, 2).sameAsImage);
     // MFlag 1 with CodeFlag 2: no table.
-    EXPECT_TRUE(PageOf(700, 0).SameAsImage);
+    EXPECT_TRUE(PageOf(700, 0).sameAsImage);
     EXPECT_EQ(PageOf(600, 0).mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
 }
 

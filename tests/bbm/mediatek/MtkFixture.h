@@ -69,7 +69,7 @@ protected:
     struct Page {
         BadBlockMgr::DATA_MODE_E mode;
         std::vector<std::vector<u8>> socket;  // one copy per socket index
-        bool SameAsImage;                     // shared mode and the window's own bytes
+        bool sameAsImage;                     // shared mode and the window's own bytes
     };
     Page PageOf(u32 block, u32 page) {
         auto window = ImageWindow(block, 1);
@@ -78,7 +78,7 @@ protected:
         Scheme()->PageDataGet(block, page, mode, data, window->info);
         Page out{mode, {}, false};
         const u8* imagePage = window->bytes.data() + size_t(page) * PageBytes();
-        out.SameAsImage = mode == BadBlockMgr::DATA_MODE_SHARED && data[0] == imagePage;
+        out.sameAsImage = mode == BadBlockMgr::DATA_MODE_SHARED && data[0] == imagePage;
         for (int s = 0; s < MAX_SOCKETS; ++s) out.socket.emplace_back(data[s], data[s] + PageBytes());
         return out;
     }
