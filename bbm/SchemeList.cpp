@@ -12,7 +12,10 @@
     ROW(BBMgr_Qualcomm)       /* row 16, id 6 */           \
     ROW(BBMgr_QualcommMPF)    /* row 17, id 26 */          \
     ROW(BBMgr_GenericMPF)     /* row 23, id 116 */         \
-    ROW(BBMgr_X_Loader_Skip)  /* row 24, id 114 */
+    ROW(BBMgr_X_Loader_Skip)  /* row 24, id 114 */         \
+    ROW(BBMgr_MTK)            /* row 35, id 99 */          \
+    ROW(BBMgr_MTK_FDM45)      /* row 55, id 157 */         \
+    ROW(BBMgr_MTK_WSP)        /* row 77, id 148 */
 
 #define BB_DECLARE_ROW(FILE_ID) int BBRegister_##FILE_ID();
 BB_SCHEME_ROWS(BB_DECLARE_ROW)
