@@ -13,11 +13,14 @@
     ROW(BBMgr_QualcommMPF)              /* row 17, id 26 */      \
     ROW(BBMgr_GenericMPF)               /* row 23, id 116 */     \
     ROW(BBMgr_X_Loader_Skip)            /* row 24, id 114 */     \
+    ROW(BBMgr_QualcommMPF_21)           /* row 25, id 115 */     \
     ROW(BBMgr_InfinionMPF)              /* row 51, id 136 */     \
     ROW(BBMgr_HarmanMPF)                /* row 68, id 190 */     \
     ROW(BBMgr_Skip_MPF_OMAP)            /* row 83, id 217 */     \
+    ROW(BBMgr_NC_L300_04)               /* row 87, id 182 */     \
     ROW(BBMgr_HarmanMPF_V2)             /* row 89, id 221 */     \
-    ROW(BBMgr_QMPBRCMECC)               /* row 98, id 231 */
+    ROW(BBMgr_QMPBRCMECC)               /* row 98, id 231 */     \
+    ROW(BBMgr_QualcommMPF_21_Enhance)   /* row 119, id 266 */
 
 #define BB_DECLARE_ROW(FILE_ID) int BBRegister_##FILE_ID();
 BB_SCHEME_ROWS(BB_DECLARE_ROW)
