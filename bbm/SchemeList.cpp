@@ -17,6 +17,7 @@
     ROW(BBMgr_InfinionMPF)              /* row 51, id 136 */     \
     ROW(BBMgr_HarmanMPF)                /* row 68, id 190 */     \
     ROW(BBMgr_Skip_MPF_OMAP)            /* row 83, id 217 */     \
+    ROW(BBMgr_QMPwithSpecialBBM)        /* row 86, id 219 */     \
     ROW(BBMgr_NC_L300_04)               /* row 87, id 182 */     \
     ROW(BBMgr_HarmanMPF_V2)             /* row 89, id 221 */     \
     ROW(BBMgr_QMPBRCMECC)               /* row 98, id 231 */     \
