@@ -60,12 +60,6 @@ void BBMgr_GenericMPF::BuildSpecialMarkTable() {
     for (u32 k = 0; k < kMarkTableEntries; ++k) m_SpecialBBmark_p[k] = codes[k];
 }
 
-bool BBMgr_GenericMPF::BadBlocksReadNotify() {
-    bool stop = BadBlockMgr::BadBlocksReadNotify();
-    if (!stop) MapBlocks();
-    return stop;
-}
-
 void BBMgr_GenericMPF::MapBlocks() {
     MapPartitionBlocks("Not enough blocks in partition %d on DUT%d \n", SourcePlace{__LINE__, kHeaderFile});
 }

@@ -15,11 +15,10 @@ class BBMgr_GenericMPF : public BBMgr_PartitionBase {
     // and selects the data blocks of the used partitions, allocates the block
     // maps and the mark-code table. m_PartGap is not used.
     void Initialize() override;
-    bool BadBlocksReadNotify() override;
     // True for pages of at most 512 words.
     bool HasSpecialBBmark() override;
 
-    void MapBlocks();
+    void MapBlocks() override;
 
 private:
     void CheckStartAndLength();

@@ -28,6 +28,13 @@ public:
     // Every device block; the host's program selection decides which are written.
     u32 NumBlocksProgGet() override;
     u16* GetSpecialBBmark() override;
+    // The base checks, then MapBlocks when a socket is left.
+    bool BadBlocksReadNotify() override;
+    bool HasSpecialBBmark() override;
+
+    // Rebuilds the block maps from this power-up's lists (each scheme's own
+    // shortage line).
+    virtual void MapBlocks() = 0;
 
     bool IsPartitionUsed(u32 j);
 
@@ -47,9 +54,35 @@ public:
 protected:
     PartitionMap::Layout LayoutGet() const;
 
+    // The common first part of a partition scheme's Initialize: the base
+    // Initialize, the 48 partition settings (names with `prefix`, see
+    // ReadPartitionSettings), the refusal of layouts that would wrap, the gap
+    // deselection and the block maps; errors at `caller`.
+    void InitializePartitions(const char* prefix, bool deselectTail, bool commit, SourcePlace caller);
     // Reads the 48 partition settings (all required: a missing one is raised
-    // at `missing`) and refuses an End beyond the device (at `caller`).
-    void ReadPartitionSettings(SourcePlace missing, SourcePlace caller);
+    // at `missing`) and refuses an End beyond the device (at `caller`). With
+    // `prefix` the names are "<prefix> Partition N Start/End/Length".
+    void ReadPartitionSettings(SourcePlace missing, SourcePlace caller, const char* prefix = nullptr);
+    // Takes every image block outside the used partitions' data out of
+    // programming, from the last partition down: the gap before each used
+    // partition, and the blocks after the last used one's data; with
+    // `deselectTail` also those after partition 16's data. A commit after
+    // each partition index when `commit`.
+    void DeselectGaps(bool deselectTail, bool commit);
+    // The mark-code table by the common rule, `entries` codes with the end
+    // code last: the erased code at word 0 (and word 5 on 512-byte main
+    // areas), with "Special BB Mark Valid" also at "Bad Block Marker Offset"
+    // (refused at or beyond the end code), on 16-bit devices narrowed to one
+    // byte by "Bad Block Mark Masks". Built once; the settings are read then.
+    void BuildBaseMarkTable(u32 entries, SourcePlace caller);
+    // A mark-code table of fixed contents, in the 8- or 16-bit form.
+    struct FixedMarkTable {
+        const u16* codes8;
+        u32 count8;
+        const u16* codes16;
+        u32 count16;
+    };
+    void BuildFixedMarkTable(const FixedMarkTable& table, SourcePlace caller);
     // Refuses layouts whose gap and range arithmetic would wrap.
     void RefuseWrappingLayout(SourcePlace caller);
     // One block map per socket, `m_dev_blocks` entries each, kept across
@@ -59,6 +92,9 @@ protected:
     // (partition index, socket number) is the event-log line of a socket
     // with too many bad blocks in a partition.
     void MapPartitionBlocks(const char* shortageFormat, SourcePlace caller);
+    // A table of `entries` codes, all IGNORE but the END code last, from the
+    // host; null when the host has none or `entries` < 2.
+    u16* AllocateMarkTable(u32 entries);
     // The mark code of an erased mark position on this device's width: the
     // low-order byte on 8-bit devices, the whole word on 16-bit ones.
     u16 ErasedMarkCode(SourcePlace caller);

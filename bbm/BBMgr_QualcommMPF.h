@@ -17,13 +17,5 @@ class BBMgr_QualcommMPF : public BBMgr_PartitionBase {
     // outside the partitions' data out of programming, allocates the block
     // maps and builds the mark-code table.
     void Initialize() override;
-    // The base checks, then the block maps when a socket is left.
-    bool BadBlocksReadNotify() override;
-    bool HasSpecialBBmark() override;
-
-    void MapBlocks();
-
-private:
-    void DeselectGaps();
-    void BuildSpecialMarkTable();
+    void MapBlocks() override;
 };

@@ -57,9 +57,17 @@ const char* PartitionMap::LayoutProblem(const Layout& layout) {
     return nullptr;
 }
 
+bool PartitionMap::Listed(const BadBlockMgr& scheme, int socket, u32 block) {
+    const BadBlockMgr::BadBlkTable* list = scheme.m_bb_table[socket];
+    const u32 listed = list ? scheme.m_bb_listed[socket] : 0;
+    for (u32 k = 0; k < listed; ++k)
+        if (list[k].blk_num == block) return true;
+    return false;
+}
+
 void PartitionMap::MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* const maps[MAX_SOCKETS],
                              u32 mapEntries, u32* const partBad[MAX_SOCKETS], const char* shortageFormat,
-                             SourcePlace caller) {
+                             SourcePlace caller, const MapOptions& options) {
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         u32* map = maps[s];
         if (!map) continue;
@@ -68,7 +76,7 @@ void PartitionMap::MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* con
 
         const BadBlockMgr::BadBlkTable* list = scheme.m_bb_table[s];
         const u32 listed = list ? scheme.m_bb_listed[s] : 0;
-        for (int j = 0; j < layout.count; ++j) {
+        for (int j = options.firstPartition; j < layout.count; ++j) {
             if (!layout.Used(j)) continue;
             const u32 start = layout.start[j], end = layout.end[j];
             const u32 bad = scheme.ListedInRange(s, start, end);
@@ -85,11 +93,18 @@ void PartitionMap::MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* con
 
             u32 k = 0;
             while (k < listed && list[k].blk_num < start) ++k;
-            u32 physical = start;
+            // Below Start (a data offset) nothing is bad; the walk wraps
+            // nowhere: the map entry of a logical block below the offset is
+            // never asked for, because such blocks are not selected.
+            u32 physical = start - options.offsetBlocks;
             for (u32 logical = start; logical <= end; ++logical) {
-                while (k < listed && list[k].blk_num == physical) {
-                    ++physical;
-                    ++k;
+                if (options.skipAnyListed) {
+                    while (physical < scheme.m_dev_blocks && Listed(scheme, s, physical)) ++physical;
+                } else {
+                    while (k < listed && list[k].blk_num == physical) {
+                        ++physical;
+                        ++k;
+                    }
                 }
                 map[logical] = physical++;
             }

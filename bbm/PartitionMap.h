@@ -46,6 +46,23 @@ public:
     // `partBad[s]` (layout.count entries) receives socket s's listed bad
     // blocks per partition.
     // The walk stops at the socket's listed count, never at unused list slots.
+    // With `options`: image blocks shifted by a data offset (logical block L
+    // of a partition goes to device block L - offset, and bad blocks are
+    // passed over from Start on), partitions below `firstPartition` left to
+    // the caller, and every device block found anywhere in the socket's list
+    // passed over (not only those at or above Start).
+    struct MapOptions {
+        u32 offsetBlocks = 0;
+        int firstPartition = 0;
+        bool skipAnyListed = false;
+    };
     static void MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* const maps[MAX_SOCKETS], u32 mapEntries,
-                          u32* const partBad[MAX_SOCKETS], const char* shortageFormat, SourcePlace caller);
+                          u32* const partBad[MAX_SOCKETS], const char* shortageFormat, SourcePlace caller,
+                          const MapOptions& options);
+    static void MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* const maps[MAX_SOCKETS], u32 mapEntries,
+                          u32* const partBad[MAX_SOCKETS], const char* shortageFormat, SourcePlace caller) {
+        MapBlocks(scheme, layout, maps, mapEntries, partBad, shortageFormat, caller, MapOptions());
+    }
+    // True when `block` is in socket s's bad-block list.
+    static bool Listed(const BadBlockMgr& scheme, int socket, u32 block);
 };

@@ -310,8 +310,8 @@ void StdNand::TraceDeviceOptions() {
     const u32 flags3 = m_DevParms_p->m_OptFlags3;
     dbgprintf("bad block detection is #%d\n", int(m_BBDetection));
     dbgprintf("StdNand::Initialize DieNumber = #%d\n", int(NumDies()));
-    if (flags3 & 0x1000) dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
-    if (flags3 & 0x4) dbgprintf("Force QXII to use std mode\n");
+    if (flags3 & OptFlags3::SUBTRACT_STARTBLK) dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
+    if (flags3 & OptFlags3::FORCE_STANDARD_PATH) dbgprintf("Force QXII to use std mode\n");
     if (m_PageBytes % 4) dbgprintf("Warnning, pagesize = #%dB not 4bytes aligned!\n", int(m_PageBytes));
     if (m_bb_mgr_p->BBMDisturbBlankCheck())
         dbgprintf(

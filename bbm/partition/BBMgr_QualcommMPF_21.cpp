@@ -1,0 +1,179 @@
+#include "BBMgr_QualcommMPF_21.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+#include "ose.h"
+
+BB_SCHEME(BBMgr_QualcommMPF_21, "Qualcomm Multiple Partition v2.1", 115, BBMgr_QualcommMPF_21)
+
+namespace {
+
+constexpr u32 kMarkTableEntries = 64;
+
+}  // namespace
+
+BBMgr_QualcommMPF_21::~BBMgr_QualcommMPF_21() {
+    dbgprintf("BBMgr_QualcommMPF_21: dtor\n");
+    ReleasePartitionArrays();
+    for (auto& map : m_BlockMap) {
+        if (map) m_api_p->MemFree(map);
+        map = nullptr;
+    }
+    if (m_SpecialBBmark_p) m_api_p->MemFree(m_SpecialBBmark_p);
+    m_SpecialBBmark_p = nullptr;
+}
+
+void BBMgr_QualcommMPF_21::Initialize() {
+    BadBlockMgr::Initialize();
+    ReadCountAndOffset();
+    AllocatePartitionArrays();
+    ReadPartitions();
+    ReadMarkPosition();
+    SelectPartitionData();
+    AllocateBlockMaps();
+    BuildMarkTable();
+}
+
+// "QMP Max Partitions" and "QMP Data Offset". A count above the device's
+// blocks cannot name partitions the device carries; an offset must be whole
+// image blocks within the device.
+void BBMgr_QualcommMPF_21::ReadCountAndOffset() {
+    SFValueGetPrivate("QMP Max Partitions", &m_PartCount, __LINE__, kFile);
+    if (m_PartCount == 0) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Image Error: Number of Partitions set to 0.");
+    if (m_PartCount > m_dev_blocks)
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Image Error: Number of Partitions exceeds device size.");
+    SFValueGetPrivate("QMP Data Offset", &m_DataOffset, __LINE__, kFile);
+    const u32 imageBlockLength = m_full_page_size * m_pages_per_blk;
+    if (m_DataOffset % imageBlockLength != 0)
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "This algorithm only supports data beginning at a block offset.");
+    m_DataOffsetBlocks = m_DataOffset / imageBlockLength;
+    if (m_DataOffsetBlocks >= m_dev_blocks)
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Data Offset exceeds device size.");
+}
+
+// The arrays are sized anew for this Initialize's partition count.
+void BBMgr_QualcommMPF_21::AllocatePartitionArrays() {
+    ReleasePartitionArrays();
+    auto take = [&]() {
+        auto* array = static_cast<u32*>(m_api_p->MemAlloc(m_PartCount * 4));
+        if (!array) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the partition tables");
+        return array;
+    };
+    m_PartStart = take();
+    m_PartEnd = take();
+    m_PartLength = take();
+    m_PartSize = take();
+    for (auto& counts : m_PartBadBlocks) counts = take();
+}
+
+void BBMgr_QualcommMPF_21::ReleasePartitionArrays() {
+    for (u32** array : {&m_PartStart, &m_PartEnd, &m_PartLength, &m_PartSize, &m_PartBadBlocks[0],
+                        &m_PartBadBlocks[1], &m_PartBadBlocks[2], &m_PartBadBlocks[3]}) {
+        if (*array) m_api_p->MemFree(*array);
+        *array = nullptr;
+    }
+}
+
+void BBMgr_QualcommMPF_21::ReadPartitions() {
+    char name[48];
+    auto read = [&](u32 j, const char* kind, u32* value) {
+        std::snprintf(name, sizeof name, "QMP Partition %u %s", unsigned(j), kind);
+        SFValueGetPrivate(name, value, __LINE__, kFile);
+    };
+    for (u32 j = 0; j < m_PartCount; ++j) {
+        read(j, "Start", &m_PartStart[j]);
+        read(j, "End", &m_PartEnd[j]);
+        read(j, "Length", &m_PartLength[j]);
+        m_PartSize[j] = m_PartEnd[j] - m_PartStart[j] + 1;
+        if (m_PartEnd[j] != PartitionMap::kUnused && m_PartEnd[j] > m_dev_blocks)
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition End Address exceeds device size.");
+    }
+    const PartitionMap::Layout layout = LayoutGet();
+    if (const char* problem = PartitionMap::LayoutProblem(layout)) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, problem);
+    // With the offset a partition's last data blocks would lie past its End
+    // and have no device block.
+    for (u32 j = 0; j < m_PartCount; ++j)
+        if (layout.Used(int(j)) && u64(m_PartLength[j]) + m_DataOffsetBlocks > m_PartSize[j])
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Length is invalid value.");
+}
+
+// Logical block b stays selected only when it holds data of a used
+// partition: Start + offset <= b < Start + Length + offset.
+void BBMgr_QualcommMPF_21::SelectPartitionData() {
+    const PartitionMap::Layout layout = LayoutGet();
+    for (u32 b = 0; b < m_dev_blocks; ++b) {
+        bool data = false;
+        for (u32 j = 0; j < m_PartCount && !data; ++j) {
+            if (!layout.Used(int(j))) continue;
+            const u64 first = u64(m_PartStart[j]) + m_DataOffsetBlocks;
+            data = b >= first && b < first + m_PartLength[j];
+        }
+        if (!data) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
+    }
+    m_api_p->CommitBlockFlags();
+}
+
+void BBMgr_QualcommMPF_21::AllocateBlockMaps() {
+    for (auto& map : m_BlockMap) {
+        if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
+        if (!map) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the partition block maps");
+    }
+}
+
+// The mark positions: the default one (5 on 8-bit devices with 512-word
+// pages, else 0) and "BB Mark position", which must lie before the table's
+// end code.
+void BBMgr_QualcommMPF_21::ReadMarkPosition() {
+    if (m_data_width != 8 && m_data_width != 16)
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
+    m_DefaultMarkWord = (m_page_size == 512 && m_data_width == 8) ? 5 : 0;
+    u32 position = m_DefaultMarkWord;
+    m_api_p->SpecialFeatureGet("BB Mark position", &position);
+    m_MarkWord = m_data_width == 8 ? position : MarkWordOf(position);
+    if (m_MarkWord >= kMarkTableEntries - 1)
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Invalid setting for \"BB Mark position\"");
+}
+
+// 64 codes, the erased code at both mark positions; built once.
+void BBMgr_QualcommMPF_21::BuildMarkTable() {
+    if (m_SpecialBBmark_p) return;
+    m_SpecialBBmark_p = static_cast<u16*>(m_api_p->MemAlloc(2 * kMarkTableEntries));
+    if (!m_SpecialBBmark_p) return;
+    for (u32 k = 0; k + 1 < kMarkTableEntries; ++k) m_SpecialBBmark_p[k] = SpecialBBmarkCodes::IGNORE;
+    m_SpecialBBmark_p[kMarkTableEntries - 1] = SpecialBBmarkCodes::END;
+    const u16 erased = m_data_width == 8 ? u16(SpecialBBmarkCodes::LOW_BYTE_ERASED)
+                                         : u16(SpecialBBmarkCodes::WORD_ERASED);
+    m_SpecialBBmark_p[m_DefaultMarkWord] = erased;
+    m_SpecialBBmark_p[m_MarkWord] = erased;
+}
+
+PartitionMap::Layout BBMgr_QualcommMPF_21::LayoutGet() const {
+    return PartitionMap::Layout{m_PartStart, m_PartEnd, m_PartLength, m_PartSize, int(m_PartCount)};
+}
+
+void BBMgr_QualcommMPF_21::MapBlocks() {
+    PartitionMap::MapOptions options;
+    options.offsetBlocks = m_DataOffsetBlocks;
+    PartitionMap::MapBlocks(*this, LayoutGet(), m_BlockMap, m_dev_blocks, m_PartBadBlocks,
+                            "Not enough blocks in partition %d on DUT%d \n", BB_HERE, options);
+}
+
+bool BBMgr_QualcommMPF_21::BadBlocksReadNotify() {
+    bool stop = BadBlockMgr::BadBlocksReadNotify();
+    if (!stop) MapBlocks();
+    return stop;
+}
+
+void BBMgr_QualcommMPF_21::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        physical[s] = (m_BlockMap[s] && logical < m_dev_blocks) ? m_BlockMap[s][logical] : kNoBlock;
+}
+
+u32 BBMgr_QualcommMPF_21::NumBlocksProgGet() { return m_dev_blocks; }
+
+bool BBMgr_QualcommMPF_21::HasSpecialBBmark() { return true; }
+
+u16* BBMgr_QualcommMPF_21::GetSpecialBBmark() { return m_SpecialBBmark_p; }
+
+bool BBMgr_QualcommMPF_21::IsPartitionUsed(u32 j) { return j < m_PartCount && m_PartStart[j] != PartitionMap::kUnused; }
