@@ -53,6 +53,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,14 +121,36 @@ std::string Expectations(const ConformanceCase& c) {
     return text.str();
 }
 
+std::string FixtureDir() {
+    const char* fixtures = std::getenv("NANDMOD_CONFORMANCE_FIXTURES");
+    return fixtures && *fixtures ? fixtures : std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures";
+}
+
+// The build makes one ctest entry per fixture file, each running the cases
+// of the scheme with that id; a registered scheme without a fixture would
+// have no entry, and a fixture without a registered scheme an empty one.
+TEST(SchemeFixtures, EveryRegisteredSchemeHasOneAndEveryOneItsScheme) {
+    std::set<u32> registered;
+    for (const RegisteredScheme& scheme : RegisteredSchemes()) {
+        ASSERT_NE(scheme.id, 0xFFFFFFFFu) << scheme.name;
+        EXPECT_TRUE(registered.insert(scheme.id).second) << "scheme " << scheme.id << " is registered twice";
+        EXPECT_TRUE(std::filesystem::exists(FixtureDir() + "/" + std::to_string(scheme.id) + ".txt"))
+            << "scheme " << scheme.id << " \"" << scheme.name << "\" is registered but has no conformance fixture";
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(FixtureDir())) {
+        const std::string stem = entry.path().stem().string();
+        if (entry.path().extension() != ".txt" || stem.find_first_not_of("0123456789") != std::string::npos) continue;
+        EXPECT_TRUE(registered.count(u32(std::stoul(stem))))
+            << "fixture " << entry.path().filename() << " names no registered scheme";
+    }
+}
+
 class SchemeConformance : public ::testing::TestWithParam<RegisteredScheme> {};
 
 TEST_P(SchemeConformance, KeepsThePromiseUnderBadBlocksAndFaults) {
     const RegisteredScheme& scheme = GetParam();
     ASSERT_NE(scheme.id, 0xFFFFFFFFu) << scheme.name;
-    const char* fixtures = std::getenv("NANDMOD_CONFORMANCE_FIXTURES");
-    const std::string dir = fixtures && *fixtures ? fixtures : std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures";
-    const std::string path = dir + "/" + std::to_string(scheme.id) + ".txt";
+    const std::string path = FixtureDir() + "/" + std::to_string(scheme.id) + ".txt";
     ASSERT_TRUE(std::filesystem::exists(path))
         << "scheme " << scheme.id << " \"" << scheme.name << "\" is registered but has no conformance fixture "
         << path << ": add one with the settings of a valid job and the scheme's rules";
