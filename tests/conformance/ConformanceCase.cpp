@@ -305,33 +305,54 @@ void DrawFaults(ConformanceCase& c, const SchemeRules& rules, Rng& rng, u32 imag
 
 }  // namespace
 
+namespace {
+
+// Each kind of case, and whether its job ends with a read. The read (each
+// socket in turn, the others taken out) is the costliest operation of a
+// job; it runs where it can find what the verify cannot: image data moved
+// by bad blocks, a part selection, flipped bits. Where the layout is that
+// of another case (a clean device, one socket refused, failing or empty, a
+// failed program or erase, which leave the other sockets as scattered bad
+// blocks do), the verify covers it.
+struct CaseKindRow {
+    CaseKind kind;
+    const char* name;
+    bool reads;
+};
+
+const CaseKindRow kCaseKinds[] = {
+    {CaseKind::Clean, "clean devices", false},
+    {CaseKind::ScatteredWithinLimit, "scattered bad blocks within the limit", true},
+    {CaseKind::OneBeyondLimit, "one bad block beyond the limit", false},
+    {CaseKind::AdjacentRuns, "runs of adjacent bad blocks", true},
+    {CaseKind::FirstAndLastBlocks, "bad blocks at block 0 and the device end", true},
+    {CaseKind::ProgramFailure, "program failure", false},
+    {CaseKind::EraseFailure, "erase failure", false},
+    {CaseKind::BitFlipsWithinLimit, "bit flips within the verify limit", true},
+    {CaseKind::BitFlipsBeyondLimit, "bit flips beyond the verify limit", true},
+    {CaseKind::EmptySocket, "one empty socket", false},
+    {CaseKind::PartialSelection, "part of the image selected", true},
+    {CaseKind::FailingDevice, "a device stuck busy or answering a wrong ID", false},
+};
+
+const CaseKindRow& RowOf(CaseKind kind) {
+    for (const CaseKindRow& row : kCaseKinds)
+        if (row.kind == kind) return row;
+    return kCaseKinds[0];
+}
+
+}  // namespace
+
 const std::vector<CaseKind>& AllCaseKinds() {
-    static const std::vector<CaseKind> kinds = {
-        CaseKind::Clean,           CaseKind::ScatteredWithinLimit, CaseKind::OneBeyondLimit,
-        CaseKind::AdjacentRuns,    CaseKind::FirstAndLastBlocks,   CaseKind::ProgramFailure,
-        CaseKind::EraseFailure,    CaseKind::BitFlipsWithinLimit,  CaseKind::BitFlipsBeyondLimit,
-        CaseKind::EmptySocket,     CaseKind::PartialSelection,     CaseKind::FailingDevice,
-    };
+    static const std::vector<CaseKind> kinds = [] {
+        std::vector<CaseKind> all;
+        for (const CaseKindRow& row : kCaseKinds) all.push_back(row.kind);
+        return all;
+    }();
     return kinds;
 }
 
-const char* CaseKindName(CaseKind kind) {
-    switch (kind) {
-        case CaseKind::Clean: return "clean devices";
-        case CaseKind::ScatteredWithinLimit: return "scattered bad blocks within the limit";
-        case CaseKind::OneBeyondLimit: return "one bad block beyond the limit";
-        case CaseKind::AdjacentRuns: return "runs of adjacent bad blocks";
-        case CaseKind::FirstAndLastBlocks: return "bad blocks at block 0 and the device end";
-        case CaseKind::ProgramFailure: return "program failure";
-        case CaseKind::EraseFailure: return "erase failure";
-        case CaseKind::BitFlipsWithinLimit: return "bit flips within the verify limit";
-        case CaseKind::BitFlipsBeyondLimit: return "bit flips beyond the verify limit";
-        case CaseKind::EmptySocket: return "one empty socket";
-        case CaseKind::PartialSelection: return "part of the image selected";
-        case CaseKind::FailingDevice: return "a device stuck busy or answering a wrong ID";
-    }
-    return "?";
-}
+const char* CaseKindName(CaseKind kind) { return RowOf(kind).name; }
 
 ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u64 seed, u32 imageBlocks) {
     ConformanceCase c;
@@ -342,13 +363,13 @@ ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, 
     c.options.quiet = true;
     c.options.settings = rules.settings;
     c.options.stringSettings = rules.stringSettings;
-    bool reads = kind != CaseKind::BitFlipsWithinLimit && kind != CaseKind::BitFlipsBeyondLimit;
     // Flipped bits would fail the blank check before the verify is reached.
-    if (reads)
-        c.options.operations = {Operation::Erase, Operation::Blank, Operation::Program, Operation::Verify,
-                                Operation::Read};
-    else
-        c.options.operations = {Operation::Erase, Operation::Program, Operation::Verify, Operation::Read};
+    bool flips = kind == CaseKind::BitFlipsWithinLimit || kind == CaseKind::BitFlipsBeyondLimit;
+    c.options.operations = {Operation::Erase};
+    if (!flips) c.options.operations.push_back(Operation::Blank);
+    c.options.operations.push_back(Operation::Program);
+    c.options.operations.push_back(Operation::Verify);
+    if (RowOf(kind).reads) c.options.operations.push_back(Operation::Read);
     DrawFaults(c, rules, rng, imageBlocks);
     // Each case runs on one of the FPGA generations, so every program and
     // verify path meets every scheme.
