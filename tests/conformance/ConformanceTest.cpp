@@ -59,18 +59,13 @@
 #include <vector>
 
 #include "BadBlockMgr.h"
-#include "CaseCheck.h"
-#include "ConformanceCase.h"
-#include "DefaultImage.h"
+#include "SchemeCases.h"
 #include "SchemeRules.h"
 
 namespace conformance {
 namespace {
 
-struct RegisteredScheme {
-    u32 id;
-    std::string name;
-};
+typedef SchemeUnderTest RegisteredScheme;
 
 // Every scheme of the registry, in registration order, as the module's
 // start-up registers them.
@@ -94,31 +89,6 @@ std::vector<RegisteredScheme> RegisteredSchemes() {
 u64 EnvNumber(const char* name, u64 fallback) {
     const char* text = std::getenv(name);
     return text && *text ? std::strtoull(text, nullptr, 0) : fallback;
-}
-
-// A case's seed, from the base seed, the scheme, the case and the round.
-u64 CaseSeed(u64 base, u32 id, size_t kind, u64 round) {
-    u64 z = base ^ (u64(id) << 32) ^ (u64(kind) << 16) ^ round;
-    z = (z ^ (z >> 33)) * 0xFF51AFD7ED558CCDull;
-    z = (z ^ (z >> 33)) * 0xC4CEB9FE1A85EC53ull;
-    return z ^ (z >> 33);
-}
-
-std::string Hex(u64 v) {
-    std::ostringstream text;
-    text << "0x" << std::hex << v;
-    return text.str();
-}
-
-std::string Expectations(const ConformanceCase& c) {
-    if (c.expectErrorExit) return "every socket refused at power-up: the module's error exit 553";
-    std::ostringstream text;
-    for (int s = 1; s <= 4; ++s) {
-        const SocketExpectation& e = c.expect[s];
-        text << "\n    socket " << s << ": "
-             << (!e.present ? "no device" : e.fails ? "fails at " + e.stage + " (" + e.why + ")" : "passes");
-    }
-    return text.str();
 }
 
 std::string FixtureDir() {
@@ -158,23 +128,12 @@ TEST_P(SchemeConformance, KeepsThePromiseUnderBadBlocksAndFaults) {
     std::string error;
     ASSERT_TRUE(LoadSchemeRules(path, rules, error)) << error;
 
-    const u64 base = EnvNumber("NANDMOD_CONFORMANCE_SEED", 0xC0F0A11CEull);
-    const u64 rounds = EnvNumber("NANDMOD_CONFORMANCE_ROUNDS", 1);
-    const auto& kinds = AllCaseKinds();
-    for (u64 round = 0; round < rounds; ++round)
-        for (size_t k = 0; k < kinds.size(); ++k) {
-            u64 seed = CaseSeed(base, scheme.id, k, round);
-            ConformanceCase c = MakeCase(rules, scheme.id, kinds[k], seed, nandjob::kDefaultImageBlocks);
-            std::vector<std::string> findings = RunAndCheck(c, rules);
-            if (findings.empty()) continue;
-            std::ostringstream text;
-            text << "scheme " << scheme.id << " \"" << scheme.name << "\", case \"" << CaseKindName(kinds[k])
-                 << "\", seed " << Hex(seed) << " (base seed " << Hex(base) << ", round " << round << ")"
-                 << "\n  reproduce: " << CommandLine(c, rules) << "\n  expected:" << Expectations(c)
-                 << "\n  found:";
-            for (const std::string& line : findings) text << "\n    " << line;
-            ADD_FAILURE() << text.str();
-        }
+    CaseRunSettings run;
+    run.baseSeed = EnvNumber("NANDMOD_CONFORMANCE_SEED", run.baseSeed);
+    run.rounds = EnvNumber("NANDMOD_CONFORMANCE_ROUNDS", 1);
+    std::vector<std::string> reports;
+    ASSERT_TRUE(RunSchemeCases({scheme.id, scheme.name}, rules, run, reports, error)) << error;
+    for (const std::string& report : reports) ADD_FAILURE() << report;
 }
 
 std::string SchemeTestName(const ::testing::TestParamInfo<RegisteredScheme>& info) {
