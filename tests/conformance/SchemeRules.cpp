@@ -12,6 +12,7 @@ namespace conformance {
 namespace {
 
 constexpr const char* kPartitionPrefix = "QMP Partition ";
+constexpr int kPartitionRows = 16;
 
 std::string Trim(const std::string& text) {
     const char* blanks = " \t\r\n";
@@ -135,6 +136,15 @@ bool UsesPartitionRows(const SchemeRules& rules) {
 // harness as for `nandjob --settings DEFAULTS --settings FIXTURE`.
 bool AddPartitionDefaults(SchemeRules& rules, std::string& error) {
     const std::string defaults = std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/defaults/unused-partitions.txt";
+    for (int row = 1; row <= kPartitionRows; ++row) {
+        const std::string prefix = kPartitionPrefix + std::to_string(row) + " ";
+        int given = 0;
+        for (const char* field : {"Start", "End", "Length"}) given += int(rules.settings.count(prefix + field));
+        if (given == 1 || given == 2) {
+            error = "partition " + std::to_string(row) + " needs Start, End and Length, or none of them (unused)";
+            return false;
+        }
+    }
     nandjob::SettingsFileContent content;
     if (!nandjob::ReadSettingsFile(defaults, content, error)) return false;
     for (const auto& setting : content.numbers) rules.settings.insert(setting);
