@@ -3,19 +3,22 @@
 // and no socket is harmed silently.
 //
 // The registry itself names the schemes (a scheme registered later is picked
-// up without a change here). Each scheme runs a set of whole program jobs
-// (erase, blank check, program, verify, read) through nandjob's own job host
-// on four simulated sockets, with nandjob's default image, every page of
-// which names its image block and page. The cases draw factory bad blocks
-// and faults from a seed: bad blocks scattered within the scheme's limit and
-// one beyond it, runs of adjacent bad blocks, bad blocks at block 0 and at
-// the device end, a program and an erase failure, bit flips within and
-// beyond the verify limit, one empty socket, part of the image selected by
-// the host, a device stuck busy or answering a wrong ID; each case runs on
-// one of the three FPGA generations. What must come of each job is worked
-// out here from the fixture, independently of the scheme; the job is
-// then judged from its report, the device dumps, the read-back and the
-// host's and object pool's books (CaseCheck.cpp lists the invariants).
+// up without a change here); the build makes one ctest entry per fixture
+// file (conformance.scheme_<id>), and SchemeFixtures checks that fixtures and
+// registry match. Each scheme runs a set of whole program jobs (erase, blank
+// check, program, verify and, where it can find something, read) through
+// nandjob's own job host on four simulated sockets, with nandjob's default
+// image, every page of which names its image block and page, or the
+// fixture's own. The cases draw factory bad blocks and faults from a seed:
+// bad blocks scattered within the scheme's limit and one beyond it, runs of
+// adjacent bad blocks, bad blocks at block 0 and at the device end, a program
+// and an erase failure, bit flips within and beyond the verify limit, one
+// empty socket, part of the image selected by the host, a device stuck busy
+// or answering a wrong ID; each case runs on one of the three FPGA
+// generations. What must come of each job is worked out here from the
+// fixture alone, never from the scheme's code; the job is then judged from
+// its report, the device dumps, the read-back and the host's and object
+// pool's books (CaseCheck.cpp lists the invariants).
 //
 // Every failure names the scheme, the case, its seed and the nandjob
 // command line that runs the same job (with --out, for the dumps).
@@ -24,17 +27,27 @@
 // scheme (1 unless set), for a longer search; NANDMOD_CONFORMANCE_FIXTURES=DIR
 // reads the fixtures from DIR instead (to try a draft fixture).
 //
-// Fixtures: tests/conformance/fixtures/<id>.txt, one per registered scheme
-// (a registered scheme without one fails here). A fixture is a nandjob
-// settings file: NAME=VALUE lines (a value in double quotes is a text) are
-// the settings of a valid job for the scheme, "#" starts a comment, and
-// `nandjob --settings FILE` reads it as it stands. Lines that open with "#@"
-// are the harness's rules for the scheme, one a line:
-//   #@ placement one-to-one|skip|partitions
-//        where image block b belongs on a socket: block b whatever its state;
-//        the (b + 1)-th good block; or, for "QMP Partition N Start/End/
-//        Length" settings, the data blocks [Start, Start + Length) on the
-//        first good blocks of [Start, End], other image blocks unprogrammed
+// Fixtures: tests/conformance/fixtures/<id>.txt, one per registered scheme.
+// A fixture is a nandjob settings file: NAME=VALUE lines (a value in double
+// quotes is a text) are the settings of a valid job for the scheme, "#"
+// starts a comment, and `nandjob --settings FILE` reads it as it stands. A
+// fixture that gives "QMP Partition N" rows (or uses placement partitions)
+// gives only the rows it uses, each whole: the harness reads
+// tests/conformance/defaults/unused-partitions.txt (every row unused) first.
+// Lines that open with "#@" are the harness's rules for the scheme, one a
+// line:
+//   #@ placement one-to-one|skip|partitions|remap FIRST LAST
+//        where image block b belongs on a socket (skip unless given): block
+//        b whatever its state; the (b + 1)-th good block; for "QMP
+//        Partition N Start/End/Length" settings, the data blocks [Start,
+//        Start + Length) on the first good blocks of [Start, End], other
+//        image blocks unprogrammed, a range with more bad blocks than
+//        End - Start + 1 - Length failing the socket at power-up; remap:
+//        block b when that is good, otherwise a good block of [FIRST, LAST]
+//        that holds no other image block (range, goodness and uniqueness are
+//        checked, not which block), a socket with more bad user blocks
+//        (blocks below FIRST) than good blocks in the range failing at
+//        power-up. Placements are rows of one table (Layout.cpp).
 //   #@ max-bad N              more than N bad blocks on a socket fail it
 //   #@ block0-must-be-good    a bad block 0 fails the socket
 //   #@ writes-over-bad-blocks image data may land on factory-bad blocks
@@ -49,6 +62,30 @@
 //                             headers); they must stay off bad blocks and off
 //                             blocks that hold image data, and the image's
 //                             spare area is the scheme's
+//   #@ own-pages B[-B2]:P[-P2] ...
+//                             these pages of these image blocks are the
+//                             scheme's own (headers, list pages, patched boot
+//                             structures): they need not match the image,
+//                             need not be there and may share a device block
+//                             with image pages, but stay off bad blocks;
+//                             every other image page is checked as before
+//   #@ refuses-device CODE    every job ends in the module's error exit with
+//                             CODE, before any block is erased or programmed
+//                             (no device counts an erase or a program), with
+//                             every pool block and host buffer returned
+//   #@ image FILE             the jobs program FILE (device pages of 2112
+//                             bytes; a path relative to the fixture's folder)
+//   #@ image-blocks N         ... or nandjob's tagged image of N blocks
+//   #@ image-bytes B:P OFFSET HEX
+//                             with these bytes written over page P of block B
+//                             from byte OFFSET (of the page's 2112); the
+//                             harness writes a generated image to a file for
+//                             the command line. Without any of them the jobs
+//                             program nandjob's default image. An image page
+//                             is found on a device by its tag line or else by
+//                             its main area, so the image's pages should
+//                             differ from one another; erased image pages are
+//                             not looked for.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
