@@ -316,11 +316,12 @@ namespace {
 
 // Each kind of case, and whether its job ends with a read. The read (each
 // socket in turn, the others taken out) is the costliest operation of a
-// job; it runs where it can find what the verify cannot: image data moved
-// by bad blocks, a part selection, flipped bits. Where the layout is that
-// of another case (a clean device, one socket refused, failing or empty, a
-// failed program or erase, which leave the other sockets as scattered bad
-// blocks do), the verify covers it.
+// job, half its time; it runs where it can find what the verify cannot:
+// image data moved by bad blocks, a part selection, pages read with flipped
+// bits. Where the sockets that pass hold what another reading case holds
+// (a clean device; one socket refused, failing or empty, a failed program
+// or erase, bit flips beyond the limit, which leave the other sockets as
+// scattered bad blocks or flips within the limit do), the verify covers it.
 struct CaseKindRow {
     CaseKind kind;
     const char* name;
@@ -336,7 +337,7 @@ const CaseKindRow kCaseKinds[] = {
     {CaseKind::ProgramFailure, "program failure", false},
     {CaseKind::EraseFailure, "erase failure", false},
     {CaseKind::BitFlipsWithinLimit, "bit flips within the verify limit", true},
-    {CaseKind::BitFlipsBeyondLimit, "bit flips beyond the verify limit", true},
+    {CaseKind::BitFlipsBeyondLimit, "bit flips beyond the verify limit", false},
     {CaseKind::EmptySocket, "one empty socket", false},
     {CaseKind::PartialSelection, "part of the image selected", true},
     {CaseKind::FailingDevice, "a device stuck busy or answering a wrong ID", false},
