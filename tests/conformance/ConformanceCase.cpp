@@ -430,12 +430,13 @@ ConformanceCase MakeCaseWithBadBlocks(const SchemeRules& rules, u32 schemeId,
 std::string CommandLine(const ConformanceCase& c, const SchemeRules& rules) {
     std::ostringstream line;
     line << "nandjob --scheme " << c.schemeId;
-    std::string path = rules.path;
+    // Files of the source tree relative to it, as run from its top.
     const std::string root = std::string(NANDMOD_SOURCE_DIR) + "/";
-    if (path.rfind(root, 0) == 0) path = path.substr(root.size());
-    auto relative = [&](std::string file) { return file.rfind(root, 0) == 0 ? file.substr(root.size()) : file; };
+    auto relative = [&](const std::string& file) {
+        return file.rfind(root, 0) == 0 ? file.substr(root.size()) : file;
+    };
     for (const std::string& defaults : rules.defaultFiles) line << " --settings " << relative(defaults);
-    if (!rules.settings.empty() || !rules.stringSettings.empty()) line << " --settings " << path;
+    if (!rules.settings.empty() || !rules.stringSettings.empty()) line << " --settings " << relative(rules.path);
     if (!c.imageFile.empty()) line << " --image " << relative(c.imageFile);
     for (const auto& s : c.extraSettings) line << " --set '" << s.first << "=" << s.second << "'";
     const nandjob::JobOptions& o = c.options;

@@ -100,6 +100,10 @@
 #include "SchemeRules.h"
 
 namespace conformance {
+
+// How a failing scheme's case names its parameter.
+void PrintTo(const SchemeUnderTest& scheme, std::ostream* out) { *out << scheme.id << " \"" << scheme.name << "\""; }
+
 namespace {
 
 typedef SchemeUnderTest RegisteredScheme;
