@@ -3,7 +3,8 @@
 # errors), on this PC with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and as 32-bit big-endian PowerPC under qemu-ppc; runs the scheme fuzz target
 # for a short bounded time; then compiles the module once for the controller
-# board (real register access, no simulator).
+# board (real register access, no simulator); last runs the README's main job
+# (scripts/run-job.sh), as a newcomer would. Prints each step's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,20 +13,42 @@ scripts/setup.sh
 jobs=$(nproc)
 status=0
 
+# Every conformance scheme is a ctest entry of its own, so the entries spread
+# over all cores; one core more than there are keeps them busy while others
+# link or wait.
+ctest_jobs=$((jobs + 1))
+times=()
+
+# Notes a step's wall time: name, start (in $SECONDS), exit status.
+note_time() {
+  times+=("$(printf '%-10s %4d s%s' "$1" $((SECONDS - $2)) "$([ "$3" -eq 0 ] || echo '  FAILED')")")
+}
+
+# Runs "$@" as the step `name` and notes its time.
+timed() {
+  local name=$1; shift
+  local start=$SECONDS rc=0
+  "$@" || rc=$?
+  note_time "$name" "$start" "$rc"
+  return $rc
+}
+
 configure_and_test() {
   local name=$1; shift
   echo "=== $name"
   cmake -S "$root" -B "build/$name" "$@" >"build/$name.configure.log" 2>&1 || { cat "build/$name.configure.log"; return 1; }
   cmake --build "build/$name" -j "$jobs" >"build/$name.build.log" 2>&1 || { tail -n 60 "build/$name.build.log"; return 1; }
-  ctest --test-dir "build/$name" -j "$jobs" --output-on-failure
+  ctest --test-dir "build/$name" -j "$ctest_jobs" --output-on-failure
 }
 
 mkdir -p build
-configure_and_test pc -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
-configure_and_test sanitize -DCMAKE_BUILD_TYPE=Debug -DNANDMOD_SANITIZE=ON -DCMAKE_CXX_FLAGS=-O1 || status=1
-configure_and_test ppc -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+timed pc configure_and_test pc -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
+timed sanitize configure_and_test sanitize -DCMAKE_BUILD_TYPE=Debug -DNANDMOD_SANITIZE=ON -DCMAKE_CXX_FLAGS=-O1 || status=1
+timed ppc configure_and_test ppc -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/powerpc-linux-gnu.cmake" || status=1
 
+# The step sets status=1 on failure; it starts from 0 to tell its own.
+step_start=$SECONDS status_before=$status status=0
 echo "=== fuzz (short bounded run of the scheme fuzz target, clang with libFuzzer)"
 if CC=clang CXX=clang++ cmake -S "$root" -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNANDMOD_FUZZ=ON \
      >build/fuzz.configure.log 2>&1 &&
@@ -36,6 +59,11 @@ else
   status=1
 fi
 
+note_time fuzz "$step_start" $status
+status=$((status | status_before))
+
+# The step sets status=1 on failure; it starts from 0 to tell its own.
+step_start=$SECONDS status_before=$status status=0
 echo "=== board (module only, real register access)"
 if cmake -S "$root" -B build/board -DCMAKE_BUILD_TYPE=Release -DNANDMOD_BOARD=ON \
      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/powerpc-linux-gnu.cmake" >build/board.configure.log 2>&1 &&
@@ -46,5 +74,13 @@ else
   status=1
 fi
 
+note_time board "$step_start" $status
+status=$((status | status_before))
+
+echo "=== main job (scripts/run-job.sh, as the README gives it)"
+if timed main-job scripts/run-job.sh; then echo "main job: ok"; else status=1; fi
+
+echo "=== time per step"
+printf '%s\n' "${times[@]}"
 if [ $status -eq 0 ]; then echo "all configurations passed"; else echo "FAILED"; fi
 exit $status

@@ -6,11 +6,12 @@
 #include <set>
 #include <sstream>
 
-#include "DefaultImage.h"
 #include "DeviceGeometry.h"
 #include "JobHost.h"
 #include "JobRunner.h"
 #include "LM_Phapi.h"
+#include "NandDevice.h"
+#include "NandFpga.h"
 #include "SimProgrammer.h"
 
 namespace conformance {
@@ -21,8 +22,6 @@ using nandjob::kPageBytes;
 using nandjob::kPagesPerBlock;
 
 constexpr size_t kMostFindingsPerSocket = 6;
-// The error exit of a power-up whose bad-block checks leave no socket.
-constexpr u32 kNoSocketLeftError = 553;
 
 struct Findings {
     std::vector<std::string> lines;
@@ -32,23 +31,6 @@ struct Findings {
 std::string Where(u32 block, u32 page) { return "block " + std::to_string(block) + " page " + std::to_string(page); }
 
 u32 Bit(int hostSocket) { return 1u << (4 - hostSocket); }
-
-// The image block and page a page names, when it is one of the image's.
-bool NamedImagePage(const std::vector<u8>& bytes, u32& block, u32& page) {
-    char text[64] = {};
-    std::copy(bytes.begin(), bytes.begin() + sizeof text - 1, text);
-    unsigned b = 0, p = 0;
-    if (std::sscanf(text, "nandjob default image: block %u page %u", &b, &p) != 2) return false;
-    block = b;
-    page = p;
-    return true;
-}
-
-std::vector<u8> ImagePage(u32 block, u32 page) {
-    std::vector<u8> bytes(kPageBytes);
-    nandjob::DefaultImagePage(block, page, bytes.data());
-    return bytes;
-}
 
 // Only bad-block marks (bytes 0x00 in an otherwise erased page) or, where the
 // scheme fills bad blocks, zeros.
@@ -84,8 +66,9 @@ void CheckJobOutcome(const ConformanceCase& c, const nandjob::JobResult& result,
     int expectedExit = c.expectErrorExit ? nandjob::kExitErrorExit : anyFails ? nandjob::kExitFailed : nandjob::kExitPass;
     if (result.exitStatus != expectedExit)
         f.Add("job ended with exit status " + std::to_string(result.exitStatus) + " (" + result.message +
-              "), expected " + std::to_string(expectedExit));
-    if (result.hasError && !(c.expectErrorExit && result.error.code == kNoSocketLeftError))
+              "), expected " + std::to_string(expectedExit) +
+              (c.expectErrorExit ? " (the error exit with code " + std::to_string(c.expectErrorCode) + ")" : ""));
+    if (result.hasError && !(c.expectErrorExit && result.error.code == c.expectErrorCode))
         f.Add("the module took its error exit: code " + std::to_string(result.error.code) + " at " +
               result.error.file + ":" + std::to_string(result.error.line) + " \"" + result.error.message + "\"");
     if (c.expectErrorExit) return;
@@ -114,8 +97,24 @@ void CheckJobOutcome(const ConformanceCase& c, const nandjob::JobResult& result,
     }
 }
 
+// Where image block `ib` page `ip` belongs, in words.
+std::string Expected(const SocketLayout& layout, u32 ib, u32 ip) {
+    u32 block = layout.target.at(ib);
+    if (block != kAnyInRange) return "device " + Where(block, ip);
+    return "page " + std::to_string(ip) + " of a good block in " + std::to_string(layout.rangeFirst) + "-" +
+           std::to_string(layout.rangeLast) + " that holds no other image block";
+}
+
+// A page of the scheme's own stands where one of the fixture's own-pages
+// belongs: page `p` of the device block of an image block it names.
+bool OwnPageAt(const SocketLayout& layout, const SchemeRules& rules, u32 block, u32 p) {
+    for (const auto& t : layout.target)
+        if (rules.OwnPage(t.first, p) && layout.Fits(t.first, block)) return true;
+    return false;
+}
+
 // The socket's device contents, page by page.
-void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, int s, bool failed,
+void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image, int s, bool failed,
                  const std::vector<nandjob::DumpedPage>& dump, Findings& f) {
     const std::string socket = "socket " + std::to_string(s) + ": ";
     const SocketLayout& layout = c.layouts.at(s);
@@ -135,38 +134,40 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, int s, bool
         furtherPages[block] = 0;
         if (furtherPages.size() <= kMostFindingsPerSocket) f.Add(socket + line);
     };
-    std::map<u32, std::set<u32>> imageBlocksOf;  // device block -> image blocks found in it
-    std::set<u32> ownPageBlocks;                 // device blocks holding pages the scheme built
+    std::map<u32, std::set<u32>> imageBlocksOf;   // device block -> image blocks found in it
+    std::map<u32, std::set<u32>> deviceBlocksOf;  // image block -> device blocks it was found in
+    std::set<u32> ownPageBlocks;                  // device blocks holding pages the scheme built
     std::map<u32, const std::vector<u8>*> stored;
     for (const nandjob::DumpedPage& page : dump) {
         u32 block = page.page / kPagesPerBlock, p = page.page % kPagesPerBlock;
         stored[page.page] = &page.bytes;
         u32 ib = 0, ip = 0;
-        bool image = NamedImagePage(page.bytes, ib, ip);
+        // An own page is the scheme's even where it kept the image's bytes.
+        bool isImage = image.Find(page.bytes.data(), ib, ip) && !rules.OwnPage(ib, ip);
         bool markOrZero = IsMarkOrZeroPage(page.bytes, rules.zeroFillsBadBlocks);
         if (bad.count(block) && !rules.writesOverBadBlocks && !markOrZero) {
             addAt(block, "factory-bad " + Where(block, p) + " was programmed" +
-                (image ? " with image " + Where(ib, ip) : std::string(" with data of the scheme's own")));
+                (isImage ? " with image " + Where(ib, ip) : std::string(" with data of the scheme's own")));
             continue;
         }
-        if (image) {
+        if (isImage) {
             imageBlocksOf[block].insert(ib);
-            auto t = layout.target.find(ib);
-            if (t == layout.target.end())
+            deviceBlocksOf[ib].insert(block);
+            if (!layout.target.count(ib))
                 addAt(block, "image " + Where(ib, ip) + " is at device " + Where(block, p) +
                     ", but the job must not program that image block");
-            else if (t->second != block || ip != p)
-                addAt(block, "image " + Where(ib, ip) + " is at device " + Where(block, p) + ", expected device " +
-                    Where(t->second, ip));
+            else if (!layout.Fits(ib, block) || ip != p)
+                addAt(block, "image " + Where(ib, ip) + " is at device " + Where(block, p) + ", expected " +
+                    Expected(layout, ib, ip));
             else {
-                std::vector<u8> want = ImagePage(ib, ip);
                 size_t compared = rules.buildsOwnPages ? kMainBytes : kPageBytes;
-                if (!std::equal(want.begin(), want.begin() + long(compared), page.bytes.begin()))
+                if (!std::equal(page.bytes.begin(), page.bytes.begin() + long(compared), image.Page(ib, ip)))
                     addAt(block, "image " + Where(ib, ip) + " at device " + Where(block, p) + " differs from the image");
             }
             continue;
         }
         if (bad.count(block) && markOrZero) continue;  // the maker's marks (and zero fill)
+        if (OwnPageAt(layout, rules, block, p)) continue;
         if (rules.buildsOwnPages) {
             if (bad.count(block)) addAt(block, "a page of the scheme's own is on factory-bad " + Where(block, p));
             ownPageBlocks.insert(block);
@@ -186,23 +187,38 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, int s, bool
         if (held.second.size() > 1)
             add("device block " + std::to_string(held.first) + " holds pages of " + std::to_string(held.second.size()) +
                 " image blocks");
+    for (const auto& spread : deviceBlocksOf)
+        if (spread.second.size() > 1)
+            add("image block " + std::to_string(spread.first) + " is found in " +
+                std::to_string(spread.second.size()) + " device blocks");
     for (u32 block : ownPageBlocks)
         if (imageBlocksOf.count(block))
             add("device block " + std::to_string(block) + " holds image data and pages of the scheme's own");
 
     // A socket the job failed, as expected or not, owes no complete image.
     if (e.fails || failed) return;
-    for (const auto& t : layout.target)
+    for (const auto& t : layout.target) {
+        u32 device = t.second;
+        if (device == kAnyInRange) {
+            auto found = deviceBlocksOf.find(t.first);
+            if (found == deviceBlocksOf.end()) {
+                add("image block " + std::to_string(t.first) + " is missing: expected on " + Expected(layout, t.first, 0));
+                continue;
+            }
+            device = *found->second.begin();
+        }
         for (u32 p = 0; p < kPagesPerBlock; ++p)
-            if (!stored.count(t.second * kPagesPerBlock + p)) {
-                add("image " + Where(t.first, p) + " is missing from device " + Where(t.second, p));
+            if (!image.Erased(t.first, p) && !rules.OwnPage(t.first, p) && !stored.count(device * kPagesPerBlock + p)) {
+                add("image " + Where(t.first, p) + " is missing from device " + Where(device, p));
                 break;
             }
+    }
 }
 
 // What the host read back from the socket: the image of every block the job
 // programmed, within the bits the device flips on reading.
-void CheckReadBack(const ConformanceCase& c, int s, const nandjob::JobResult& result, Findings& f) {
+void CheckReadBack(const ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image, int s,
+                   const nandjob::JobResult& result, Findings& f) {
     const std::string socket = "socket " + std::to_string(s) + ": ";
     auto read = result.readBack.find(s);
     if (read == result.readBack.end()) {
@@ -217,13 +233,13 @@ void CheckReadBack(const ConformanceCase& c, int s, const nandjob::JobResult& re
     const u32 last = c.options.hasBlockRange ? c.options.lastBlock : 0xFFFFFFFFu;
     for (const auto& t : c.layouts.at(s).target)
         for (u32 p = 0; p < kPagesPerBlock && t.first >= first && t.first <= last; ++p) {
+            if (rules.OwnPage(t.first, p)) continue;
             size_t at = (size_t(t.first - first) * kPagesPerBlock + p) * kPageBytes;
             if (at + kPageBytes > read->second.size()) {
                 f.Add(socket + "read-back ends before image " + Where(t.first, p));
                 return;
             }
-            std::vector<u8> want = ImagePage(t.first, p);
-            u32 bits = DifferingBits(want.data(), read->second.data() + at, kPageBytes);
+            u32 bits = DifferingBits(image.Page(t.first, p), read->second.data() + at, kPageBytes);
             if (bits > tolerated) {
                 f.Add(socket + "read-back of image " + Where(t.first, p) + " differs in " + std::to_string(bits) +
                       " bits");
@@ -247,21 +263,36 @@ void CheckBooks(sim::SimProgrammer* programmer, const nandjob::JobResult& result
         f.Add(std::to_string(LM_Phapi::AlignedBufLiveCount()) + " object-pool blocks not returned");
 }
 
+// A refusal comes before any block is erased or programmed.
+void CheckNothingWritten(const ConformanceCase& c, sim::SimProgrammer* programmer, Findings& f) {
+    if (!programmer) return;
+    for (int s : c.options.sockets) {
+        const sim::NandDevice* device = programmer->Fpga().Device(4 - s);
+        if (!device) continue;
+        const sim::NandDevice::Counters& done = device->Stats();
+        if (done.erases || done.programs)
+            f.Add("socket " + std::to_string(s) + ": the scheme refused the device after " +
+                  std::to_string(done.erases) + " block erases and " + std::to_string(done.programs) +
+                  " page programs");
+    }
+}
+
 }  // namespace
 
-std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules& rules) {
+std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image) {
     Findings f;
-    std::vector<u8> image;
+    std::vector<u8> bytes;
     u64 givenBytes = 0;
     std::string error;
-    if (!nandjob::LoadJobImage(c.options, image, givenBytes, error)) {
+    if (!nandjob::LoadJobImage(c.options, bytes, givenBytes, error)) {
         f.Add("the job's image: " + error);
         return f.lines;
     }
-    nandjob::JobHost job(c.options, std::move(image), givenBytes);
+    nandjob::JobHost job(c.options, std::move(bytes), givenBytes);
     nandjob::JobResult result = job.Run(nullptr, true);
     CheckBooks(sim::SimProgrammer::Current(), result, f);
     CheckJobOutcome(c, result, f);
+    if (rules.refusesDevice) CheckNothingWritten(c, sim::SimProgrammer::Current(), f);
     if (c.expectErrorExit) return f.lines;
 
     bool read = false;
@@ -277,8 +308,8 @@ std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules
             continue;
         }
         bool failed = result.sockets[s - 1].failed;
-        CheckDevice(c, rules, s, failed, dump->second, f);
-        if (read && !c.expect[s].fails && !failed) CheckReadBack(c, s, result, f);
+        CheckDevice(c, rules, image, s, failed, dump->second, f);
+        if (read && !c.expect[s].fails && !failed) CheckReadBack(c, rules, image, s, result, f);
     }
     return f.lines;
 }

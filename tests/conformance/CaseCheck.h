@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "ConformanceCase.h"
+#include "FixtureImage.h"
 #include "SchemeRules.h"
 
 namespace conformance {
 
 // Every broken invariant of the case, one line each; empty when it held.
-std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules& rules);
+std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image);
 
 }  // namespace conformance

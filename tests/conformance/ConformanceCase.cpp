@@ -1,6 +1,7 @@
 #include "ConformanceCase.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -13,6 +14,8 @@ using nandjob::Operation;
 constexpr u32 kOpId = 0, kOpErase = 2, kOpProgram = 3, kOpVerify = 5, kOpRead = 6;
 
 constexpr u32 kLastBlock = kDeviceBlocks - 1;
+// The error exit of a power-up whose bad-block checks leave no socket.
+constexpr u32 kNoSocketLeftError = 553;
 
 // splitmix64: the same numbers on every host, whatever its standard library.
 class Rng {
@@ -54,18 +57,19 @@ u32 NearZoneEnd(const SchemeRules& rules, u32 imageBlocks) {
 BlockSet WithinLimit(Rng& rng, const SchemeRules& rules, u32 imageBlocks, bool full) {
     BlockSet bad;
     const u32 lowest = 1;  // block 0 has rules of its own
-    if (rules.placement == Placement::Partitions) {
+    const std::vector<BadZone> zones = rules.placement->tolerated(rules, imageBlocks);
+    if (!zones.empty()) {
         u32 budget = rules.maxBad ? rules.maxBad : 20;
-        for (const PartitionRange& part : rules.partitions) {
-            u32 reserve = part.end - part.start + 1 - part.length;
-            u32 count = std::min(full ? reserve : rng.Between(0, reserve), budget);
-            AddDistinct(rng, bad, std::max(part.start, lowest), part.end, count);
+        u32 lastEnd = 0;
+        for (const BadZone& zone : zones) {
+            u32 count = std::min(full ? zone.count : rng.Between(0, zone.count), budget);
+            AddDistinct(rng, bad, std::max(zone.first, lowest), zone.last, count);
             budget -= std::min(budget, count);
+            lastEnd = std::max(lastEnd, zone.last);
         }
-        // Elsewhere bad blocks only matter to the list limit; a partition's
-        // range is left as it is.
+        // Elsewhere bad blocks only matter to the list limit; the zones are
+        // left as they are.
         u32 outside = full ? budget : rng.Between(0, budget);
-        u32 lastEnd = rules.partitions.empty() ? 0 : rules.partitions.back().end;
         if (lastEnd + 1 < kLastBlock) AddDistinct(rng, bad, lastEnd + 1, kLastBlock, outside);
         return bad;
     }
@@ -78,14 +82,13 @@ BlockSet WithinLimit(Rng& rng, const SchemeRules& rules, u32 imageBlocks, bool f
 
 // One bad block more than the scheme allows, on top of a full allowance.
 BlockSet BeyondLimit(Rng& rng, const SchemeRules& rules, u32 imageBlocks) {
-    if (rules.placement == Placement::Partitions && !rules.partitions.empty()) {
-        const PartitionRange& part = rules.partitions[rng.Between(0, u32(rules.partitions.size()) - 1)];
-        BlockSet bad;
-        u32 reserve = part.end - part.start + 1 - part.length;
-        AddDistinct(rng, bad, std::max(part.start, 1u), part.end, reserve + 1);
+    const std::vector<std::vector<BadZone>> ways = rules.placement->beyond(rules, imageBlocks);
+    BlockSet bad;
+    if (!ways.empty()) {
+        for (const BadZone& zone : ways[rng.Between(0, u32(ways.size()) - 1)])
+            AddDistinct(rng, bad, std::max(zone.first, 1u), zone.last, zone.count);
         return bad;
     }
-    BlockSet bad;
     u32 count = rules.maxBad ? rules.maxBad + 1 : 40;
     AddDistinct(rng, bad, 1, NearZoneEnd(rules, imageBlocks), count / 2);
     AddDistinct(rng, bad, 1, kLastBlock, count - u32(bad.size()));
@@ -95,10 +98,11 @@ BlockSet BeyondLimit(Rng& rng, const SchemeRules& rules, u32 imageBlocks) {
 BlockSet AdjacentRun(Rng& rng, const SchemeRules& rules, u32 imageBlocks) {
     u32 length = rng.Between(2, 5);
     u32 lo = 1, hi = NearZoneEnd(rules, imageBlocks);
-    if (rules.placement == Placement::Partitions && !rules.partitions.empty()) {
-        const PartitionRange& part = rules.partitions[rng.Between(0, u32(rules.partitions.size()) - 1)];
-        lo = std::max(part.start, 1u);
-        hi = part.end;
+    const std::vector<BadZone> zones = rules.placement->tolerated(rules, imageBlocks);
+    if (!zones.empty()) {
+        const BadZone& zone = zones[rng.Between(0, u32(zones.size()) - 1)];
+        lo = std::max(zone.first, 1u);
+        hi = zone.last;
     }
     u32 first = rng.Between(lo, hi >= length ? hi - length + 1 : lo);
     BlockSet bad;
@@ -106,13 +110,15 @@ BlockSet AdjacentRun(Rng& rng, const SchemeRules& rules, u32 imageBlocks) {
     return bad;
 }
 
-// A good block the job never programs on the socket.
+// A good block the job never programs on the socket (nor a block of a
+// range where the scheme may put image data).
 u32 UnusedGoodBlock(Rng& rng, const BlockSet& bad, const SocketLayout& layout) {
     std::set<u32> used;
     for (const auto& t : layout.target) used.insert(t.second);
     for (;;) {
         u32 b = rng.Between(64, kLastBlock);
-        if (!bad.count(b) && !used.count(b)) return b;
+        bool inRange = layout.rangeLast && b >= layout.rangeFirst && b <= layout.rangeLast;
+        if (!bad.count(b) && !used.count(b) && !inRange) return b;
     }
 }
 
@@ -221,12 +227,13 @@ void DrawFaults(ConformanceCase& c, const SchemeRules& rules, Rng& rng, u32 imag
         case CaseKind::ProgramFailure: {
             withinEverywhere();
             ComputeLayouts(c, rules, imageBlocks);
+            // A block the image must land on (not one of a range).
             auto failTarget = [&](int s) {
-                const SocketLayout& layout = c.layouts[s];
-                if (layout.target.empty()) return;
-                auto it = layout.target.begin();
-                std::advance(it, long(rng.Between(0, u32(layout.target.size()) - 1)));
-                c.options.failProgram.push_back({s, it->second});
+                std::vector<u32> known;
+                for (const auto& t : c.layouts[s].target)
+                    if (t.second != kAnyInRange) known.push_back(t.second);
+                if (known.empty()) return;
+                c.options.failProgram.push_back({s, known[rng.Between(0, u32(known.size()) - 1)]});
             };
             failTarget(x);
             c.options.failProgram.push_back({y, UnusedGoodBlock(rng, BadOf(c, y), c.layouts[y])});
@@ -305,58 +312,86 @@ void DrawFaults(ConformanceCase& c, const SchemeRules& rules, Rng& rng, u32 imag
 
 }  // namespace
 
+namespace {
+
+// Each kind of case, and whether its job ends with a read. The read (each
+// socket in turn, the others taken out) is the costliest operation of a
+// job, half its time; it runs where it can find what the verify cannot:
+// image data moved by bad blocks, a part selection, pages read with flipped
+// bits. Where the sockets that pass hold what another reading case holds
+// (a clean device; one socket refused, failing or empty, a failed program
+// or erase, bit flips beyond the limit, which leave the other sockets as
+// scattered bad blocks or flips within the limit do), the verify covers it.
+struct CaseKindRow {
+    CaseKind kind;
+    const char* name;
+    bool reads;
+};
+
+const CaseKindRow kCaseKinds[] = {
+    {CaseKind::Clean, "clean devices", false},
+    {CaseKind::ScatteredWithinLimit, "scattered bad blocks within the limit", true},
+    {CaseKind::OneBeyondLimit, "one bad block beyond the limit", false},
+    {CaseKind::AdjacentRuns, "runs of adjacent bad blocks", true},
+    {CaseKind::FirstAndLastBlocks, "bad blocks at block 0 and the device end", true},
+    {CaseKind::ProgramFailure, "program failure", false},
+    {CaseKind::EraseFailure, "erase failure", false},
+    {CaseKind::BitFlipsWithinLimit, "bit flips within the verify limit", true},
+    {CaseKind::BitFlipsBeyondLimit, "bit flips beyond the verify limit", false},
+    {CaseKind::EmptySocket, "one empty socket", false},
+    {CaseKind::PartialSelection, "part of the image selected", true},
+    {CaseKind::FailingDevice, "a device stuck busy or answering a wrong ID", false},
+};
+
+const CaseKindRow& RowOf(CaseKind kind) {
+    for (const CaseKindRow& row : kCaseKinds)
+        if (row.kind == kind) return row;
+    return kCaseKinds[0];
+}
+
+}  // namespace
+
 const std::vector<CaseKind>& AllCaseKinds() {
-    static const std::vector<CaseKind> kinds = {
-        CaseKind::Clean,           CaseKind::ScatteredWithinLimit, CaseKind::OneBeyondLimit,
-        CaseKind::AdjacentRuns,    CaseKind::FirstAndLastBlocks,   CaseKind::ProgramFailure,
-        CaseKind::EraseFailure,    CaseKind::BitFlipsWithinLimit,  CaseKind::BitFlipsBeyondLimit,
-        CaseKind::EmptySocket,     CaseKind::PartialSelection,     CaseKind::FailingDevice,
-    };
+    static const std::vector<CaseKind> kinds = [] {
+        std::vector<CaseKind> all;
+        for (const CaseKindRow& row : kCaseKinds) all.push_back(row.kind);
+        return all;
+    }();
     return kinds;
 }
 
-const char* CaseKindName(CaseKind kind) {
-    switch (kind) {
-        case CaseKind::Clean: return "clean devices";
-        case CaseKind::ScatteredWithinLimit: return "scattered bad blocks within the limit";
-        case CaseKind::OneBeyondLimit: return "one bad block beyond the limit";
-        case CaseKind::AdjacentRuns: return "runs of adjacent bad blocks";
-        case CaseKind::FirstAndLastBlocks: return "bad blocks at block 0 and the device end";
-        case CaseKind::ProgramFailure: return "program failure";
-        case CaseKind::EraseFailure: return "erase failure";
-        case CaseKind::BitFlipsWithinLimit: return "bit flips within the verify limit";
-        case CaseKind::BitFlipsBeyondLimit: return "bit flips beyond the verify limit";
-        case CaseKind::EmptySocket: return "one empty socket";
-        case CaseKind::PartialSelection: return "part of the image selected";
-        case CaseKind::FailingDevice: return "a device stuck busy or answering a wrong ID";
-    }
-    return "?";
-}
+const char* CaseKindName(CaseKind kind) { return RowOf(kind).name; }
 
-ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u64 seed, u32 imageBlocks) {
+namespace {
+
+ConformanceCase NewCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u64 seed, const FixtureImage& image) {
     ConformanceCase c;
     c.kind = kind;
     c.seed = seed;
     c.schemeId = schemeId;
-    Rng rng(seed);
     c.options.quiet = true;
     c.options.settings = rules.settings;
     c.options.stringSettings = rules.stringSettings;
-    bool reads = kind != CaseKind::BitFlipsWithinLimit && kind != CaseKind::BitFlipsBeyondLimit;
+    if (!image.IsDefault()) {
+        c.options.hasImageData = true;
+        c.options.imageData = image.Bytes();
+        c.imageFile = image.File();
+    }
     // Flipped bits would fail the blank check before the verify is reached.
-    if (reads)
-        c.options.operations = {Operation::Erase, Operation::Blank, Operation::Program, Operation::Verify,
-                                Operation::Read};
-    else
-        c.options.operations = {Operation::Erase, Operation::Program, Operation::Verify, Operation::Read};
-    DrawFaults(c, rules, rng, imageBlocks);
-    // Each case runs on one of the FPGA generations, so every program and
-    // verify path meets every scheme.
-    const nandjob::FpgaKind fpgas[] = {nandjob::FpgaKind::Standard, nandjob::FpgaKind::Fast,
-                                       nandjob::FpgaKind::Stream};
-    c.options.fpga = fpgas[rng.Between(0, 2)];
+    bool flips = kind == CaseKind::BitFlipsWithinLimit || kind == CaseKind::BitFlipsBeyondLimit;
+    c.options.operations = {Operation::Erase};
+    if (!flips) c.options.operations.push_back(Operation::Blank);
+    c.options.operations.push_back(Operation::Program);
+    c.options.operations.push_back(Operation::Verify);
+    if (RowOf(kind).reads) c.options.operations.push_back(Operation::Read);
+    return c;
+}
+
+// The settings, the layouts and what must come of each socket, once the
+// case's faults are drawn.
+void CompleteCase(ConformanceCase& c, const SchemeRules& rules, u32 imageBlocks) {
     for (const auto& s : c.extraSettings) c.options.settings[s.first] = s.second;
-    c.options.settings[nandjob::kSchemeSetting] = schemeId;
+    c.options.settings[nandjob::kSchemeSetting] = c.schemeId;
     ComputeLayouts(c, rules, imageBlocks);
 
     bool anyLeft = false;
@@ -365,17 +400,44 @@ ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, 
         bool deviceFails = c.options.stuckBusy.count(socket) || c.options.wrongId.count(socket);
         anyLeft |= c.expect[socket].present && !deviceFails && !c.layouts[socket].refusedByListChecks;
     }
-    c.expectErrorExit = !anyLeft;
+    c.expectErrorExit = !anyLeft || rules.refusesDevice;
+    c.expectErrorCode = rules.refusesDevice ? rules.refusalCode : kNoSocketLeftError;
+}
+
+}  // namespace
+
+ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u64 seed, const FixtureImage& image) {
+    ConformanceCase c = NewCase(rules, schemeId, kind, seed, image);
+    Rng rng(seed);
+    DrawFaults(c, rules, rng, image.Blocks());
+    // Each case runs on one of the FPGA generations, so every program and
+    // verify path meets every scheme.
+    const nandjob::FpgaKind fpgas[] = {nandjob::FpgaKind::Standard, nandjob::FpgaKind::Fast,
+                                       nandjob::FpgaKind::Stream};
+    c.options.fpga = fpgas[rng.Between(0, 2)];
+    CompleteCase(c, rules, image.Blocks());
+    return c;
+}
+
+ConformanceCase MakeCaseWithBadBlocks(const SchemeRules& rules, u32 schemeId,
+                                      const std::map<int, std::vector<u32>>& bad, const FixtureImage& image) {
+    ConformanceCase c = NewCase(rules, schemeId, CaseKind::Clean, 0, image);
+    c.options.badBlocks = bad;
+    CompleteCase(c, rules, image.Blocks());
     return c;
 }
 
 std::string CommandLine(const ConformanceCase& c, const SchemeRules& rules) {
     std::ostringstream line;
     line << "nandjob --scheme " << c.schemeId;
-    std::string path = rules.path;
+    // Files of the source tree relative to it, as run from its top.
     const std::string root = std::string(NANDMOD_SOURCE_DIR) + "/";
-    if (path.rfind(root, 0) == 0) path = path.substr(root.size());
-    if (!rules.settings.empty() || !rules.stringSettings.empty()) line << " --settings " << path;
+    auto relative = [&](const std::string& file) {
+        return file.rfind(root, 0) == 0 ? file.substr(root.size()) : file;
+    };
+    for (const std::string& defaults : rules.defaultFiles) line << " --settings " << relative(defaults);
+    if (!rules.settings.empty() || !rules.stringSettings.empty()) line << " --settings " << relative(rules.path);
+    if (!c.imageFile.empty()) line << " --image " << relative(c.imageFile);
     for (const auto& s : c.extraSettings) line << " --set '" << s.first << "=" << s.second << "'";
     const nandjob::JobOptions& o = c.options;
     if (o.sockets.size() != 4) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureImage.h"
 #include "JobOptions.h"
 #include "Layout.h"
 #include "SchemeRules.h"
@@ -53,14 +54,21 @@ struct ConformanceCase {
     // Host socket 1-4 -> the layout the harness expects there.
     std::map<int, SocketLayout> layouts;
     SocketExpectation expect[5];  // by host socket number, [0] unused
-    // Every present socket refused by the shared bad-block list checks: the
-    // engine's error exit.
+    // The module's error exit, with this code: every present socket refused
+    // by the shared bad-block list checks (553), or a scheme that refuses
+    // the device (its code).
     bool expectErrorExit = false;
+    u32 expectErrorCode = 0;
+    // The job runs with the fixture's image (nandjob's default image: none).
+    std::string imageFile;
 };
 
-// Builds the case of `kind` for the scheme from `seed`; the image is
-// nandjob's default one of `imageBlocks` blocks.
-ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u64 seed, u32 imageBlocks);
+// Builds the case of `kind` for the scheme from `seed`.
+ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u64 seed, const FixtureImage& image);
+
+// A clean-device case with these factory bad blocks (host socket -> blocks).
+ConformanceCase MakeCaseWithBadBlocks(const SchemeRules& rules, u32 schemeId,
+                                      const std::map<int, std::vector<u32>>& bad, const FixtureImage& image);
 
 // The nandjob command line that runs the same job.
 std::string CommandLine(const ConformanceCase& c, const SchemeRules& rules);

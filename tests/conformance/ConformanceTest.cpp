@@ -3,19 +3,22 @@
 // and no socket is harmed silently.
 //
 // The registry itself names the schemes (a scheme registered later is picked
-// up without a change here). Each scheme runs a set of whole program jobs
-// (erase, blank check, program, verify, read) through nandjob's own job host
-// on four simulated sockets, with nandjob's default image, every page of
-// which names its image block and page. The cases draw factory bad blocks
-// and faults from a seed: bad blocks scattered within the scheme's limit and
-// one beyond it, runs of adjacent bad blocks, bad blocks at block 0 and at
-// the device end, a program and an erase failure, bit flips within and
-// beyond the verify limit, one empty socket, part of the image selected by
-// the host, a device stuck busy or answering a wrong ID; each case runs on
-// one of the three FPGA generations. What must come of each job is worked
-// out here from the fixture, independently of the scheme; the job is
-// then judged from its report, the device dumps, the read-back and the
-// host's and object pool's books (CaseCheck.cpp lists the invariants).
+// up without a change here); the build makes one ctest entry per fixture
+// file (conformance.scheme_<id>), and SchemeFixtures checks that fixtures and
+// registry match. Each scheme runs a set of whole program jobs (erase, blank
+// check, program, verify and, where it can find something, read) through
+// nandjob's own job host on four simulated sockets, with nandjob's default
+// image, every page of which names its image block and page, or the
+// fixture's own. The cases draw factory bad blocks and faults from a seed:
+// bad blocks scattered within the scheme's limit and one beyond it, runs of
+// adjacent bad blocks, bad blocks at block 0 and at the device end, a program
+// and an erase failure, bit flips within and beyond the verify limit, one
+// empty socket, part of the image selected by the host, a device stuck busy
+// or answering a wrong ID; each case runs on one of the three FPGA
+// generations. What must come of each job is worked out here from the
+// fixture alone, never from the scheme's code; the job is then judged from
+// its report, the device dumps, the read-back and the host's and object
+// pool's books (CaseCheck.cpp lists the invariants).
 //
 // Every failure names the scheme, the case, its seed and the nandjob
 // command line that runs the same job (with --out, for the dumps).
@@ -24,17 +27,27 @@
 // scheme (1 unless set), for a longer search; NANDMOD_CONFORMANCE_FIXTURES=DIR
 // reads the fixtures from DIR instead (to try a draft fixture).
 //
-// Fixtures: tests/conformance/fixtures/<id>.txt, one per registered scheme
-// (a registered scheme without one fails here). A fixture is a nandjob
-// settings file: NAME=VALUE lines (a value in double quotes is a text) are
-// the settings of a valid job for the scheme, "#" starts a comment, and
-// `nandjob --settings FILE` reads it as it stands. Lines that open with "#@"
-// are the harness's rules for the scheme, one a line:
-//   #@ placement one-to-one|skip|partitions
-//        where image block b belongs on a socket: block b whatever its state;
-//        the (b + 1)-th good block; or, for "QMP Partition N Start/End/
-//        Length" settings, the data blocks [Start, Start + Length) on the
-//        first good blocks of [Start, End], other image blocks unprogrammed
+// Fixtures: tests/conformance/fixtures/<id>.txt, one per registered scheme.
+// A fixture is a nandjob settings file: NAME=VALUE lines (a value in double
+// quotes is a text) are the settings of a valid job for the scheme, "#"
+// starts a comment, and `nandjob --settings FILE` reads it as it stands. A
+// fixture that gives "QMP Partition N" rows (or uses placement partitions)
+// gives only the rows it uses, each whole: the harness reads
+// tests/conformance/defaults/unused-partitions.txt (every row unused) first.
+// Lines that open with "#@" are the harness's rules for the scheme, one a
+// line:
+//   #@ placement one-to-one|skip|partitions|remap FIRST LAST
+//        where image block b belongs on a socket (skip unless given): block
+//        b whatever its state; the (b + 1)-th good block; for "QMP
+//        Partition N Start/End/Length" settings, the data blocks [Start,
+//        Start + Length) on the first good blocks of [Start, End], other
+//        image blocks unprogrammed, a range with more bad blocks than
+//        End - Start + 1 - Length failing the socket at power-up; remap:
+//        block b when that is good, otherwise a good block of [FIRST, LAST]
+//        that holds no other image block (range, goodness and uniqueness are
+//        checked, not which block), a socket with more bad user blocks
+//        (blocks below FIRST) than good blocks in the range failing at
+//        power-up. Placements are rows of one table (Layout.cpp).
 //   #@ max-bad N              more than N bad blocks on a socket fail it
 //   #@ block0-must-be-good    a bad block 0 fails the socket
 //   #@ writes-over-bad-blocks image data may land on factory-bad blocks
@@ -49,27 +62,51 @@
 //                             headers); they must stay off bad blocks and off
 //                             blocks that hold image data, and the image's
 //                             spare area is the scheme's
+//   #@ own-pages B[-B2]:P[-P2] ...
+//                             these pages of these image blocks are the
+//                             scheme's own (headers, list pages, patched boot
+//                             structures): they need not match the image,
+//                             need not be there and may share a device block
+//                             with image pages, but stay off bad blocks;
+//                             every other image page is checked as before
+//   #@ refuses-device CODE    every job ends in the module's error exit with
+//                             CODE, before any block is erased or programmed
+//                             (no device counts an erase or a program), with
+//                             every pool block and host buffer returned
+//   #@ image FILE             the jobs program FILE (device pages of 2112
+//                             bytes; a path relative to the fixture's folder)
+//   #@ image-blocks N         ... or nandjob's tagged image of N blocks
+//   #@ image-bytes B:P OFFSET HEX
+//                             with these bytes written over page P of block B
+//                             from byte OFFSET (of the page's 2112); the
+//                             harness writes a generated image to a file for
+//                             the command line. Without any of them the jobs
+//                             program nandjob's default image. An image page
+//                             is found on a device by its tag line or else by
+//                             its main area, so the image's pages should
+//                             differ from one another; erased image pages are
+//                             not looked for.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "BadBlockMgr.h"
-#include "CaseCheck.h"
-#include "ConformanceCase.h"
-#include "DefaultImage.h"
+#include "SchemeCases.h"
 #include "SchemeRules.h"
 
 namespace conformance {
+
+// How a failing scheme's case names its parameter.
+void PrintTo(const SchemeUnderTest& scheme, std::ostream* out) { *out << scheme.id << " \"" << scheme.name << "\""; }
+
 namespace {
 
-struct RegisteredScheme {
-    u32 id;
-    std::string name;
-};
+typedef SchemeUnderTest RegisteredScheme;
 
 // Every scheme of the registry, in registration order, as the module's
 // start-up registers them.
@@ -95,29 +132,28 @@ u64 EnvNumber(const char* name, u64 fallback) {
     return text && *text ? std::strtoull(text, nullptr, 0) : fallback;
 }
 
-// A case's seed, from the base seed, the scheme, the case and the round.
-u64 CaseSeed(u64 base, u32 id, size_t kind, u64 round) {
-    u64 z = base ^ (u64(id) << 32) ^ (u64(kind) << 16) ^ round;
-    z = (z ^ (z >> 33)) * 0xFF51AFD7ED558CCDull;
-    z = (z ^ (z >> 33)) * 0xC4CEB9FE1A85EC53ull;
-    return z ^ (z >> 33);
+std::string FixtureDir() {
+    const char* fixtures = std::getenv("NANDMOD_CONFORMANCE_FIXTURES");
+    return fixtures && *fixtures ? fixtures : std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures";
 }
 
-std::string Hex(u64 v) {
-    std::ostringstream text;
-    text << "0x" << std::hex << v;
-    return text.str();
-}
-
-std::string Expectations(const ConformanceCase& c) {
-    if (c.expectErrorExit) return "every socket refused at power-up: the module's error exit 553";
-    std::ostringstream text;
-    for (int s = 1; s <= 4; ++s) {
-        const SocketExpectation& e = c.expect[s];
-        text << "\n    socket " << s << ": "
-             << (!e.present ? "no device" : e.fails ? "fails at " + e.stage + " (" + e.why + ")" : "passes");
+// The build makes one ctest entry per fixture file, each running the cases
+// of the scheme with that id; a registered scheme without a fixture would
+// have no entry, and a fixture without a registered scheme an empty one.
+TEST(SchemeFixtures, EveryRegisteredSchemeHasOneAndEveryOneItsScheme) {
+    std::set<u32> registered;
+    for (const RegisteredScheme& scheme : RegisteredSchemes()) {
+        ASSERT_NE(scheme.id, 0xFFFFFFFFu) << scheme.name;
+        EXPECT_TRUE(registered.insert(scheme.id).second) << "scheme " << scheme.id << " is registered twice";
+        EXPECT_TRUE(std::filesystem::exists(FixtureDir() + "/" + std::to_string(scheme.id) + ".txt"))
+            << "scheme " << scheme.id << " \"" << scheme.name << "\" is registered but has no conformance fixture";
     }
-    return text.str();
+    for (const auto& entry : std::filesystem::directory_iterator(FixtureDir())) {
+        const std::string stem = entry.path().stem().string();
+        if (entry.path().extension() != ".txt" || stem.find_first_not_of("0123456789") != std::string::npos) continue;
+        EXPECT_TRUE(registered.count(u32(std::stoul(stem))))
+            << "fixture " << entry.path().filename() << " names no registered scheme";
+    }
 }
 
 class SchemeConformance : public ::testing::TestWithParam<RegisteredScheme> {};
@@ -125,9 +161,7 @@ class SchemeConformance : public ::testing::TestWithParam<RegisteredScheme> {};
 TEST_P(SchemeConformance, KeepsThePromiseUnderBadBlocksAndFaults) {
     const RegisteredScheme& scheme = GetParam();
     ASSERT_NE(scheme.id, 0xFFFFFFFFu) << scheme.name;
-    const char* fixtures = std::getenv("NANDMOD_CONFORMANCE_FIXTURES");
-    const std::string dir = fixtures && *fixtures ? fixtures : std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures";
-    const std::string path = dir + "/" + std::to_string(scheme.id) + ".txt";
+    const std::string path = FixtureDir() + "/" + std::to_string(scheme.id) + ".txt";
     ASSERT_TRUE(std::filesystem::exists(path))
         << "scheme " << scheme.id << " \"" << scheme.name << "\" is registered but has no conformance fixture "
         << path << ": add one with the settings of a valid job and the scheme's rules";
@@ -135,23 +169,12 @@ TEST_P(SchemeConformance, KeepsThePromiseUnderBadBlocksAndFaults) {
     std::string error;
     ASSERT_TRUE(LoadSchemeRules(path, rules, error)) << error;
 
-    const u64 base = EnvNumber("NANDMOD_CONFORMANCE_SEED", 0xC0F0A11CEull);
-    const u64 rounds = EnvNumber("NANDMOD_CONFORMANCE_ROUNDS", 1);
-    const auto& kinds = AllCaseKinds();
-    for (u64 round = 0; round < rounds; ++round)
-        for (size_t k = 0; k < kinds.size(); ++k) {
-            u64 seed = CaseSeed(base, scheme.id, k, round);
-            ConformanceCase c = MakeCase(rules, scheme.id, kinds[k], seed, nandjob::kDefaultImageBlocks);
-            std::vector<std::string> findings = RunAndCheck(c, rules);
-            if (findings.empty()) continue;
-            std::ostringstream text;
-            text << "scheme " << scheme.id << " \"" << scheme.name << "\", case \"" << CaseKindName(kinds[k])
-                 << "\", seed " << Hex(seed) << " (base seed " << Hex(base) << ", round " << round << ")"
-                 << "\n  reproduce: " << CommandLine(c, rules) << "\n  expected:" << Expectations(c)
-                 << "\n  found:";
-            for (const std::string& line : findings) text << "\n    " << line;
-            ADD_FAILURE() << text.str();
-        }
+    CaseRunSettings run;
+    run.baseSeed = EnvNumber("NANDMOD_CONFORMANCE_SEED", run.baseSeed);
+    run.rounds = EnvNumber("NANDMOD_CONFORMANCE_ROUNDS", 1);
+    std::vector<std::string> reports;
+    ASSERT_TRUE(RunSchemeCases({scheme.id, scheme.name}, rules, run, reports, error)) << error;
+    for (const std::string& report : reports) ADD_FAILURE() << report;
 }
 
 std::string SchemeTestName(const ::testing::TestParamInfo<RegisteredScheme>& info) {

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include "JobOptions.h"
+
 namespace conformance {
 namespace {
+
+constexpr u32 kUnused = 0xFFFFFFFFu;
+constexpr int kPartitionRows = 16;
 
 bool IsBad(const std::vector<u32>& bad, u32 block) { return std::binary_search(bad.begin(), bad.end(), block); }
 
@@ -11,15 +16,64 @@ u32 BadWithin(const std::vector<u32>& bad, u32 first, u32 last) {
     return u32(std::count_if(bad.begin(), bad.end(), [&](u32 b) { return b >= first && b <= last; }));
 }
 
-void PlaceOneToOne(SocketLayout& layout, u32 imageBlocks, HostSelection selection) {
+bool NoWords(std::istream& words, SchemeRules&, std::string& error) {
+    std::string extra;
+    if (!(words >> extra)) return true;
+    error = "this placement takes no values";
+    return false;
+}
+
+bool NothingMore(SchemeRules&, std::string&) { return true; }
+
+std::vector<BadZone> NoZones(const SchemeRules&, u32) { return {}; }
+
+std::vector<std::vector<BadZone>> NoBeyondSets(const SchemeRules&, u32) { return {}; }
+
+// ---- one-to-one: device block b, bad or not
+
+void PlaceOneToOne(SocketLayout& layout, const SchemeRules&, const std::vector<u32>&, u32 imageBlocks,
+                   HostSelection selection) {
     for (u32 b = 0; b < imageBlocks; ++b)
         if (selection.Has(b)) layout.target[b] = b;
 }
 
-void PlaceSkipping(SocketLayout& layout, const std::vector<u32>& bad, u32 imageBlocks, HostSelection selection) {
+// ---- skip: the (b + 1)-th good block from block 0
+
+void PlaceSkipping(SocketLayout& layout, const SchemeRules&, const std::vector<u32>& bad, u32 imageBlocks,
+                   HostSelection selection) {
     for (u32 b = 0; b < imageBlocks; ++b)
         if (selection.Has(b)) layout.target[b] = NthGoodBlock(bad, 0, b);
 }
+
+// ---- partitions: "QMP Partition N Start/End/Length"; data blocks skip within their range
+
+// The partitions the settings give, as the multiple-partition schemes read
+// them: row N is in use when its Start is not all ones.
+bool ReadPartitions(SchemeRules& rules, std::string& error) {
+    for (int row = 1; row <= kPartitionRows; ++row) {
+        std::string prefix = "QMP Partition " + std::to_string(row) + " ";
+        auto start = rules.settings.find(prefix + "Start");
+        auto end = rules.settings.find(prefix + "End");
+        auto length = rules.settings.find(prefix + "Length");
+        if (start == rules.settings.end() || end == rules.settings.end() || length == rules.settings.end()) {
+            error = "partition placement needs Start, End and Length of partition " + std::to_string(row);
+            return false;
+        }
+        if (start->second == kUnused) continue;
+        if (end->second < start->second || length->second > end->second - start->second + 1) {
+            error = "partition " + std::to_string(row) + " is not a valid range for the harness";
+            return false;
+        }
+        if (!rules.partitions.empty() && start->second <= rules.partitions.back().end) {
+            error = "partitions must be ascending and apart";
+            return false;
+        }
+        rules.partitions.push_back({start->second, end->second, length->second});
+    }
+    return true;
+}
+
+u32 Reserve(const PartitionRange& part) { return part.end - part.start + 1 - part.length; }
 
 // Each partition's data blocks go to the first good blocks of its range; a
 // range with fewer good blocks than data blocks refuses the socket.
@@ -27,8 +81,7 @@ void PlacePartitions(SocketLayout& layout, const SchemeRules& rules, const std::
                      HostSelection selection) {
     for (size_t j = 0; j < rules.partitions.size(); ++j) {
         const PartitionRange& part = rules.partitions[j];
-        u32 reserve = part.end - part.start + 1 - part.length;
-        if (BadWithin(bad, part.start, part.end) > reserve && !layout.refusedAtPowerUp) {
+        if (BadWithin(bad, part.start, part.end) > Reserve(part) && !layout.refusedAtPowerUp) {
             layout.refusedAtPowerUp = true;
             layout.why = "more bad blocks in partition " + std::to_string(j) + " than its reserve";
         }
@@ -38,7 +91,91 @@ void PlacePartitions(SocketLayout& layout, const SchemeRules& rules, const std::
     }
 }
 
+std::vector<BadZone> PartitionZones(const SchemeRules& rules, u32) {
+    std::vector<BadZone> zones;
+    for (const PartitionRange& part : rules.partitions) zones.push_back({part.start, part.end, Reserve(part)});
+    return zones;
+}
+
+std::vector<std::vector<BadZone>> PartitionBeyondSets(const SchemeRules& rules, u32) {
+    std::vector<std::vector<BadZone>> sets;
+    for (const PartitionRange& part : rules.partitions) sets.push_back({{part.start, part.end, Reserve(part) + 1}});
+    return sets;
+}
+
+// ---- remap FIRST LAST: block b stays, a bad one moves into [FIRST, LAST]
+
+bool ReadRemapRange(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string first, last, extra;
+    if (!(words >> first >> last) || (words >> extra) || !nandjob::ParseSettingNumber(first, rules.remapFirst) ||
+        !nandjob::ParseSettingNumber(last, rules.remapLast)) {
+        error = "placement remap needs FIRST and LAST blocks";
+        return false;
+    }
+    if (rules.remapFirst == 0 || rules.remapFirst > rules.remapLast || rules.remapLast >= kDeviceBlocks) {
+        error = "placement remap needs 0 < FIRST <= LAST < " + std::to_string(kDeviceBlocks);
+        return false;
+    }
+    return true;
+}
+
+u32 RangeBlocks(const SchemeRules& rules) { return rules.remapLast - rules.remapFirst + 1; }
+
+// The user blocks are those below the range: each bad one needs a good
+// block of the range.
+void PlaceRemapped(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                   HostSelection selection) {
+    layout.rangeFirst = rules.remapFirst;
+    layout.rangeLast = rules.remapLast;
+    u32 badUser = BadWithin(bad, 0, rules.remapFirst - 1);
+    u32 goodInRange = RangeBlocks(rules) - BadWithin(bad, rules.remapFirst, rules.remapLast);
+    if (badUser > goodInRange && !layout.refusedAtPowerUp) {
+        layout.refusedAtPowerUp = true;
+        layout.why = std::to_string(badUser) + " bad user blocks, " + std::to_string(goodInRange) +
+                     " good blocks in the remap range";
+    }
+    for (u32 b = 0; b < imageBlocks && b < rules.remapFirst; ++b)
+        if (selection.Has(b)) layout.target[b] = IsBad(bad, b) ? kAnyInRange : b;
+}
+
+// Half the range's blocks may be bad, and as many user blocks as it keeps good.
+std::vector<BadZone> RemapZones(const SchemeRules& rules, u32 imageBlocks) {
+    u32 half = RangeBlocks(rules) / 2;
+    return {{0, std::min(imageBlocks, rules.remapFirst) - 1, half},
+            {rules.remapFirst, rules.remapLast, RangeBlocks(rules) - half}};
+}
+
+// Bad image blocks, and bad blocks in the range, one more than it keeps good.
+std::vector<std::vector<BadZone>> RemapBeyondSets(const SchemeRules& rules, u32 imageBlocks) {
+    u32 userBlocks = std::min(imageBlocks, rules.remapFirst) - 1;  // block 0 has rules of its own
+    u32 badUser = std::min(userBlocks, RangeBlocks(rules) + 1);
+    if (badUser == 0) return {};
+    return {{{1, userBlocks, badUser}, {rules.remapFirst, rules.remapLast, RangeBlocks(rules) + 1 - badUser}}};
+}
+
+bool CompletePartitions(SchemeRules& rules, std::string& error) { return ReadPartitions(rules, error); }
+
+const PlacementKind kPlacements[] = {
+    {"one-to-one", NoWords, NothingMore, PlaceOneToOne, NoZones, NoBeyondSets},
+    {"skip", NoWords, NothingMore, PlaceSkipping, NoZones, NoBeyondSets},
+    {"partitions", NoWords, CompletePartitions, PlacePartitions, PartitionZones, PartitionBeyondSets},
+    {"remap", ReadRemapRange, NothingMore, PlaceRemapped, RemapZones, RemapBeyondSets},
+};
+
 }  // namespace
+
+bool SocketLayout::Fits(u32 imageBlock, u32 deviceBlock) const {
+    auto t = target.find(imageBlock);
+    if (t == target.end()) return false;
+    if (t->second == kAnyInRange) return deviceBlock >= rangeFirst && deviceBlock <= rangeLast;
+    return t->second == deviceBlock;
+}
+
+const PlacementKind* FindPlacement(const std::string& name) {
+    for (const PlacementKind& kind : kPlacements)
+        if (name == kind.name) return &kind;
+    return nullptr;
+}
 
 u32 NthGoodBlock(const std::vector<u32>& bad, u32 from, u32 n) {
     for (u32 block = from; block < kDeviceBlocks; ++block) {
@@ -60,11 +197,7 @@ SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 i
         layout.refusedAtPowerUp = layout.refusedByListChecks = true;
         layout.why = "block 0 is bad";
     }
-    switch (rules.placement) {
-        case Placement::OneToOne: PlaceOneToOne(layout, imageBlocks, selection); break;
-        case Placement::Skip: PlaceSkipping(layout, bad, imageBlocks, selection); break;
-        case Placement::Partitions: PlacePartitions(layout, rules, bad, imageBlocks, selection); break;
-    }
+    rules.placement->place(layout, rules, bad, imageBlocks, selection);
     return layout;
 }
 

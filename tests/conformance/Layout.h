@@ -5,6 +5,7 @@
 // at power-up.
 #pragma once
 
+#include <istream>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,11 +23,16 @@ struct SocketLayout {
     // a scheme's own refusals after them do not.
     bool refusedByListChecks = false;
     std::string why;
-    // Image block -> device block, for every image block the job programs.
+    // Image block -> device block, for every image block the job programs;
+    // kAnyInRange: any good block of [rangeFirst, rangeLast] that holds no
+    // other image block.
     std::map<u32, u32> target;
+    u32 rangeFirst = 0, rangeLast = 0;
+    bool Fits(u32 imageBlock, u32 deviceBlock) const;
 };
 
 constexpr u32 kDeviceBlocks = 1024;
+constexpr u32 kAnyInRange = 0xFFFFFFFEu;
 
 // The image blocks the host selects for programming.
 struct HostSelection {
@@ -34,6 +40,35 @@ struct HostSelection {
     u32 last;  // inclusive
     bool Has(u32 block) const { return block >= first && block <= last; }
 };
+
+// Blocks [first, last] with `count` bad blocks: a zone within the scheme's
+// allowance (count tolerated) or part of a set beyond it.
+struct BadZone {
+    u32 first, last;
+    u32 count;
+};
+
+// One placement: every fact about it lives in its row (Layout.cpp), so a
+// new kind is one row and its functions.
+struct PlacementKind {
+    const char* name;
+    // Reads the rule's words after the name into `rules`.
+    bool (*read)(std::istream& words, SchemeRules& rules, std::string& error);
+    // Checks what the rule needs once the whole fixture is read.
+    bool (*complete)(SchemeRules& rules, std::string& error);
+    // Where image block b goes on a socket with these sorted bad blocks.
+    void (*place)(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                  HostSelection selection);
+    // The zones whose bad blocks move image data, each with the most bad
+    // blocks the placement tolerates there; empty: the skip-style default.
+    std::vector<BadZone> (*tolerated)(const SchemeRules& rules, u32 imageBlocks);
+    // Ways to go one bad block beyond the placement's allowance, each a set
+    // of zones to fill; empty: the list limit's default.
+    std::vector<std::vector<BadZone>> (*beyond)(const SchemeRules& rules, u32 imageBlocks);
+};
+
+// The placement of that name; null when there is none.
+const PlacementKind* FindPlacement(const std::string& name);
 
 // `bad` are the socket's factory bad blocks in any order; the image has
 // `imageBlocks` blocks.

@@ -1,15 +1,17 @@
 #include "SchemeRules.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "JobOptions.h"
+#include "Layout.h"
 #include "SettingsFile.h"
 
 namespace conformance {
 namespace {
 
-constexpr u32 kUnused = 0xFFFFFFFFu;
+constexpr const char* kPartitionPrefix = "QMP Partition ";
 constexpr int kPartitionRows = 16;
 
 std::string Trim(const std::string& text) {
@@ -19,25 +21,92 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-bool ApplyRule(const std::string& rule, SchemeRules& rules, std::string& error) {
-    std::istringstream words(rule);
-    std::string key, value;
-    words >> key >> value;
-    if (key == "placement") {
-        if (value == "one-to-one") rules.placement = Placement::OneToOne;
-        else if (value == "skip") rules.placement = Placement::Skip;
-        else if (value == "partitions") rules.placement = Placement::Partitions;
-        else {
-            error = "unknown placement \"" + value + "\"";
+bool Number(const std::string& text, u32& value) { return nandjob::ParseSettingNumber(text, value); }
+
+// "A" or "A-B", inclusive.
+bool Span(const std::string& text, u32& first, u32& last) {
+    size_t dash = text.find('-');
+    if (dash == std::string::npos) {
+        bool ok = Number(text, first);
+        last = first;
+        return ok;
+    }
+    return Number(text.substr(0, dash), first) && Number(text.substr(dash + 1), last) && first <= last;
+}
+
+// B[-B2]:P[-P2] ...
+bool ReadOwnPages(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string word;
+    bool any = false;
+    while (words >> word) {
+        size_t colon = word.find(':');
+        PageRange range{};
+        if (colon == std::string::npos || !Span(word.substr(0, colon), range.firstBlock, range.lastBlock) ||
+            !Span(word.substr(colon + 1), range.firstPage, range.lastPage)) {
+            error = "own-pages takes B[-B2]:P[-P2] items, not \"" + word + "\"";
             return false;
         }
-        return true;
+        rules.ownPages.push_back(range);
+        any = true;
     }
-    if (key == "max-bad") {
-        if (nandjob::ParseSettingNumber(value, rules.maxBad)) return true;
-        error = "max-bad needs a number";
+    if (!any) error = "own-pages needs at least one B[-B2]:P[-P2] item";
+    return any;
+}
+
+bool ReadOneNumber(std::istream& words, u32& value, const char* rule, std::string& error) {
+    std::string text, extra;
+    if ((words >> text) && !(words >> extra) && Number(text, value)) return true;
+    error = std::string(rule) + " needs one number";
+    return false;
+}
+
+// image-bytes B:P OFFSET HEX
+bool ReadImagePatch(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string where, offset, hex, extra;
+    ImagePatch patch{};
+    size_t colon = std::string::npos;
+    bool ok = (words >> where >> offset >> hex) && !(words >> extra) && hex.size() % 2 == 0 &&
+              (colon = where.find(':')) != std::string::npos && Number(where.substr(0, colon), patch.block) &&
+              Number(where.substr(colon + 1), patch.page) && Number(offset, patch.offset);
+    for (size_t i = 0; ok && i < hex.size(); i += 2) {
+        u32 byte = 0;
+        ok = Number("0x" + hex.substr(i, 2), byte);
+        patch.bytes.push_back(u8(byte));
+    }
+    if (!ok) {
+        error = "image-bytes needs B:P OFFSET HEXBYTES";
         return false;
     }
+    rules.imagePatches.push_back(patch);
+    return true;
+}
+
+bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRules& rules, std::string& error) {
+    std::istringstream words(rule);
+    std::string key;
+    words >> key;
+    if (key == "placement") {
+        std::string name;
+        words >> name;
+        rules.placement = FindPlacement(name);
+        if (rules.placement) return rules.placement->read(words, rules, error);
+        error = "unknown placement \"" + name + "\"";
+        return false;
+    }
+    if (key == "max-bad") return ReadOneNumber(words, rules.maxBad, "max-bad", error);
+    if (key == "own-pages") return ReadOwnPages(words, rules, error);
+    if (key == "refuses-device") {
+        rules.refusesDevice = true;
+        return ReadOneNumber(words, rules.refusalCode, "refuses-device", error);
+    }
+    if (key == "image") {
+        std::string file;
+        words >> file;
+        rules.imageFile = std::filesystem::path(file).is_absolute() ? file : fixtureDir + "/" + file;
+        return true;
+    }
+    if (key == "image-blocks") return ReadOneNumber(words, rules.imageBlocks, "image-blocks", error);
+    if (key == "image-bytes") return ReadImagePatch(words, rules, error);
     const std::map<std::string, bool SchemeRules::*> flags = {
         {"block0-must-be-good", &SchemeRules::block0MustBeGood},
         {"writes-over-bad-blocks", &SchemeRules::writesOverBadBlocks},
@@ -55,42 +124,64 @@ bool ApplyRule(const std::string& rule, SchemeRules& rules, std::string& error) 
     return false;
 }
 
-// The partitions the settings give, as the multiple-partition schemes read
-// them: row N is in use when its Start is not all ones.
-bool ReadPartitions(SchemeRules& rules, std::string& error) {
+bool UsesPartitionRows(const SchemeRules& rules) {
+    if (rules.placement == FindPlacement("partitions")) return true;
+    for (const auto& setting : rules.settings)
+        if (setting.first.rfind(kPartitionPrefix, 0) == 0) return true;
+    return false;
+}
+
+// Every partition row the fixture leaves out is unused (all ones): the
+// defaults file is read first, so the fixture's own rows win, for the
+// harness as for `nandjob --settings DEFAULTS --settings FIXTURE`.
+bool AddPartitionDefaults(SchemeRules& rules, std::string& error) {
+    const std::string defaults = std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/defaults/unused-partitions.txt";
     for (int row = 1; row <= kPartitionRows; ++row) {
-        std::string prefix = "QMP Partition " + std::to_string(row) + " ";
-        auto start = rules.settings.find(prefix + "Start");
-        auto end = rules.settings.find(prefix + "End");
-        auto length = rules.settings.find(prefix + "Length");
-        if (start == rules.settings.end() || end == rules.settings.end() || length == rules.settings.end()) {
-            error = "partition placement needs Start, End and Length of partition " + std::to_string(row);
+        const std::string prefix = kPartitionPrefix + std::to_string(row) + " ";
+        int given = 0;
+        for (const char* field : {"Start", "End", "Length"}) given += int(rules.settings.count(prefix + field));
+        if (given == 1 || given == 2) {
+            error = "partition " + std::to_string(row) + " needs Start, End and Length, or none of them (unused)";
             return false;
         }
-        if (start->second == kUnused) continue;
-        if (end->second < start->second || length->second > end->second - start->second + 1) {
-            error = "partition " + std::to_string(row) + " is not a valid range for the harness";
-            return false;
-        }
-        if (!rules.partitions.empty() && start->second <= rules.partitions.back().end) {
-            error = "partitions must be ascending and apart";
-            return false;
-        }
-        rules.partitions.push_back({start->second, end->second, length->second});
+    }
+    nandjob::SettingsFileContent content;
+    if (!nandjob::ReadSettingsFile(defaults, content, error)) return false;
+    for (const auto& setting : content.numbers) rules.settings.insert(setting);
+    rules.defaultFiles.push_back(defaults);
+    return true;
+}
+
+bool CheckImageRules(const SchemeRules& rules, std::string& error) {
+    if (!rules.imageFile.empty() && (rules.imageBlocks || !rules.imagePatches.empty())) {
+        error = "an image file is used as it stands: image-blocks and image-bytes go with a generated image";
+        return false;
+    }
+    if (rules.imageBlocks > kDeviceBlocks) {
+        error = "image-blocks beyond the device";
+        return false;
     }
     return true;
 }
 
 }  // namespace
 
+bool SchemeRules::OwnPage(u32 block, u32 page) const {
+    for (const PageRange& range : ownPages)
+        if (range.Has(block, page)) return true;
+    return false;
+}
+
 bool LoadSchemeRules(const std::string& path, SchemeRules& rules, std::string& error) {
     rules = SchemeRules();
     rules.path = path;
+    rules.placement = FindPlacement("skip");
     nandjob::SettingsFileContent content;
     if (!nandjob::ReadSettingsFile(path, content, error)) return false;
     rules.settings = content.numbers;
     rules.stringSettings = content.strings;
 
+    const std::string fixtureDir = std::filesystem::path(path).parent_path().string();
     std::ifstream file(path);
     std::string line;
     for (int lineNo = 1; std::getline(file, line); ++lineNo) {
@@ -99,16 +190,15 @@ bool LoadSchemeRules(const std::string& path, SchemeRules& rules, std::string& e
         std::string rule = Trim(line.substr(2));
         size_t comment = rule.find('#');
         if (comment != std::string::npos) rule = Trim(rule.substr(0, comment));
-        if (!ApplyRule(rule, rules, error)) {
+        if (!ApplyRule(rule, fixtureDir, rules, error)) {
             error = path + ":" + std::to_string(lineNo) + ": " + error;
             return false;
         }
     }
-    if (rules.placement == Placement::Partitions && !ReadPartitions(rules, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+    bool complete = (!UsesPartitionRows(rules) || AddPartitionDefaults(rules, error)) &&
+                    rules.placement->complete(rules, error) && CheckImageRules(rules, error);
+    if (!complete) error = path + ": " + error;
+    return complete;
 }
 
 }  // namespace conformance

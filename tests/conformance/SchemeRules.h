@@ -15,13 +15,7 @@
 
 namespace conformance {
 
-// Where a scheme puts image block b on a socket, as the harness works it
-// out for itself from the socket's bad blocks and the fixture's settings.
-enum class Placement {
-    OneToOne,    // device block b, bad or not
-    Skip,        // the (b + 1)-th good block from block 0
-    Partitions,  // "QMP Partition N Start/End/Length": data blocks skip within their range
-};
+struct PlacementKind;
 
 // One "QMP Partition N" row in use.
 struct PartitionRange {
@@ -30,12 +24,32 @@ struct PartitionRange {
     u32 length;
 };
 
+// Pages [firstPage, lastPage] of image blocks [firstBlock, lastBlock].
+struct PageRange {
+    u32 firstBlock, lastBlock;
+    u32 firstPage, lastPage;
+    bool Has(u32 block, u32 page) const {
+        return block >= firstBlock && block <= lastBlock && page >= firstPage && page <= lastPage;
+    }
+};
+
+// Bytes the fixture writes over one page of a generated image.
+struct ImagePatch {
+    u32 block, page;
+    u32 offset;
+    std::vector<u8> bytes;
+};
+
 struct SchemeRules {
     std::string path;  // the fixture file, as given to nandjob --settings
+    // Settings files read before the fixture (defaults it leaves out), in order.
+    std::vector<std::string> defaultFiles;
     std::map<std::string, u32> settings;
     std::map<std::string, std::string> stringSettings;
 
-    Placement placement = Placement::Skip;
+    // Where a scheme puts image block b on a socket, as the harness works it
+    // out for itself from the socket's bad blocks and the fixture's settings.
+    const PlacementKind* placement = nullptr;
     // A socket with more bad blocks than this fails at power-up (0: no limit).
     u32 maxBad = 0;
     // A socket whose block 0 is bad fails at power-up.
@@ -49,13 +63,29 @@ struct SchemeRules {
     bool zeroFillsBadBlocks = false;
     // The scheme writes pages of its own (tables, headers) besides the image.
     bool buildsOwnPages = false;
+    // Image pages that are the scheme's own: anything may stand there.
+    std::vector<PageRange> ownPages;
+    bool OwnPage(u32 block, u32 page) const;
 
     // The scheme selects exactly its partitions' data blocks for programming,
     // whatever the host selected (otherwise it only takes blocks out).
     bool selectsPartitions = false;
-
-    // Partitions in use, ascending (Placement::Partitions).
+    // Partitions in use, ascending (placement partitions).
     std::vector<PartitionRange> partitions;
+    // The replacement range of placement remap.
+    u32 remapFirst = 0, remapLast = 0;
+
+    // Every job ends in the module's error exit with this code, before any
+    // block is erased or programmed.
+    bool refusesDevice = false;
+    u32 refusalCode = 0;
+
+    // The fixture's own image: a file beside it, or nandjob's tagged image of
+    // `imageBlocks` blocks with `imagePatches` written over it. Neither:
+    // nandjob's default image.
+    std::string imageFile;
+    u32 imageBlocks = 0;
+    std::vector<ImagePatch> imagePatches;
 };
 
 // Reads a fixture. False with a message when the file is missing or holds

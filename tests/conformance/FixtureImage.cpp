@@ -1,0 +1,124 @@
+#include "FixtureImage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+#include "DefaultImage.h"
+#include "DeviceGeometry.h"
+#include "Layout.h"
+
+namespace conformance {
+namespace {
+
+using nandjob::kMainBytes;
+using nandjob::kPageBytes;
+using nandjob::kPagesPerBlock;
+constexpr size_t kBlockBytes = size_t(kPageBytes) * kPagesPerBlock;
+
+// FNV-1a over a main area.
+u64 MainHash(const u8* page) {
+    u64 h = 0xCBF29CE484222325ull;
+    for (u32 i = 0; i < kMainBytes; ++i) h = (h ^ page[i]) * 0x100000001B3ull;
+    return h;
+}
+
+constexpr size_t kTagBytes = 64;
+
+// The block and page a tagged page names.
+bool NamedPage(const u8* bytes, u32& block, u32& page) {
+    char text[kTagBytes] = {};
+    std::memcpy(text, bytes, sizeof text - 1);
+    unsigned b = 0, p = 0;
+    if (std::sscanf(text, "nandjob default image: block %u page %u", &b, &p) != 2) return false;
+    block = b;
+    page = p;
+    return true;
+}
+
+}  // namespace
+
+bool FixtureImage::Load(const SchemeRules& rules, u32 schemeId, std::string& error) {
+    m_file.clear();
+    if (!rules.imageFile.empty()) {
+        std::ifstream file(rules.imageFile, std::ios::binary);
+        if (!file) {
+            error = "cannot read the fixture's image " + rules.imageFile;
+            return false;
+        }
+        m_bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (m_bytes.empty() || m_bytes.size() % kPageBytes || m_bytes.size() > kDeviceBlocks * kBlockBytes) {
+            error = "the fixture's image " + rules.imageFile + " is not whole pages of at most the device";
+            return false;
+        }
+        m_bytes.resize((m_bytes.size() + kBlockBytes - 1) / kBlockBytes * kBlockBytes, 0xFF);
+        m_file = rules.imageFile;
+    } else {
+        m_bytes = nandjob::DefaultImage(rules.imageBlocks ? rules.imageBlocks : nandjob::kDefaultImageBlocks);
+        for (const ImagePatch& patch : rules.imagePatches) {
+            size_t at = (size_t(patch.block) * kPagesPerBlock + patch.page) * kPageBytes + patch.offset;
+            if (patch.page >= kPagesPerBlock || patch.offset + patch.bytes.size() > kPageBytes ||
+                at + patch.bytes.size() > m_bytes.size()) {
+                error = "image-bytes outside the image";
+                return false;
+            }
+            std::copy(patch.bytes.begin(), patch.bytes.end(), m_bytes.begin() + long(at));
+        }
+        if (rules.imageBlocks || !rules.imagePatches.empty()) {
+            m_file = ::testing::TempDir() + "conformance-image-" + std::to_string(schemeId) + ".bin";
+            std::ofstream out(m_file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(m_bytes.data()), std::streamsize(m_bytes.size()));
+            if (!out) {
+                error = "cannot write the generated image to " + m_file;
+                return false;
+            }
+        }
+    }
+    m_blocks = u32(m_bytes.size() / kBlockBytes);
+    Index();
+    return true;
+}
+
+void FixtureImage::Index() {
+    m_byMain.clear();
+    for (u32 n = 0; n < m_blocks * kPagesPerBlock; ++n)
+        if (!Erased(n / kPagesPerBlock, n % kPagesPerBlock))
+            m_byMain.emplace(MainHash(Page(n / kPagesPerBlock, n % kPagesPerBlock)), n);
+}
+
+const u8* FixtureImage::Page(u32 block, u32 page) const {
+    return m_bytes.data() + (size_t(block) * kPagesPerBlock + page) * kPageBytes;
+}
+
+bool FixtureImage::Erased(u32 block, u32 page) const {
+    const u8* bytes = Page(block, page);
+    return std::all_of(bytes, bytes + kPageBytes, [](u8 v) { return v == 0xFF; });
+}
+
+bool FixtureImage::Find(const u8* pageBytes, u32& block, u32& page) const {
+    u32 b = 0, p = 0;
+    // A tagged page is named by its first line, so a page whose data after
+    // it differs is still found (and then found to differ).
+    const u8* lineEnd = std::find(pageBytes, pageBytes + kTagBytes, u8('\n'));
+    if (NamedPage(pageBytes, b, p) && b < m_blocks && p < kPagesPerBlock &&
+        std::equal(pageBytes, lineEnd, Page(b, p))) {
+        block = b;
+        page = p;
+        return true;
+    }
+    auto range = m_byMain.equal_range(MainHash(pageBytes));
+    for (auto it = range.first; it != range.second; ++it) {
+        const u8* candidate = Page(it->second / kPagesPerBlock, it->second % kPagesPerBlock);
+        if (std::equal(pageBytes, pageBytes + kMainBytes, candidate)) {
+            block = it->second / kPagesPerBlock;
+            page = it->second % kPagesPerBlock;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace conformance
