@@ -54,11 +54,18 @@ SIGNAL* AwaitSignal(SIGSELECT signo, PROCESS from) {
 }  // namespace
 
 JobHost::JobHost(const JobOptions& options, std::vector<u8> image, u64 imageBytes)
-    : m_options(options), m_image(std::move(image)), m_imageBytes(imageBytes) {}
+    : m_options(options),
+      m_image(std::move(image)),
+      m_imageBlocks(u32(m_image.size() / kBlockBytes)),
+      m_imageBytes(imageBytes) {
+    // The image is the host's from here on, not a second copy in the options.
+    m_options.imageData.clear();
+    m_options.imageData.shrink_to_fit();
+}
 
 JobHost::~JobHost() { StopModule(); }
 
-u32 JobHost::ImageBlocks() const { return u32(m_image.size() / kBlockBytes); }
+u32 JobHost::ImageBlocks() const { return m_imageBlocks; }
 
 JobResult JobHost::Run(std::ostream* terminal, bool collectDumps) {
     JobResult result;
@@ -99,7 +106,7 @@ void JobHost::ConfigureHost() {
     host.SetJobString(18, std::to_string(m_imageBytes));
     for (const auto& text : m_options.jobStrings) host.SetJobString(text.first, text.second);
     host.SetJobType(m_options.jobType);
-    host.SetImage(m_image);
+    host.SetImage(std::move(m_image));
     host.SetStreaming(m_options.fpga == FpgaKind::Stream);
     SelectBlocks();
     if (m_options.stopAfter) host.SetStopAfter(m_options.stopAfter);
@@ -275,7 +282,7 @@ int JobHost::ProgramOrVerify(bool program) {
     bool stream = m_options.fpga == FpgaKind::Stream;
     for (u32 first = 0; first < ImageBlocks(); first += kWindowBlocks) {
         u32 count = std::min(kWindowBlocks, ImageBlocks() - first);
-        ImagePageInfo window = WindowOver(m_image.data(), 0, first, count, stream);
+        ImagePageInfo window = WindowOver(m_programmer->Host().Image().data(), 0, first, count, stream);
         AlgImagePaging& paging = *m_flash;
         int status = program ? paging.Program(window) : paging.Verify(window);
         if (status != kOpPass) return status;
@@ -323,7 +330,7 @@ void JobHost::Finish(JobResult& result, bool collectDumps) {
     m_eventLog = host.EventLog();
     result.simulatedSeconds = m_programmer->Clock().Seconds();
     result.partialProgramViolations = PartialProgramViolations(*m_programmer);
-    result.readBack = m_readBack;
+    result.readBack = std::move(m_readBack);
     for (SocketSummary& socket : result.sockets) {
         if (!socket.present) continue;
         u32 bit = 1u << IndexOf(socket.hostSocket);
@@ -349,6 +356,10 @@ void JobHost::Finish(JobResult& result, bool collectDumps) {
             result.message = "operation " + op.name + " did not pass on every socket";
             return;
         }
+}
+
+bool JobHost::WriteDump(int hostSocket, const std::string& path, std::string& error) const {
+    return m_programmer && WriteSocketDump(*m_programmer, hostSocket, path, error);
 }
 
 }  // namespace nandjob

@@ -27,6 +27,7 @@ namespace nandjob {
 class JobHost {
 public:
     // `image` is padded to whole blocks; `imageBytes` is its length as given.
+    // The image moves on to the host stand-in, which holds the job's only copy.
     JobHost(const JobOptions& options, std::vector<u8> image, u64 imageBytes);
     ~JobHost();
     JobHost(const JobHost&) = delete;
@@ -36,8 +37,12 @@ public:
     // dumps are collected when `collectDumps` is set.
     JobResult Run(std::ostream* terminal, bool collectDumps);
 
-    // Each present host socket's device contents at the end of the job.
+    // Each present host socket's device contents at the end of the job
+    // (collected when Run was asked to).
     const std::map<int, std::vector<DumpedPage>>& Dumps() const { return m_dumps; }
+    // Writes the socket-N.pages dump of host socket N straight from its
+    // device, after Run. False with a message when it cannot be written.
+    bool WriteDump(int hostSocket, const std::string& path, std::string& error) const;
     const std::vector<std::string>& EventLog() const { return m_eventLog; }
 
     // Windows hold at most this many blocks; the host pages longer images.
@@ -61,7 +66,9 @@ private:
     void Finish(JobResult& result, bool collectDumps);
 
     JobOptions m_options;
+    // Until the host stand-in takes it over at set-up.
     std::vector<u8> m_image;
+    u32 m_imageBlocks;
     u64 m_imageBytes;
     std::unique_ptr<sim::SimProgrammer> m_programmer;
     std::unique_ptr<sim::LoadModule> m_module;

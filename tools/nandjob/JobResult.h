@@ -54,8 +54,11 @@ struct SocketSummary {
 
 struct JobResult {
     int exitStatus = kExitPass;
-    // Why the job did not pass (usage error, error exit, failed operation).
+    // Why the job did not pass (usage error, error exit, failed operation,
+    // an output that could not be written).
     std::string message;
+    // An output of --out could not be written: the message says which.
+    bool outputFailed = false;
     std::vector<OperationRecord> operations;
     bool hasError = false;
     ErrorExitRecord error;
