@@ -33,6 +33,19 @@ public:
     JobHost(const JobHost&) = delete;
     JobHost& operator=(const JobHost&) = delete;
 
+    // Before Run: starts the module on a host set up like the job's (without
+    // the devices' contents and faults), runs its Initialize and answers every
+    // setting name the module asked for on the way. `complete` is false when
+    // Initialize ended in the error exit, so later names went unasked.
+    struct SettingsProbe {
+        std::vector<std::string> asked;
+        bool complete = false;
+    };
+    SettingsProbe ProbeSettings();
+
+    // Every setting name the module asked for during Run, in order.
+    const std::vector<std::string>& AskedSettings() const { return m_askedSettings; }
+
     // Runs the whole job; progress lines go to `terminal` when given. Device
     // dumps are collected when `collectDumps` is set.
     JobResult Run(std::ostream* terminal, bool collectDumps);
@@ -62,6 +75,9 @@ private:
     int ReadSockets();
     int ReadOneSocket(int hostSocket);
     u32 ImageBlocks() const;
+    bool StopRequested() const;
+    void SkipFrom(const std::vector<Operation>& ops, size_t first, const char* reason, JobResult& result);
+    void NoteImageBlocksNotProgrammed(JobResult& result) const;
     void SelectBlocks();
     void Finish(JobResult& result, bool collectDumps);
 
@@ -77,6 +93,7 @@ private:
     std::map<int, std::vector<u8>> m_readBack;
     std::map<int, std::vector<DumpedPage>> m_dumps;
     std::vector<std::string> m_eventLog;
+    std::vector<std::string> m_askedSettings;
 };
 
 }  // namespace nandjob

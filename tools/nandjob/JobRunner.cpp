@@ -7,6 +7,7 @@
 #include "DefaultImage.h"
 #include "DeviceGeometry.h"
 #include "JobHost.h"
+#include "KnownSettings.h"
 #include "OutputFile.h"
 #include "PageDump.h"
 #include "ReportJson.h"
@@ -118,6 +119,16 @@ JobResult RunJob(const JobOptions& options, std::ostream& terminal) {
     if (!CheckInputFolder(options.devicesDir, "--devices", error)) return UsageFailure(error);
     if (!options.outDir.empty() && !PrepareOutputFolder(options.outDir, error)) return UsageFailure(error);
     JobHost host(options, std::move(image), givenBytes);
+    // Every setting must be one the module reads; when its Initialize fails
+    // on the probe host the job shows the module's own error instead.
+    const JobHost::SettingsProbe probe = host.ProbeSettings();
+    if (probe.complete) {
+        std::vector<std::string> names;
+        for (const auto& setting : options.settings) names.push_back(setting.first);
+        for (const auto& setting : options.stringSettings) names.push_back(setting.first);
+        error = KnownSettings(probe.asked).CheckNames(names);
+        if (!error.empty()) return UsageFailure(error);
+    }
     JobResult result = host.Run(options.quiet ? nullptr : &terminal, false);
     if (result.exitStatus == kExitUsage) return result;
     if (!options.outDir.empty() && !WriteOutputs(options.outDir, host, result, error)) {
