@@ -72,7 +72,8 @@ std::string KnownSettings::Closest(const std::string& name) const {
             best = known;
         }
     }
-    return best;
+    // A name that far off is no near miss of any.
+    return bestDistance <= std::max<size_t>(3, name.size() / 3) ? best : std::string();
 }
 
 std::string KnownSettings::CheckNames(const std::vector<std::string>& names) const {

@@ -21,7 +21,8 @@ public:
     explicit KnownSettings(const std::vector<std::string>& asked);
 
     bool Knows(const std::string& name) const;
-    // The known name closest to `name` (case-insensitive edit distance).
+    // The known name closest to `name` (case-insensitive edit distance), or
+    // empty when none is near.
     std::string Closest(const std::string& name) const;
     // Empty when every name is known; otherwise the usage error for the
     // first unknown one, naming it and the closest known name.
