@@ -30,6 +30,7 @@
 #include "BadBlockMgr.h"
 #include "DefaultImage.h"
 #include "DeviceGeometry.h"
+#include "FuzzInput.h"
 #include "JobHost.h"
 #include "JobRunner.h"
 #include "KnownSettings.h"
@@ -39,20 +40,7 @@ namespace {
 
 using namespace nandjob;
 
-class Input {
-public:
-    Input(const u8* data, size_t size) : m_data(data), m_size(size) {}
-    u8 Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    u16 Word() { return u16(Byte() | Byte() << 8); }
-    u32 Long() { return u32(Word()) | u32(Word()) << 16; }
-    size_t Left() const { return m_size - std::min(m_pos, m_size); }
-    const u8* Here() const { return m_data + std::min(m_pos, m_size); }
-
-private:
-    const u8* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
+using fuzzing::Input;
 
 struct Scheme {
     u32 id;
@@ -69,14 +57,7 @@ std::vector<u32> RegisteredSchemes() {
     std::vector<u8> image = DefaultImage(1);
     JobHost probe(options, std::move(image), u64(kBlockBytes));
     probe.ProbeSettings();
-    std::vector<u32> ids;
-    for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i) {
-        u32 id = 0;
-        if (BadBlockMgr::BBQ_Ptrs[i] &&
-            BadBlockMgr::BBQ_Ptrs[i](BadBlockMgr::BB_QUERY_UNIQUE_ID, static_cast<void**>(static_cast<void*>(&id))))
-            ids.push_back(id);
-    }
-    return ids;
+    return fuzzing::RegisteredSchemeIds();
 }
 
 // The names a job of this scheme reads, as nandjob's probe hears them with
@@ -159,10 +140,7 @@ JobOptions OptionsFrom(Input& in, const Scheme& scheme) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (u32 id : RegisteredSchemes()) {
-        Scheme scheme{id, {}, {}};
-        std::string path = std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/" + std::to_string(id) + ".txt";
-        std::string error;
-        if (!ReadSettingsFile(path, scheme.fixture, error)) scheme.fixture = {};
+        Scheme scheme{id, fuzzing::FixtureSettings(id), {}};
         scheme.names = SettingNames(scheme);
         g_schemes.push_back(scheme);
     }
