@@ -156,8 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     JobResult result = RunJob(options, nowhere);
     if (result.poolBlocksLeft != 0 || result.hostBuffersLeft != 0 || result.badFrees != 0) {
         std::fprintf(stderr, "scheme %u: %d pool blocks, %llu host buffers left, %u bad frees (exit %d: %s)\n",
-                     unsigned(scheme.id), result.poolBlocksLeft, static_cast<unsigned long long>(result.hostBuffersLeft),
-                     unsigned(result.badFrees), result.exitStatus, result.message.c_str());
+                     unsigned(scheme.id), result.poolBlocksLeft,
+                     static_cast<unsigned long long>(result.hostBuffersLeft), unsigned(result.badFrees),
+                     result.exitStatus, result.message.c_str());
         std::abort();
     }
     return 0;

@@ -201,7 +201,9 @@ TEST(JobHostFaults, TheTerminalTellsWhatHappened) {
         {"power-up leaves no socket", {"--sockets", "1,2", "--wrong-id", "1", "--wrong-id", "2", "--out", "DIR/out"},
          kExitFailed, "", "not run (no socket is left): erase blank program verify"},
         {"stop request", {"--sockets", "1", "--fpga", "standard", "--stop-after", "3", "--out", "DIR/out"}, kExitFailed,
-         "", "stopped by the host's stop request during erase\n  not run (the host's stop request): blank program verify"},
+         "",
+         "stopped by the host's stop request during erase\n"
+         "  not run (the host's stop request): blank program verify"},
         {"scheme programs fewer blocks", {"--sockets", "1", "--set", "BB: max allowed=1020", "program"}, kExitPass, "",
          "image blocks not programmed: 4 (the scheme programs at most 4 blocks)"},
         {"failed output also with --quiet", Small({}), kExitFailed, "nandjob: cannot write", "",

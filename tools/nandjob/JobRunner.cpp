@@ -42,9 +42,8 @@ bool CheckInputFolder(const std::string& dir, const char* option, std::string& e
 }
 
 bool WriteBytes(const std::string& path, const std::vector<u8>& bytes, std::string& error) {
-    return WriteOutputFile(
-        path, [&](std::ostream& out) { out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())); },
-        error);
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    return WriteOutputFile(path, [&](std::ostream& out) { out.write(data, std::streamsize(bytes.size())); }, error);
 }
 
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines, std::string& error) {

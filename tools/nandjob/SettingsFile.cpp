@@ -55,7 +55,8 @@ bool ParseSettingsText(const std::string& text, const std::string& source, Setti
         u32 number = 0;
         const NumberParse parsed = ParseNumber(value, number);
         if (!quoted && parsed != NumberParse::Ok) {
-            error = where() + "value of \"" + Printable(name) + "\" " + NumberProblem(parsed) + " and not a quoted text";
+            error = where() + "value of \"" + Printable(name) + "\" " + NumberProblem(parsed) +
+                    " and not a quoted text";
             return false;
         }
         // A value that reads as a number answers as that number and as its text.
