@@ -26,6 +26,7 @@
 
 #include "BadBlockMgr.h"
 #include "DebugPrint.h"
+#include "FuzzInput.h"
 #include "HostStub.h"
 #include "ImagePageInfo.h"
 #include "LM_Phapi.h"
@@ -46,19 +47,7 @@ constexpr u32 kWindowBlocks = 2;
 constexpr u32 kTranslatedBlocks = 48;
 constexpr const char* kSchemeSetting = "Bad block handling type";
 
-class Input {
-public:
-    Input(const u8* data, size_t size) : m_data(data), m_size(size) {}
-    u8 Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    u16 Word() { return u16(Byte() | Byte() << 8); }
-    u32 Long() { return u32(Word()) | u32(Word()) << 16; }
-    std::vector<u8> Rest() { return std::vector<u8>(m_data + std::min(m_pos, m_size), m_data + m_size); }
-
-private:
-    const u8* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
+using fuzzing::Input;
 
 struct Scheme {
     u32 id;
@@ -207,19 +196,10 @@ void ApplySetting(sim::HostStub& host, const Scheme& scheme, const std::string& 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     auto programmer = StartServices();
-    std::vector<u32> ids;
-    for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i) {
-        u32 id = 0;
-        if (BadBlockMgr::BBQ_Ptrs[i] &&
-            BadBlockMgr::BBQ_Ptrs[i](BadBlockMgr::BB_QUERY_UNIQUE_ID, static_cast<void**>(static_cast<void*>(&id))))
-            ids.push_back(id);
-    }
+    std::vector<u32> ids = fuzzing::RegisteredSchemeIds();
     programmer.reset();
     for (u32 id : ids) {
-        Scheme scheme{id, {}, {}};
-        std::string path = std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/" + std::to_string(id) + ".txt";
-        std::string error;
-        if (!nandjob::ReadSettingsFile(path, scheme.fixture, error)) scheme.fixture = {};
+        Scheme scheme{id, {}, fuzzing::FixtureSettings(id)};
         scheme.settingNames = DiscoverSettingNames(id, scheme.fixture);
         g_schemes.push_back(scheme);
     }

@@ -49,11 +49,11 @@ timed ppc configure_and_test ppc -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 
 # The step sets status=1 on failure; it starts from 0 to tell its own.
 step_start=$SECONDS status_before=$status status=0
-echo "=== fuzz (short bounded run of the scheme fuzz target, clang with libFuzzer)"
+echo "=== fuzz (short bounded runs of the scheme and whole-job fuzz targets, clang with libFuzzer)"
 if CC=clang CXX=clang++ cmake -S "$root" -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNANDMOD_FUZZ=ON \
      >build/fuzz.configure.log 2>&1 &&
-   cmake --build build/fuzz -j "$jobs" --target scheme_fuzz >build/fuzz.build.log 2>&1; then
-  ctest --test-dir build/fuzz -R scheme_fuzz --output-on-failure || status=1
+   cmake --build build/fuzz -j "$jobs" --target scheme_fuzz job_fuzz >build/fuzz.build.log 2>&1; then
+  ctest --test-dir build/fuzz -R '^(scheme|job)_fuzz$' -j 2 --output-on-failure || status=1
 else
   tail -n 60 build/fuzz.build.log 2>/dev/null || cat build/fuzz.configure.log
   status=1

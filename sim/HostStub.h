@@ -115,8 +115,12 @@ public:
     void SetJobType(int type);
     // The first word of CurrentOperationGet's record (default 3, program).
     void SetCurrentOperation(u32 operation);
+    // The host holds the image: move it in to hand it over without a copy.
     void SetImage(std::vector<u8> image);
     const std::vector<u8>& Image() const { return m_image; }
+    // The host's own image bytes, which the windows it hands the module
+    // point into.
+    std::vector<u8>& Image() { return m_image; }
     // ImageDataRead points the caller's pointer into the image instead of
     // copying into the caller's buffer.
     void SetImageReadInPlace(bool inPlace) { m_imageReadInPlace = inPlace; }

@@ -82,7 +82,7 @@ TEST(JobOptions, UsageErrorsNameTheProblem) {
         {{"--scheme", "-1"}, "--scheme"},
         {{"--set", "Verify Level"}, "expected NAME=VALUE"},
         {{"--set", "Verify Level=0x1G"}, "not a number"},
-        {{"--set", "Verify Level=4294967296"}, "not a number"},
+        {{"--set", "Verify Level=4294967296"}, "out of range"},
         {{"--sockets", "0,1"}, "socket \"0\""},
         {{"--sockets", "5"}, "socket \"5\""},
         {{"--sockets", ""}, "at least one"},

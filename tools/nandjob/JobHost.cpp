@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstring>
 
+#include "BadBlockMgr.h"
 #include "DebugPrint.h"
 #include "DeviceGeometry.h"
 #include "FlashAlg64.h"
 #include "HostStub.h"
+#include "LM_Phapi.h"
 #include "LoadModule.h"
 #include "Ose.h"
 #include "SimDevices.h"
@@ -54,11 +56,18 @@ SIGNAL* AwaitSignal(SIGSELECT signo, PROCESS from) {
 }  // namespace
 
 JobHost::JobHost(const JobOptions& options, std::vector<u8> image, u64 imageBytes)
-    : m_options(options), m_image(std::move(image)), m_imageBytes(imageBytes) {}
+    : m_options(options),
+      m_image(std::move(image)),
+      m_imageBlocks(u32(m_image.size() / kBlockBytes)),
+      m_imageBytes(imageBytes) {
+    // The image is the host's from here on, not a second copy in the options.
+    m_options.imageData.clear();
+    m_options.imageData.shrink_to_fit();
+}
 
 JobHost::~JobHost() { StopModule(); }
 
-u32 JobHost::ImageBlocks() const { return u32(m_image.size() / kBlockBytes); }
+u32 JobHost::ImageBlocks() const { return m_imageBlocks; }
 
 JobResult JobHost::Run(std::ostream* terminal, bool collectDumps) {
     JobResult result;
@@ -70,6 +79,36 @@ JobResult JobHost::Run(std::ostream* terminal, bool collectDumps) {
     StopModule();
     Finish(result, collectDumps);
     return result;
+}
+
+JobHost::SettingsProbe JobHost::ProbeSettings() {
+    SettingsProbe probe;
+    const JobOptions jobOptions = m_options;
+    // The devices play no part in Initialize: empty sockets of the same kind.
+    m_options.devicesDir.clear();
+    m_options.badBlocks.clear();
+    m_options.failProgram.clear();
+    m_options.failErase.clear();
+    m_options.bitflips.clear();
+    m_options.stuckBusy.clear();
+    m_options.wrongId.clear();
+    JobResult ignored;
+    if (SetUp(ignored) && StartModule(ignored)) {
+        try {
+            m_algorithm->Initialize();
+            probe.complete = true;
+        } catch (const sim::HostException&) {
+        }
+    }
+    StopModule();
+    m_options = jobOptions;
+    if (m_programmer) {
+        probe.asked = m_programmer->Host().SettingQueries();
+        // The image goes back to the job host until the job's own set-up.
+        if (m_image.empty()) m_image = std::move(m_programmer->Host().Image());
+        m_programmer.reset();
+    }
+    return probe;
 }
 
 bool JobHost::SetUp(JobResult& result) {
@@ -99,7 +138,7 @@ void JobHost::ConfigureHost() {
     host.SetJobString(18, std::to_string(m_imageBytes));
     for (const auto& text : m_options.jobStrings) host.SetJobString(text.first, text.second);
     host.SetJobType(m_options.jobType);
-    host.SetImage(m_image);
+    host.SetImage(std::move(m_image));
     host.SetStreaming(m_options.fpga == FpgaKind::Stream);
     SelectBlocks();
     if (m_options.stopAfter) host.SetStopAfter(m_options.stopAfter);
@@ -178,6 +217,8 @@ bool JobHost::Perform(const char* name, bool hasResult, JobResult& result, std::
         result.hasError = true;
         result.error = {e.code, e.line, e.file, e.message};
         errorExit = true;
+        op.hasResult = false;
+        op.errorExit = true;
     }
     const auto& reports = host.SocketFailReports();
     for (size_t i = firstReport; i < reports.size(); ++i)
@@ -203,6 +244,7 @@ void JobHost::RunOperations(JobResult& result, std::ostream* terminal) {
         result.error = {e.code, e.line, e.file, e.message};
         return;
     }
+    if (LM_Phapi::m_BBMgr_p) result.schemeProgramBlocks = LM_Phapi::m_BBMgr_p->NumBlocksProgGet();
     if (!Perform("powerup", false, result, terminal, [&] {
             m_algorithm->PowerUp();
             return 0;
@@ -210,18 +252,48 @@ void JobHost::RunOperations(JobResult& result, std::ostream* terminal) {
         return;
     std::vector<Operation> ops = m_options.OperationsToRun();
     for (size_t i = 0; i < ops.size(); ++i) {
+        // The host ends the job when no socket is left or when its stop
+        // request was answered.
+        if (StopRequested()) {
+            if (result.stoppedDuring.empty()) result.stoppedDuring = result.operations.back().name;
+            SkipFrom(ops, i, "the host's stop request", result);
+            break;
+        }
+        if (host.ActiveMask() == 0) {
+            SkipFrom(ops, i, "no socket is left", result);
+            break;
+        }
         bool verifyFollows = std::find(ops.begin() + long(i) + 1, ops.end(), Operation::Verify) != ops.end();
         Operation op = ops[i];
         if (!Perform(OperationName(op), true, result, terminal, [&] { return RunOperation(op, verifyFollows); }))
             return;
-        // The host ends the job when no socket is left.
-        if (host.ActiveMask() == 0) break;
+        if (op == Operation::Program) NoteImageBlocksNotProgrammed(result);
     }
+    if (StopRequested() && result.stoppedDuring.empty()) result.stoppedDuring = result.operations.back().name;
     host.SetCurrentOperation(kHostProgram);
     Perform("powerdown", false, result, terminal, [&] {
         m_algorithm->PowerDown();
         return 0;
     });
+}
+
+bool JobHost::StopRequested() const {
+    return m_options.stopAfter != 0 && m_programmer->Host().SysEvtChkCount() >= m_options.stopAfter;
+}
+
+void JobHost::SkipFrom(const std::vector<Operation>& ops, size_t first, const char* reason, JobResult& result) {
+    for (size_t k = first; k < ops.size(); ++k) result.skipped.push_back(OperationName(ops[k]));
+    result.skipReason = reason;
+}
+
+// The scheme programs at most its own count of blocks; image blocks of the
+// selection beyond that count are never written.
+void JobHost::NoteImageBlocksNotProgrammed(JobResult& result) const {
+    u32 last = ImageBlocks();
+    if (m_options.hasBlockRange) last = std::min(last, m_options.lastBlock + 1);
+    const u32 first = m_options.hasBlockRange ? m_options.firstBlock : 0;
+    const u32 programmable = std::max(first, std::min(last, result.schemeProgramBlocks));
+    result.imageBlocksNotProgrammed = last > programmable ? last - programmable : 0;
 }
 
 int JobHost::RunOperation(Operation op, bool verifyFollows) {
@@ -275,7 +347,7 @@ int JobHost::ProgramOrVerify(bool program) {
     bool stream = m_options.fpga == FpgaKind::Stream;
     for (u32 first = 0; first < ImageBlocks(); first += kWindowBlocks) {
         u32 count = std::min(kWindowBlocks, ImageBlocks() - first);
-        ImagePageInfo window = WindowOver(m_image.data(), 0, first, count, stream);
+        ImagePageInfo window = WindowOver(m_programmer->Host().Image().data(), 0, first, count, stream);
         AlgImagePaging& paging = *m_flash;
         int status = program ? paging.Program(window) : paging.Verify(window);
         if (status != kOpPass) return status;
@@ -320,10 +392,14 @@ int JobHost::ReadOneSocket(int hostSocket) {
 void JobHost::Finish(JobResult& result, bool collectDumps) {
     if (!m_programmer) return;
     sim::HostStub& host = m_programmer->Host();
+    result.poolBlocksLeft = LM_Phapi::AlignedBufLiveCount();
+    result.hostBuffersLeft = host.LiveAllocations();
+    result.badFrees = host.BadFrees();
     m_eventLog = host.EventLog();
+    m_askedSettings = host.SettingQueries();
     result.simulatedSeconds = m_programmer->Clock().Seconds();
     result.partialProgramViolations = PartialProgramViolations(*m_programmer);
-    result.readBack = m_readBack;
+    result.readBack = std::move(m_readBack);
     for (SocketSummary& socket : result.sockets) {
         if (!socket.present) continue;
         u32 bit = 1u << IndexOf(socket.hostSocket);
@@ -349,6 +425,10 @@ void JobHost::Finish(JobResult& result, bool collectDumps) {
             result.message = "operation " + op.name + " did not pass on every socket";
             return;
         }
+}
+
+bool JobHost::WriteDump(int hostSocket, const std::string& path, std::string& error) const {
+    return m_programmer && WriteSocketDump(*m_programmer, hostSocket, path, error);
 }
 
 }  // namespace nandjob

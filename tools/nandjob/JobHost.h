@@ -27,17 +27,35 @@ namespace nandjob {
 class JobHost {
 public:
     // `image` is padded to whole blocks; `imageBytes` is its length as given.
+    // The image moves on to the host stand-in, which holds the job's only copy.
     JobHost(const JobOptions& options, std::vector<u8> image, u64 imageBytes);
     ~JobHost();
     JobHost(const JobHost&) = delete;
     JobHost& operator=(const JobHost&) = delete;
 
+    // Before Run: starts the module on a host set up like the job's (without
+    // the devices' contents and faults), runs its Initialize and answers every
+    // setting name the module asked for on the way. `complete` is false when
+    // Initialize ended in the error exit, so later names went unasked.
+    struct SettingsProbe {
+        std::vector<std::string> asked;
+        bool complete = false;
+    };
+    SettingsProbe ProbeSettings();
+
+    // Every setting name the module asked for during Run, in order.
+    const std::vector<std::string>& AskedSettings() const { return m_askedSettings; }
+
     // Runs the whole job; progress lines go to `terminal` when given. Device
     // dumps are collected when `collectDumps` is set.
     JobResult Run(std::ostream* terminal, bool collectDumps);
 
-    // Each present host socket's device contents at the end of the job.
+    // Each present host socket's device contents at the end of the job
+    // (collected when Run was asked to).
     const std::map<int, std::vector<DumpedPage>>& Dumps() const { return m_dumps; }
+    // Writes the socket-N.pages dump of host socket N straight from its
+    // device, after Run. False with a message when it cannot be written.
+    bool WriteDump(int hostSocket, const std::string& path, std::string& error) const;
     const std::vector<std::string>& EventLog() const { return m_eventLog; }
 
     // Windows hold at most this many blocks; the host pages longer images.
@@ -57,11 +75,16 @@ private:
     int ReadSockets();
     int ReadOneSocket(int hostSocket);
     u32 ImageBlocks() const;
+    bool StopRequested() const;
+    void SkipFrom(const std::vector<Operation>& ops, size_t first, const char* reason, JobResult& result);
+    void NoteImageBlocksNotProgrammed(JobResult& result) const;
     void SelectBlocks();
     void Finish(JobResult& result, bool collectDumps);
 
     JobOptions m_options;
+    // Until the host stand-in takes it over at set-up.
     std::vector<u8> m_image;
+    u32 m_imageBlocks;
     u64 m_imageBytes;
     std::unique_ptr<sim::SimProgrammer> m_programmer;
     std::unique_ptr<sim::LoadModule> m_module;
@@ -70,6 +93,7 @@ private:
     std::map<int, std::vector<u8>> m_readBack;
     std::map<int, std::vector<DumpedPage>> m_dumps;
     std::vector<std::string> m_eventLog;
+    std::vector<std::string> m_askedSettings;
 };
 
 }  // namespace nandjob

@@ -2,8 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <sstream>
 
 #include "DeviceGeometry.h"
@@ -28,17 +27,56 @@ std::vector<Operation> JobOptions::OperationsToRun() const {
     return {Operation::Erase, Operation::Blank, Operation::Program, Operation::Verify};
 }
 
-bool ParseSettingNumber(const std::string& text, u32& value) {
-    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
-    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* digits = text.c_str() + (hex ? 2 : 0);
-    if (*digits == '\0' || *digits == ' ' || *digits == '-' || *digits == '+') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long parsed = std::strtoull(digits, &end, hex ? 16 : 10);
-    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull) return false;
+std::string Printable(const std::string& text) {
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            shown += char(c);
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
+        shown += escaped;
+    }
+    return shown;
+}
+
+NumberParse ParseNumber(const std::string& text, u32& value) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const size_t first = hex ? 2 : 0;
+    if (text.size() == first) return NumberParse::NotANumber;
+    u64 parsed = 0;
+    bool tooLarge = false;
+    for (size_t i = first; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) return NumberParse::NotANumber;
+        // Every digit is still checked once the value is too large.
+        if (!tooLarge) parsed = parsed * (hex ? 16 : 10) + u64(digit);
+        tooLarge = tooLarge || parsed > 0xFFFFFFFFull;
+    }
+    if (tooLarge) return NumberParse::OutOfRange;
     value = u32(parsed);
-    return true;
+    return NumberParse::Ok;
+}
+
+bool ParseSettingNumber(const std::string& text, u32& value) { return ParseNumber(text, value) == NumberParse::Ok; }
+
+const char* NumberProblem(NumberParse outcome) {
+    return outcome == NumberParse::OutOfRange ? "is out of range (0 to 0xFFFFFFFF)"
+                                              : "is not a number (decimal or 0x-hex)";
+}
+
+void SetSettingValue(JobOptions& options, const std::string& name, const std::string& text) {
+    u32 number = 0;
+    if (ParseNumber(text, number) == NumberParse::Ok)
+        options.settings[name] = number;
+    else
+        options.settings.erase(name);
+    options.stringSettings[name] = text;
 }
 
 namespace {
@@ -61,7 +99,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 u32 Number(const std::string& text, const std::string& what) {
     u32 value = 0;
-    if (!ParseSettingNumber(text, value)) Fail(what + ": \"" + text + "\" is not a number (decimal or 0x-hex)");
+    NumberParse outcome = ParseNumber(text, value);
+    if (outcome != NumberParse::Ok) Fail(what + ": \"" + Printable(text) + "\" " + NumberProblem(outcome));
     return value;
 }
 
@@ -109,6 +148,7 @@ struct RawArguments {
     std::string out;
     bool verifyReadCount = false;
     bool quiet = false;
+    bool version = false;
 };
 
 void AddRepeatable(CLI::App& app, const char* name, std::vector<std::string>& into, const char* help) {
@@ -145,6 +185,7 @@ void Declare(CLI::App& app, RawArguments& raw) {
     app.add_flag("--verify-read-count", raw.verifyReadCount,
                  "verify over the scheme's read block count (host operation 13)");
     app.add_flag("--quiet", raw.quiet, "no progress lines and no summary on the terminal");
+    app.add_flag("--version", raw.version, "print the module's build identity and exit");
     app.add_option("operation", raw.operations, "erase, blank, program, verify, read, id (default: erase blank "
                                                 "program verify)");
 }
@@ -162,18 +203,18 @@ void ApplySettings(const RawArguments& raw, JobOptions& options) {
         SettingsFileContent content;
         std::string error;
         if (!ReadSettingsFile(path, content, error)) Fail(error);
-        for (const auto& entry : content.numbers) options.settings[entry.first] = entry.second;
-        for (const auto& entry : content.strings) options.stringSettings[entry.first] = entry.second;
+        for (const auto& entry : content.strings) SetSettingValue(options, entry.first, entry.second);
     }
     for (const std::string& text : raw.sets) {
         auto nv = NameValue(text, "--set");
-        options.settings[nv.first] = Number(nv.second, "--set " + nv.first);
+        Number(nv.second, "--set " + Printable(nv.first));
+        SetSettingValue(options, nv.first, nv.second);
     }
     for (const std::string& text : raw.setStrings) {
         auto nv = NameValue(text, "--set-string");
-        options.stringSettings[nv.first] = nv.second;
+        SetSettingValue(options, nv.first, nv.second);
     }
-    if (!raw.scheme.empty()) options.settings[kSchemeSetting] = Number(raw.scheme, "--scheme");
+    if (!raw.scheme.empty()) SetSettingValue(options, kSchemeSetting, std::to_string(Number(raw.scheme, "--scheme")));
 }
 
 void ApplyJob(const RawArguments& raw, JobOptions& options) {
@@ -258,6 +299,7 @@ ParseOutcome ParseJobOptions(const std::vector<std::string>& args, JobOptions& o
     } catch (const CLI::ParseError& e) {
         return {ParseStatus::UsageError, e.what()};
     }
+    if (raw.version) return {ParseStatus::Version, std::string()};
     try {
         options = JobOptions();
         for (const std::string& name : raw.operations) options.operations.push_back(ParseOperation(name));

@@ -40,6 +40,7 @@ struct JobOptions {
     std::vector<u8> imageData;
 
     // Host settings by name. "Bad block handling type" is always present.
+    // A name in both maps answers both questions (see SetSettingValue).
     std::map<std::string, u32> settings;
     std::map<std::string, std::string> stringSettings;
     std::map<int, int> options;
@@ -81,11 +82,11 @@ struct JobOptions {
 
 constexpr const char* kSchemeSetting = "Bad block handling type";
 
-enum class ParseStatus { Run, Help, UsageError };
+enum class ParseStatus { Run, Help, Version, UsageError };
 
 struct ParseOutcome {
     ParseStatus status = ParseStatus::Run;
-    // Help text or the usage error's message.
+    // Help text or the usage error's message (empty for Version).
     std::string message;
 };
 
@@ -94,7 +95,23 @@ struct ParseOutcome {
 ParseOutcome ParseJobOptions(int argc, const char* const* argv, JobOptions& options);
 ParseOutcome ParseJobOptions(const std::vector<std::string>& args, JobOptions& options);
 
-// Parses a numeric setting value: decimal or 0x-hex, 0 to 0xFFFFFFFF.
+// `text` with every byte that is not printable ASCII written as \xNN, so a
+// message shows a byte-order mark, a NUL or a control character.
+std::string Printable(const std::string& text);
+
+enum class NumberParse { Ok, NotANumber, OutOfRange };
+
+// Parses a numeric value: decimal digits, or 0x and hex digits, 0 to
+// 0xFFFFFFFF, nothing else (no sign, no blanks, no NUL, one prefix).
+NumberParse ParseNumber(const std::string& text, u32& value);
 bool ParseSettingNumber(const std::string& text, u32& value);
+
+// What a ParseNumber failure means, for a message: "is not a number (decimal
+// or 0x-hex)" or "is out of range (0 to 0xFFFFFFFF)".
+const char* NumberProblem(NumberParse outcome);
+
+// A setting value as the host answers it: a value that reads as a number is
+// both that number and its text as written; any other value is a text only.
+void SetSettingValue(JobOptions& options, const std::string& name, const std::string& text);
 
 }  // namespace nandjob

@@ -32,6 +32,8 @@ struct OperationRecord {
     std::vector<SocketFailRecord> socketFails;
     // The operation counts as passed (IDCheck passes with 1, the others with 0).
     bool passed = true;
+    // Cut short by the module's error exit: there is no result code.
+    bool errorExit = false;
 };
 
 struct ErrorExitRecord {
@@ -54,12 +56,30 @@ struct SocketSummary {
 
 struct JobResult {
     int exitStatus = kExitPass;
-    // Why the job did not pass (usage error, error exit, failed operation).
+    // Why the job did not pass (usage error, error exit, failed operation,
+    // an output that could not be written).
     std::string message;
+    // An output of --out could not be written: the message says which.
+    bool outputFailed = false;
     std::vector<OperationRecord> operations;
     bool hasError = false;
     ErrorExitRecord error;
     double simulatedSeconds = 0;
+    // Operations the host did not run, and why ("no socket is left", "the
+    // host's stop request").
+    std::vector<std::string> skipped;
+    std::string skipReason;
+    // The operation during which the host's stop request first answered yes.
+    std::string stoppedDuring;
+    // Image blocks the scheme does not program (it programs at most
+    // `schemeProgramBlocks`), counted when a program operation ran.
+    u32 imageBlocksNotProgrammed = 0;
+    u32 schemeProgramBlocks = 0;
+    // Object-pool blocks and host buffers still held once the module has
+    // destroyed its algorithm object, and frees of buffers the host never gave.
+    int poolBlocksLeft = 0;
+    u64 hostBuffersLeft = 0;
+    u32 badFrees = 0;
     u64 partialProgramViolations = 0;
     SocketSummary sockets[4];  // host sockets 1 to 4
     // What the host received from each host socket's read.

@@ -1,13 +1,14 @@
 #include "JobRunner.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "BoundedRead.h"
 #include "DebugPrint.h"
 #include "DefaultImage.h"
 #include "DeviceGeometry.h"
 #include "JobHost.h"
+#include "KnownSettings.h"
+#include "OutputFile.h"
 #include "PageDump.h"
 #include "ReportJson.h"
 #include "TerminalReport.h"
@@ -23,59 +24,74 @@ JobResult UsageFailure(const std::string& message) {
     return result;
 }
 
+// A folder the job reads from: it must exist, be a folder and be searchable.
+bool CheckInputFolder(const std::string& dir, const char* option, std::string& error) {
+    if (dir.empty()) return true;
+    std::error_code code;
+    const auto status = std::filesystem::status(dir, code);
+    if (code || !std::filesystem::is_directory(status)) {
+        error = std::string(option) + ": " + dir + " is not a folder" + (code ? ": " + code.message() : std::string());
+        return false;
+    }
+    std::filesystem::directory_iterator listing(dir, code);
+    if (code) {
+        error = std::string(option) + ": cannot search folder " + dir + ": " + code.message();
+        return false;
+    }
+    return true;
+}
+
 bool WriteBytes(const std::string& path, const std::vector<u8>& bytes, std::string& error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!file) error = "cannot write " + path;
-    return bool(file);
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    return WriteOutputFile(path, [&](std::ostream& out) { out.write(data, std::streamsize(bytes.size())); }, error);
 }
 
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines, std::string& error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    for (std::string line : lines) {
-        // One posted line a line: the line feed the module ends it with is the file's.
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        file << line << '\n';
-    }
-    if (!file) error = "cannot write " + path;
-    return bool(file);
+    return WriteOutputFile(
+        path,
+        [&](std::ostream& out) {
+            for (std::string line : lines) {
+                // One posted line a line: the line feed the module ends it with is the file's.
+                if (!line.empty() && line.back() == '\n') line.pop_back();
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                out << line << '\n';
+            }
+        },
+        error);
 }
 
+// The report comes last, so no report stands beside dumps that are missing.
 bool WriteOutputs(const std::string& dir, const JobHost& host, const JobResult& result, std::string& error) {
     namespace fs = std::filesystem;
     auto path = [&](const std::string& name) { return (fs::path(dir) / name).string(); };
-    std::string text = sim::DebugPrint::Text();
-    bool ok = WriteLines(path("events.log"), host.EventLog(), error) &&
-              WriteBytes(path("debug.log"), std::vector<u8>(text.begin(), text.end()), error) &&
-              WriteReportJson(path("report.json"), result, error);
-    for (const auto& dump : host.Dumps())
-        ok = ok && WritePageDump(path("socket-" + std::to_string(dump.first) + ".pages"), dump.second, error);
+    bool ok = true;
+    for (const SocketSummary& socket : result.sockets)
+        if (socket.present)
+            ok = ok && host.WriteDump(socket.hostSocket, path("socket-" + std::to_string(socket.hostSocket) + ".pages"),
+                                      error);
     for (const auto& read : result.readBack)
         ok = ok && WriteBytes(path("read-" + std::to_string(read.first) + ".bin"), read.second, error);
-    return ok;
+    const std::string text = sim::DebugPrint::Text();
+    ok = ok && WriteLines(path("events.log"), host.EventLog(), error) &&
+         WriteOutputFile(path("debug.log"), [&](std::ostream& out) { out << text; }, error);
+    return ok && WriteReportJson(path("report.json"), result, error);
 }
 
 }  // namespace
 
 bool LoadJobImage(const JobOptions& options, std::vector<u8>& image, u64& givenBytes, std::string& error) {
+    const u64 deviceBytes = u64(kDeviceBlocks) * kBlockBytes;
     if (options.hasImageData) {
         image = options.imageData;
     } else if (options.imagePath.empty()) {
         image = DefaultImage();
         givenBytes = image.size();
         return true;
-    } else {
-        std::ifstream file(options.imagePath, std::ios::binary);
-        if (!file) {
-            error = "cannot read image " + options.imagePath;
-            return false;
-        }
-        image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } else if (ReadFileAtMost(options.imagePath, deviceBytes, image, "image", error) != BoundedRead::Ok) {
+        return false;
     }
     givenBytes = image.size();
     const std::string name = options.hasImageData ? std::string("in memory") : options.imagePath;
-    const u64 deviceBytes = u64(kDeviceBlocks) * kBlockBytes;
     if (image.empty()) {
         error = "image " + name + " is empty";
         return false;
@@ -99,18 +115,25 @@ JobResult RunJob(const JobOptions& options, std::ostream& terminal) {
     u64 givenBytes = 0;
     std::string error;
     if (!LoadJobImage(options, image, givenBytes, error)) return UsageFailure(error);
-    if (!options.outDir.empty()) {
-        std::error_code code;
-        std::filesystem::create_directories(options.outDir, code);
-        if (!std::filesystem::is_directory(options.outDir))
-            return UsageFailure("cannot create output folder " + options.outDir);
-    }
+    if (!CheckInputFolder(options.devicesDir, "--devices", error)) return UsageFailure(error);
+    if (!options.outDir.empty() && !PrepareOutputFolder(options.outDir, error)) return UsageFailure(error);
     JobHost host(options, std::move(image), givenBytes);
-    JobResult result = host.Run(options.quiet ? nullptr : &terminal, !options.outDir.empty());
+    // Every setting must be one the module reads; when its Initialize fails
+    // on the probe host the job shows the module's own error instead.
+    const JobHost::SettingsProbe probe = host.ProbeSettings();
+    if (probe.complete) {
+        std::vector<std::string> names;
+        for (const auto& setting : options.settings) names.push_back(setting.first);
+        for (const auto& setting : options.stringSettings) names.push_back(setting.first);
+        error = KnownSettings(probe.asked).CheckNames(names);
+        if (!error.empty()) return UsageFailure(error);
+    }
+    JobResult result = host.Run(options.quiet ? nullptr : &terminal, false);
     if (result.exitStatus == kExitUsage) return result;
     if (!options.outDir.empty() && !WriteOutputs(options.outDir, host, result, error)) {
         result.exitStatus = kExitFailed;
         result.message = error;
+        result.outputFailed = true;
     }
     if (!options.quiet) PrintSummary(terminal, result);
     return result;

@@ -1,9 +1,9 @@
 #include "PageDump.h"
 
-#include <fstream>
-#include <iterator>
 
+#include "BoundedRead.h"
 #include "DeviceGeometry.h"
+#include "OutputFile.h"
 
 namespace nandjob {
 
@@ -11,31 +11,24 @@ namespace {
 constexpr size_t kRecordBytes = 4 + kPageBytes;
 }
 
+void WritePageRecord(std::ostream& out, u32 page, const u8* bytes) {
+    const u8 number[4] = {u8(page), u8(page >> 8), u8(page >> 16), u8(page >> 24)};
+    out.write(reinterpret_cast<const char*>(number), 4);
+    out.write(reinterpret_cast<const char*>(bytes), kPageBytes);
+}
+
 bool WritePageDump(const std::string& path, const std::vector<DumpedPage>& pages, std::string& error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        error = "cannot write " + path;
-        return false;
-    }
-    for (const DumpedPage& page : pages) {
-        const u8 number[4] = {u8(page.page), u8(page.page >> 8), u8(page.page >> 16), u8(page.page >> 24)};
-        file.write(reinterpret_cast<const char*>(number), 4);
-        file.write(reinterpret_cast<const char*>(page.bytes.data()), std::streamsize(page.bytes.size()));
-    }
-    if (!file) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return WriteOutputFile(
+        path,
+        [&](std::ostream& out) {
+            for (const DumpedPage& page : pages) WritePageRecord(out, page.page, page.bytes.data());
+        },
+        error);
 }
 
 bool ReadPageDump(const std::string& path, std::vector<DumpedPage>& pages, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read " + path;
-        return false;
-    }
-    std::vector<u8> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<u8> bytes;
+    if (ReadFileAtMost(path, u64(kDevicePages) * kRecordBytes, bytes, "dump", error) != BoundedRead::Ok) return false;
     if (bytes.size() % kRecordBytes != 0) {
         error = path + ": " + std::to_string(bytes.size()) + " bytes is not a whole number of " +
                 std::to_string(kRecordBytes) + "-byte page records";

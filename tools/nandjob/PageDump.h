@@ -3,6 +3,7 @@
 // followed by its 2112 bytes, main area then spare.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct DumpedPage {
     u32 page;  // device page number: block * 64 + page within the block
     std::vector<u8> bytes;
 };
+
+// One record: the page number, little-endian, then the page's 2112 bytes.
+void WritePageRecord(std::ostream& out, u32 page, const u8* bytes);
 
 bool WritePageDump(const std::string& path, const std::vector<DumpedPage>& pages, std::string& error);
 

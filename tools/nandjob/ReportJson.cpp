@@ -1,6 +1,6 @@
 #include "ReportJson.h"
 
-#include <fstream>
+#include "OutputFile.h"
 
 namespace nandjob {
 
@@ -30,18 +30,10 @@ nlohmann::ordered_json ReportJson(const JobResult& result) {
 }
 
 bool WriteReportJson(const std::string& path, const JobResult& result, std::string& error) {
-    std::ofstream file(path, std::ios::trunc);
-    if (!file) {
-        error = "cannot write " + path;
-        return false;
-    }
     // The module's texts are bytes, not necessarily UTF-8: replace what is not.
-    file << ReportJson(result).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
-    if (!file) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    const std::string text =
+        ReportJson(result).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return WriteOutputFile(path, [&](std::ostream& out) { out << text; }, error);
 }
 
 }  // namespace nandjob

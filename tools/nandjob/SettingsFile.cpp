@@ -1,12 +1,15 @@
 #include "SettingsFile.h"
 
-#include <fstream>
 #include <sstream>
 
+#include "BoundedRead.h"
 #include "JobOptions.h"
 
 namespace nandjob {
 namespace {
+
+// Far more than any job's settings; a larger file is not a settings file.
+constexpr u64 kMaxSettingsFileBytes = 1 << 20;
 
 std::string Trim(const std::string& text) {
     const char* blanks = " \t\r\n";
@@ -47,29 +50,29 @@ bool ParseSettingsText(const std::string& text, const std::string& source, Setti
             error = where() + "empty setting name";
             return false;
         }
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-            content.strings[name] = value.substr(1, value.size() - 2);
-            continue;
-        }
+        const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+        if (quoted) value = value.substr(1, value.size() - 2);
         u32 number = 0;
-        if (!ParseSettingNumber(value, number)) {
-            error = where() + "value of \"" + name + "\" is not a number (decimal or 0x-hex) or a quoted text";
+        const NumberParse parsed = ParseNumber(value, number);
+        if (!quoted && parsed != NumberParse::Ok) {
+            error = where() + "value of \"" + Printable(name) + "\" " + NumberProblem(parsed) +
+                    " and not a quoted text";
             return false;
         }
-        content.numbers[name] = number;
+        // A value that reads as a number answers as that number and as its text.
+        if (parsed == NumberParse::Ok)
+            content.numbers[name] = number;
+        else
+            content.numbers.erase(name);
+        content.strings[name] = value;
     }
     return true;
 }
 
 bool ReadSettingsFile(const std::string& path, SettingsFileContent& content, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read settings file " + path;
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseSettingsText(text.str(), path, content, error);
+    std::string text;
+    if (!ReadWholeFile(path, kMaxSettingsFileBytes, text, "settings file", error)) return false;
+    return ParseSettingsText(text, path, content, error);
 }
 
 }  // namespace nandjob

@@ -1,6 +1,7 @@
 // The settings file of --settings: one NAME=VALUE a line. VALUE is a number
-// (decimal or 0x-hex) or a text in double quotes, which becomes a string
-// setting. Blank lines are ignored; '#' outside quotes starts a comment.
+// (decimal or 0x-hex) or a text in double quotes. Every value is a text
+// setting; one that reads as a number (quoted or not) is that numeric
+// setting too. Blank lines are ignored; '#' outside quotes starts a comment.
 #pragma once
 
 #include <map>

@@ -4,6 +4,7 @@
 
 #include "DeviceGeometry.h"
 #include "NandDevice.h"
+#include "OutputFile.h"
 #include "SimProgrammer.h"
 
 namespace nandjob {
@@ -25,8 +26,10 @@ sim::NandFpga::Generation GenerationOf(FpgaKind kind) {
 
 bool RestoreDevice(sim::NandDevice& device, const std::string& dir, int hostSocket, std::string& error) {
     std::string path = (std::filesystem::path(dir) / ("socket-" + std::to_string(hostSocket) + ".pages")).string();
-    if (!std::filesystem::exists(path)) {
-        error = "--devices: no dump of socket " + std::to_string(hostSocket) + " (" + path + ")";
+    std::error_code code;
+    if (!std::filesystem::exists(path, code)) {
+        error = "--devices: no dump of socket " + std::to_string(hostSocket) + " (" + path +
+                (code ? ": " + code.message() : std::string()) + ")";
         return false;
     }
     std::vector<DumpedPage> pages;
@@ -82,6 +85,22 @@ std::vector<DumpedPage> DumpSocket(sim::SimProgrammer& programmer, int hostSocke
         pages.push_back(std::move(dumped));
     }
     return pages;
+}
+
+bool WriteSocketDump(sim::SimProgrammer& programmer, int hostSocket, const std::string& path, std::string& error) {
+    const sim::NandDevice* device = programmer.Device(IndexOf(hostSocket));
+    if (!device) return true;
+    std::vector<u8> page(kPageBytes);
+    return WriteOutputFile(
+        path,
+        [&](std::ostream& out) {
+            for (u32 number = 0; number < kDevicePages; ++number) {
+                if (device->PageErased(number)) continue;
+                device->PageRead(number, page.data());
+                WritePageRecord(out, number, page.data());
+            }
+        },
+        error);
 }
 
 std::vector<u32> MarkedBadBlocks(sim::SimProgrammer& programmer, int hostSocket) {

@@ -23,6 +23,9 @@ bool ConfigureSockets(sim::SimProgrammer& programmer, const JobOptions& options,
 // Every page of the socket's device that is not erased, ascending.
 std::vector<DumpedPage> DumpSocket(sim::SimProgrammer& programmer, int hostSocket);
 
+// Writes the socket's dump straight from its device, page by page.
+bool WriteSocketDump(sim::SimProgrammer& programmer, int hostSocket, const std::string& path, std::string& error);
+
 // Blocks whose bad-block mark (byte 2048 of page 0 or 1) is not all ones.
 std::vector<u32> MarkedBadBlocks(sim::SimProgrammer& programmer, int hostSocket);
 

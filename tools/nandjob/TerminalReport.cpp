@@ -41,7 +41,9 @@ const char* FailOperationName(u32 operation) {
 
 void PrintProgress(std::ostream& out, const OperationRecord& op, double simulatedSeconds) {
     char line[160];
-    std::string result = op.hasResult ? "result " + std::to_string(op.result) : std::string("done");
+    std::string result = op.errorExit   ? std::string("error exit")
+                         : op.hasResult ? "result " + std::to_string(op.result)
+                                        : std::string("done");
     std::snprintf(line, sizeof line, "%-10s %-10s %-5s", op.name.c_str(), result.c_str(), op.passed ? "pass" : "FAIL");
     out << line;
     u32 mask = 0;
@@ -83,6 +85,19 @@ void PrintSummary(std::ostream& out, const JobResult& result) {
     if (result.hasError)
         out << "  module error exit: code " << result.error.code << ", " << result.error.file << " line "
             << result.error.line << (result.error.message.empty() ? "" : ": " + result.error.message) << "\n";
+    if (!result.stoppedDuring.empty())
+        out << "  stopped by the host's stop request during " << result.stoppedDuring << "\n";
+    if (!result.skipped.empty()) {
+        out << "  not run (" << result.skipReason << "):";
+        for (const std::string& name : result.skipped) out << " " << name;
+        out << "\n";
+    }
+    if (result.imageBlocksNotProgrammed)
+        out << "  image blocks not programmed: " << result.imageBlocksNotProgrammed << " (the scheme programs at most "
+            << result.schemeProgramBlocks << " blocks)\n";
+    if (result.poolBlocksLeft || result.hostBuffersLeft || result.badFrees)
+        out << "  left behind by the module: " << result.poolBlocksLeft << " pool blocks, " << result.hostBuffersLeft
+            << " host buffers, " << result.badFrees << " frees of buffers the host never gave\n";
     char line[80];
     std::snprintf(line, sizeof line, "  simulated time: %.6f s\n", result.simulatedSeconds);
     out << line;

@@ -1,0 +1,68 @@
+#include "OutputFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "JobOptions.h"
+
+namespace nandjob {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Cause(const std::error_code& code) { return code ? ": " + code.message() : std::string(); }
+
+// Every name a run writes below --out and that a later run might not write
+// again; events.log and debug.log are written by every run that gets that far.
+bool RemoveEarlierResults(const std::string& dir, std::string& error) {
+    std::vector<std::string> names = {"report.json"};
+    for (int socket = 1; socket <= kHostSockets; ++socket) {
+        names.push_back("socket-" + std::to_string(socket) + ".pages");
+        names.push_back("read-" + std::to_string(socket) + ".bin");
+    }
+    for (const std::string& name : names) {
+        const fs::path path = fs::path(dir) / name;
+        std::error_code code;
+        fs::remove(path, code);
+        if (code) {
+            error = "--out: cannot remove " + path.string() + " of an earlier run" + Cause(code);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteOutputFile(const std::string& path, const std::function<void(std::ostream&)>& write, std::string& error) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) write(file);
+    errno = 0;
+    if (file.is_open()) file.close();
+    if (file) return true;
+    const int cause = errno;
+    error = "cannot write " + path + (cause ? std::string(": ") + std::strerror(cause) : std::string());
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return false;
+}
+
+bool PrepareOutputFolder(const std::string& dir, std::string& error) {
+    std::error_code code;
+    fs::create_directories(dir, code);
+    if (!fs::is_directory(dir, code)) {
+        error = "--out: " + dir + " is not a folder that can be made" + Cause(code);
+        return false;
+    }
+    const std::string probe = (fs::path(dir) / ".nandjob-write-check").string();
+    if (!WriteOutputFile(probe, [](std::ostream& out) { out << "nandjob\n"; }, error)) {
+        error = "--out: " + dir + " cannot take the job's files (" + error + ")";
+        return false;
+    }
+    fs::remove(probe, code);
+    return RemoveEarlierResults(dir, error);
+}
+
+}  // namespace nandjob
