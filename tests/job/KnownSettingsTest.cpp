@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "DefaultImage.h"
 #include "JobHost.h"
@@ -14,15 +16,36 @@
 
 using namespace nandjob;
 
+namespace {
+
+bool FixtureHasRule(const std::filesystem::path& fixture, const std::string& rule) {
+    std::ifstream in(fixture);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("#@ " + rule, 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 TEST(KnownSettings, EveryNameAWholeJobAsksIsKnownBeforeIt) {
     const std::filesystem::path fixtures = std::filesystem::path(NANDMOD_SOURCE_DIR) / "tests/conformance/fixtures";
     int schemes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
         if (entry.path().extension() != ".txt") continue;
         SCOPED_TRACE(entry.path().filename().string());
-        SettingsFileContent content;
+        // The harness's defaults for unused partition rows come first, as the
+        // conformance command lines give them.
+        SettingsFileContent defaults, content;
         std::string error;
+        ASSERT_TRUE(ReadSettingsFile((fixtures.parent_path() / "defaults/unused-partitions.txt").string(), defaults,
+                                     error))
+            << error;
         ASSERT_TRUE(ReadSettingsFile(entry.path().string(), content, error)) << error;
+        for (const auto& d : defaults.numbers) content.numbers.insert(d);
+        // A scheme that refuses the device, or reads its layout from an image
+        // of its own, stops in Initialize on this probe's default image.
+        if (FixtureHasRule(entry.path(), "refuses-device") || FixtureHasRule(entry.path(), "image")) continue;
         JobOptions options;
         options.settings = content.numbers;
         options.stringSettings = content.strings;
