@@ -12,7 +12,8 @@
     ROW(BBMgr_Qualcomm)       /* row 16, id 6 */           \
     ROW(BBMgr_QualcommMPF)    /* row 17, id 26 */          \
     ROW(BBMgr_GenericMPF)     /* row 23, id 116 */         \
-    ROW(BBMgr_X_Loader_Skip)  /* row 24, id 114 */
+    ROW(BBMgr_X_Loader_Skip)  /* row 24, id 114 */         \
+    ROW(BBMgr_Skip_Avaya)     /* row 120, id 267 */
 
 #define BB_DECLARE_ROW(FILE_ID) int BBRegister_##FILE_ID();
 BB_SCHEME_ROWS(BB_DECLARE_ROW)
