@@ -13,6 +13,8 @@
     ROW(BBMgr_QualcommMPF)    /* row 17, id 26 */          \
     ROW(BBMgr_GenericMPF)     /* row 23, id 116 */         \
     ROW(BBMgr_X_Loader_Skip)  /* row 24, id 114 */         \
+    ROW(BBMgr_Skip_SG_BBT)    /* row 91, id 227 */         \
+    ROW(BBMgr_Skip_SG_BBT_MPF) /* row 104, id 244 */       \
     ROW(BBMgr_Skip_Avaya)     /* row 120, id 267 */
 
 #define BB_DECLARE_ROW(FILE_ID) int BBRegister_##FILE_ID();
