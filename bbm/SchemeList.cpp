@@ -11,6 +11,7 @@
     ROW(BBMgr_Skip)           /* row 2, id 1 */            \
     ROW(BBMgr_Qualcomm)       /* row 16, id 6 */           \
     ROW(BBMgr_QualcommMPF)    /* row 17, id 26 */          \
+    ROW(BBMgr_Skip_DPS)       /* row 20, id 84 */          \
     ROW(BBMgr_GenericMPF)     /* row 23, id 116 */         \
     ROW(BBMgr_X_Loader_Skip)  /* row 24, id 114 */         \
     ROW(BBMgr_Skip_SG_BBT)    /* row 91, id 227 */         \
