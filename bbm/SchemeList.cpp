@@ -14,6 +14,7 @@
     ROW(BBMgr_Skip_DPS)       /* row 20, id 84 */          \
     ROW(BBMgr_GenericMPF)     /* row 23, id 116 */         \
     ROW(BBMgr_X_Loader_Skip)  /* row 24, id 114 */         \
+    ROW(BBMgr_Skip_Partition_Table) /* row 67, id 183 */   \
     ROW(BBMgr_Skip_SG_BBT)    /* row 91, id 227 */         \
     ROW(BBMgr_Skip_SG_BBT_MPF) /* row 104, id 244 */       \
     ROW(BBMgr_Skip_Avaya)     /* row 120, id 267 */
