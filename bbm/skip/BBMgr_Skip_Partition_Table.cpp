@@ -102,25 +102,31 @@ void BBMgr_Skip_Partition_Table::BlockNumTranslate(u32 logical, u32 physical[MAX
     for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = logical < m_dev_blocks ? m_BlockMap[s][logical] : kNoBlock;
 }
 
+u32 BBMgr_Skip_Partition_Table::NextGoodPair(int socket, u32 device) const {
+    while (device + 1 < m_dev_blocks && (IsBad(socket, device) || IsBad(socket, device + 1))) device += 2;
+    return device + 1 < m_dev_blocks ? device : m_dev_blocks;
+}
+
+void BBMgr_Skip_Partition_Table::MapPair(int socket, u32 image, u32 device) {
+    m_BlockMap[socket][image] = device;
+    if (image + 1 < m_dev_blocks) m_BlockMap[socket][image + 1] = device + 1;
+}
+
 u32 BBMgr_Skip_Partition_Table::MapPairs(int socket, u32 start, u32 end, u32 device) {
-    u32* map = m_BlockMap[socket];
     for (u32 k = start; k < end; k += 2) {
-        while (device + 1 < m_dev_blocks && (IsBad(socket, device) || IsBad(socket, device + 1))) device += 2;
-        if (device + 1 >= m_dev_blocks) return m_dev_blocks;
-        map[k] = device;
-        if (k + 1 < m_dev_blocks) map[k + 1] = device + 1;
+        device = NextGoodPair(socket, device);
+        if (device >= m_dev_blocks) return m_dev_blocks;
+        MapPair(socket, k, device);
         device += 2;
     }
     return device;
 }
 
 void BBMgr_Skip_Partition_Table::MapFreeArea(int socket, u32 image, u32 device) {
-    u32* map = m_BlockMap[socket];
     for (; image < m_dev_blocks; image += 2) {
-        while (device + 1 < m_dev_blocks && (IsBad(socket, device) || IsBad(socket, device + 1))) device += 2;
-        if (device + 1 >= m_dev_blocks) return;
-        map[image] = device;
-        if (image + 1 < m_dev_blocks) map[image + 1] = device + 1;
+        device = NextGoodPair(socket, device);
+        if (device >= m_dev_blocks) return;
+        MapPair(socket, image, device);
         device += 2;
         ++m_FreePairs[socket];
     }

@@ -52,6 +52,10 @@ private:
     // stay unmapped.
     u32 MapPairs(int socket, u32 start, u32 end, u32 device);
     void MapFreeArea(int socket, u32 image, u32 device);
+    // The first device pair from `device` without a bad block; the device
+    // block count when none is left.
+    u32 NextGoodPair(int socket, u32 device) const;
+    void MapPair(int socket, u32 image, u32 device);
     bool IsBad(int socket, u32 block) const { return ListedInRange(socket, block, block) != 0; }
     void CountBadPairs(int socket);
     // The 16-bit pair field of image block `image` (all ones: none).

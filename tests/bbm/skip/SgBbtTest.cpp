@@ -8,6 +8,7 @@
 
 #include "NandEcc1Code.h"
 #include "SchemeFixture.h"
+#include "SocketPages.h"
 
 namespace {
 
@@ -19,13 +20,7 @@ protected:
     // Page `page` of table block `block` as each socket gets it.
     std::vector<Bytes> TablePages(u32 block, u32 page) {
         auto window = ImageWindow(geometry.devBlocks - 2, 2);
-        BadBlockMgr::DATA_MODE_E mode;
-        u8* data[MAX_SOCKETS];
-        Scheme()->PageDataGet(block, page, mode, data, window->info);
-        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-        std::vector<Bytes> pages;
-        for (int s = 0; s < MAX_SOCKETS; ++s) pages.emplace_back(data[s], data[s] + PageBytes());
-        return pages;
+        return skiptest::SocketPages(Scheme(), block, page, window->info, PageBytes());
     }
     void SetAttributes() {
         for (int n = 1; n <= 16; ++n) Host().SetSetting("QMP Partition " + std::to_string(n) + " Attribute", 0);
@@ -91,12 +86,7 @@ TEST_F(SgBbt, LaterPagesOfTableBlocksAreTheImage) {
     BuildInitialized(227);
     ASSERT_FALSE(PowerUp({}));
     auto window = ImageWindow(1022, 2);
-    BadBlockMgr::DATA_MODE_E mode;
-    u8* data[MAX_SOCKETS];
-    Scheme()->PageDataGet(1023, 2, mode, data, window->info);
-    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
-    const auto pattern = PagePattern(1023, 2);
-    EXPECT_EQ(Bytes(data[0], data[0] + 4), Bytes(pattern.begin(), pattern.end()));
+    skiptest::ExpectSharedImagePage(Scheme(), 1023, 2, window->info, PagePattern(1023, 2));
 }
 
 // The image blocks skip upwards; with many bad blocks below them the last

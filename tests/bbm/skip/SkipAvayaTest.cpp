@@ -14,6 +14,7 @@
 #include "BchEncoder.h"
 #include "ByteOrder.h"
 #include "SchemeFixture.h"
+#include "SocketPages.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ protected:
     // The header page each socket gets.
     std::vector<Bytes> HeaderPages() {
         auto window = ImageWindow(0, 1);
-        BadBlockMgr::DATA_MODE_E mode;
-        u8* data[MAX_SOCKETS];
-        Scheme()->PageDataGet(0, 0, mode, data, window->info);
-        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-        std::vector<Bytes> pages;
-        for (int s = 0; s < MAX_SOCKETS; ++s) pages.emplace_back(data[s], data[s] + PageBytes());
-        return pages;
+        return skiptest::SocketPages(Scheme(), 0, 0, window->info, PageBytes());
     }
     struct Entry {
         u32 start, size, span;
@@ -122,14 +117,8 @@ TEST_F(SkipAvaya, OtherPagesAreTheImagesShared) {
     BuildInitialized(267);
     ASSERT_FALSE(PowerUp({}));
     auto window = ImageWindow(0, 2);
-    for (auto bp : {std::make_pair(0u, 1u), std::make_pair(1u, 0u)}) {
-        BadBlockMgr::DATA_MODE_E mode;
-        u8* data[MAX_SOCKETS];
-        Scheme()->PageDataGet(bp.first, bp.second, mode, data, window->info);
-        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
-        auto pattern = PagePattern(bp.first, bp.second);
-        EXPECT_EQ(Bytes(data[0], data[0] + 4), Bytes(pattern.begin(), pattern.end()));
-    }
+    for (auto bp : {std::make_pair(0u, 1u), std::make_pair(1u, 0u)})
+        skiptest::ExpectSharedImagePage(Scheme(), bp.first, bp.second, window->info, PagePattern(bp.first, bp.second));
 }
 
 TEST_F(SkipAvaya, NotContiguousPostsBothLines) {

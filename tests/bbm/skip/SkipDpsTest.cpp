@@ -8,6 +8,7 @@
 #include "ByteOrder.h"
 #include "DpsBootStructure.h"
 #include "SchemeFixture.h"
+#include "SocketPages.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ protected:
         return window;
     }
     std::vector<Bytes> BootPages(bbmtest::Window& window, u32 block = 1000) {
-        BadBlockMgr::DATA_MODE_E mode;
-        u8* data[MAX_SOCKETS];
-        Scheme()->PageDataGet(block, 0, mode, data, window.info);
-        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-        std::vector<Bytes> pages;
-        for (int s = 0; s < MAX_SOCKETS; ++s) pages.emplace_back(data[s], data[s] + 2112);
-        return pages;
+        return skiptest::SocketPages(Scheme(), block, 0, window.info, 2112);
     }
 };
 
@@ -95,14 +90,8 @@ TEST_F(SkipDps, OtherPagesAreTheImagesShared) {
     BuildInitialized(84);
     ASSERT_FALSE(PowerUp({{5}}));
     auto window = ImageWindow(999, 2);
-    for (auto bp : {std::make_pair(1000u, 1u), std::make_pair(999u, 0u)}) {
-        BadBlockMgr::DATA_MODE_E mode;
-        u8* data[MAX_SOCKETS];
-        Scheme()->PageDataGet(bp.first, bp.second, mode, data, window->info);
-        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
-        const auto pattern = PagePattern(bp.first, bp.second);
-        EXPECT_EQ(Bytes(data[0], data[0] + 4), Bytes(pattern.begin(), pattern.end()));
-    }
+    for (auto bp : {std::make_pair(1000u, 1u), std::make_pair(999u, 0u)})
+        skiptest::ExpectSharedImagePage(Scheme(), bp.first, bp.second, window->info, PagePattern(bp.first, bp.second));
     // Read-back compares against the unpatched image page.
     u8* read = nullptr;
     Scheme()->PageDataGetRead(1000, 0, read, window->info);

@@ -10,6 +10,7 @@
 #include "BchEncoder.h"
 #include "ByteOrder.h"
 #include "SchemeFixture.h"
+#include "SocketPages.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ protected:
     BBMgr_Skip_Partition_Table* Table() { return static_cast<BBMgr_Skip_Partition_Table*>(Scheme()); }
     std::vector<Bytes> Pages(u32 block, u32 page) {
         auto window = ImageWindow(block, 1);
-        BadBlockMgr::DATA_MODE_E mode;
-        u8* data[MAX_SOCKETS];
-        Scheme()->PageDataGet(block, page, mode, data, window->info);
-        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-        std::vector<Bytes> pages;
-        for (int s = 0; s < MAX_SOCKETS; ++s) pages.emplace_back(data[s], data[s] + PageBytes());
-        return pages;
+        return skiptest::SocketPages(Scheme(), block, page, window->info, PageBytes());
     }
     static u32 Field(const Bytes& page, u32 at) { return ByteOrder::GetLe32(page.data() + at); }
     // The sector's parity as the target checks it, from the encoder's own
@@ -153,10 +148,7 @@ TEST_F(SkipPartitionTable, SpecialPageOfBlocksOf128PagesListsTheFreePairs) {
     EXPECT_EQ(Field(late[0], 1208), 0xFFFFu);
     // From page pair 44 on, the image's pages.
     auto window = ImageWindow(70, 1);
-    BadBlockMgr::DATA_MODE_E mode;
-    u8* data[MAX_SOCKETS];
-    Scheme()->PageDataGet(70, 88, mode, data, window->info);
-    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+    skiptest::ExpectSharedImagePage(Scheme(), 70, 88, window->info, PagePattern(70, 88));
 }
 
 TEST_F(SkipPartitionTable, APartitionWithoutRoomFailsThatSocket) {
