@@ -11,20 +11,25 @@
     ROW(BBMgr_Skip)                         /* row 2, id 1 */          \
     ROW(BBMgr_Qualcomm)                     /* row 16, id 6 */         \
     ROW(BBMgr_QualcommMPF)                  /* row 17, id 26 */        \
+    ROW(BBMgr_Skip_DPS)                     /* row 20, id 84 */        \
     ROW(BBMgr_GenericMPF)                   /* row 23, id 116 */       \
     ROW(BBMgr_X_Loader_Skip)                /* row 24, id 114 */       \
     ROW(BBMgr_QualcommMPF_21)               /* row 25, id 115 */       \
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
     ROW(BBMgr_InfinionMPF)                  /* row 51, id 136 */       \
     ROW(BBMgr_MTK_FDM45)                    /* row 55, id 157 */       \
+    ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_MTK_WSP)                      /* row 77, id 148 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
     ROW(BBMgr_NC_L300_04)                   /* row 87, id 182 */       \
     ROW(BBMgr_HarmanMPF_V2)                 /* row 89, id 221 */       \
+    ROW(BBMgr_Skip_SG_BBT)                  /* row 91, id 227 */       \
     ROW(BBMgr_QMPBRCMECC)                   /* row 98, id 231 */       \
-    ROW(BBMgr_QualcommMPF_21_Enhance)       /* row 119, id 266 */
+    ROW(BBMgr_Skip_SG_BBT_MPF)              /* row 104, id 244 */      \
+    ROW(BBMgr_QualcommMPF_21_Enhance)       /* row 119, id 266 */      \
+    ROW(BBMgr_Skip_Avaya)                   /* row 120, id 267 */
 
 #define BB_DECLARE_ROW(FILE_ID) int BBRegister_##FILE_ID();
 BB_SCHEME_ROWS(BB_DECLARE_ROW)
