@@ -12,7 +12,18 @@
     ROW(BBMgr_Qualcomm)       /* row 16, id 6 */           \
     ROW(BBMgr_QualcommMPF)    /* row 17, id 26 */          \
     ROW(BBMgr_GenericMPF)     /* row 23, id 116 */         \
-    ROW(BBMgr_X_Loader_Skip)  /* row 24, id 114 */
+    ROW(BBMgr_X_Loader_Skip)  /* row 24, id 114 */          \
+    ROW(BBMgr_Skip_MLC)       /* row 26, id 98 */           \
+    ROW(BBMgr_Skip_PrivateArea) /* row 28, id 107 */        \
+    ROW(BBMgr_Thales_Nav_Skip) /* row 39, id 23 */          \
+    ROW(BBMgr_Skip_MLC2)      /* row 41, id 138 */          \
+    ROW(BBMgr_Skip_MLC4)      /* row 42, id 176 */          \
+    ROW(BBMgr_Skip_MLC5)      /* row 43, id 186 */          \
+    ROW(BBMgr_Skip_MLC3)      /* row 53, id 139 */          \
+    ROW(BBMgr_Skip_Atmel_Largepage) /* row 62, id 181 */    \
+    ROW(BBMgr_Skip_Monahans_ECC) /* row 69, id 192 */       \
+    ROW(BBMgr_Skip_BCH24EC)   /* row 108, id 251 */         \
+    ROW(BBMgr_Skip_With_3ByteECC) /* row 124, id 278 */
 
 #define BB_DECLARE_ROW(FILE_ID) int BBRegister_##FILE_ID();
 BB_SCHEME_ROWS(BB_DECLARE_ROW)
