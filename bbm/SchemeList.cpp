@@ -9,8 +9,11 @@
 #define BB_SCHEME_ROWS(ROW)                                \
     ROW(BBMgr_None)           /* row 1, id 0 */            \
     ROW(BBMgr_Skip)           /* row 2, id 1 */            \
+    ROW(BBMgr_Skip_BBMark)    /* row 10, id 60 */           \
     ROW(BBMgr_Qualcomm)       /* row 16, id 6 */           \
     ROW(BBMgr_QualcommMPF)    /* row 17, id 26 */          \
+    ROW(BBMgr_Skip_Inventec)  /* row 19, id 88 */           \
+    ROW(BBMgr_Skip_RGB)       /* row 22, id 94 */           \
     ROW(BBMgr_GenericMPF)     /* row 23, id 116 */         \
     ROW(BBMgr_X_Loader_Skip)  /* row 24, id 114 */          \
     ROW(BBMgr_Skip_MLC)       /* row 26, id 98 */           \
@@ -19,7 +22,9 @@
     ROW(BBMgr_Skip_MLC2)      /* row 41, id 138 */          \
     ROW(BBMgr_Skip_MLC4)      /* row 42, id 176 */          \
     ROW(BBMgr_Skip_MLC5)      /* row 43, id 186 */          \
+    ROW(BBMgr_Magellan_Nav_Skip) /* row 48, id 150 */       \
     ROW(BBMgr_Skip_MLC3)      /* row 53, id 139 */          \
+    ROW(BBMgr_EMP_SDKR2A)     /* row 61, id 146 */          \
     ROW(BBMgr_Skip_Atmel_Largepage) /* row 62, id 181 */    \
     ROW(BBMgr_Skip_Monahans_ECC) /* row 69, id 192 */       \
     ROW(BBMgr_Skip_BCH24EC)   /* row 108, id 251 */         \
