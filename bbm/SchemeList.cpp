@@ -27,7 +27,10 @@
     ROW(BBMgr_EMP_SDKR2A)     /* row 61, id 146 */          \
     ROW(BBMgr_Skip_Atmel_Largepage) /* row 62, id 181 */    \
     ROW(BBMgr_Skip_Monahans_ECC) /* row 69, id 192 */       \
+    ROW(BBMgr_MTK_Android_NAND_6516) /* row 99, id 238 */   \
+    ROW(BBMgr_Skip_With_ReedSolomonECC) /* row 101, id 242 */ \
     ROW(BBMgr_Skip_BCH24EC)   /* row 108, id 251 */         \
+    ROW(BBMgr_Skip_with_Check_image_ECC) /* row 111, id 254 */ \
     ROW(BBMgr_Skip_With_3ByteECC) /* row 124, id 278 */
 
 #define BB_DECLARE_ROW(FILE_ID) int BBRegister_##FILE_ID();
