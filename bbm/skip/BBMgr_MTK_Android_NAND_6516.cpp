@@ -57,19 +57,26 @@ bool BBMgr_MTK6516::BadBlocksReadNotify() {
     m_bSetBBTable = 0;
     bool stop = BadBlockMgr::BadBlocksReadNotify();
     dbgprintf("MARK = %s\n", kMarkText);
-    const u32 lastBlock = m_dev_blocks - 1;
-    // The erase through the translation would erase a bad marker block,
-    // and the image must end below it.
-    for (int s = 0; s < MAX_SOCKETS; ++s)
-        if ((ActiveSocketMask() & (1u << s)) && ListedInRange(s, lastBlock, lastBlock)) {
-            char line[64];
-            std::snprintf(line, sizeof line, "Marker block %u is bad on Skt%d", lastBlock, int(SocketNumChange(s + 1)));
-            stop |= FailSocket(s, line);
-        }
-    if (m_MarkBlock > 0 && m_MarkBlock != kNoBlock)
-        stop |= FailSocketsReaching(m_MarkBlock - 1, lastBlock, "Not enough good blocks below the marker block on Skt%d");
+    stop |= FailSocketsWithoutMarkerBlock();
     m_bSetBBTable = 1;
     dbgprintf("m_bSetBBTable = %d\n", int(m_bSetBBTable));
+    return stop;
+}
+
+bool BBMgr_MTK6516::FailSocketsWithoutMarkerBlock() {
+    // The erase through the translation would erase a bad marker block.
+    const u32 lastBlock = m_dev_blocks - 1;
+    bool stop = false;
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        if (!(ActiveSocketMask() & (1u << s)) || !ListedInRange(s, lastBlock, lastBlock)) continue;
+        char line[64];
+        std::snprintf(line, sizeof line, "Marker block %u is bad on Skt%d", lastBlock, int(SocketNumChange(s + 1)));
+        stop |= FailSocket(s, line);
+    }
+    // The image blocks before the marker block must end below it.
+    if (m_MarkBlock > 0 && m_MarkBlock != kNoBlock)
+        stop |= FailSocketsReaching(m_MarkBlock - 1, lastBlock,
+                                    "Not enough good blocks below the marker block on Skt%d");
     return stop;
 }
 

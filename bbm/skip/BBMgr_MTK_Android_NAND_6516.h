@@ -40,6 +40,9 @@ class BBMgr_MTK6516 : public SkipExtraBlockBase {
     u8* m_PageBuf_p[MAX_SOCKETS] = {};
 
 private:
+    // Fails each active socket whose marker block is bad or whose image
+    // would reach it; true when no socket is left.
+    bool FailSocketsWithoutMarkerBlock();
     bool IsMarkerPage(u32 page) const;
     void BuildMarkerPage(u8* page) const;
     void BuildListPage(int socket, u8* page) const;
