@@ -9,17 +9,31 @@
 #define BB_SCHEME_ROWS(ROW)                                \
     ROW(BBMgr_None)                         /* row 1, id 0 */          \
     ROW(BBMgr_Skip)                         /* row 2, id 1 */          \
+    ROW(BBMgr_Skip_BBMark)                  /* row 10, id 60 */        \
     ROW(BBMgr_Qualcomm)                     /* row 16, id 6 */         \
     ROW(BBMgr_QualcommMPF)                  /* row 17, id 26 */        \
+    ROW(BBMgr_Skip_Inventec)                /* row 19, id 88 */        \
     ROW(BBMgr_Skip_DPS)                     /* row 20, id 84 */        \
+    ROW(BBMgr_Skip_RGB)                     /* row 22, id 94 */        \
     ROW(BBMgr_GenericMPF)                   /* row 23, id 116 */       \
     ROW(BBMgr_X_Loader_Skip)                /* row 24, id 114 */       \
     ROW(BBMgr_QualcommMPF_21)               /* row 25, id 115 */       \
+    ROW(BBMgr_Skip_MLC)                     /* row 26, id 98 */        \
+    ROW(BBMgr_Skip_PrivateArea)             /* row 28, id 107 */       \
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
+    ROW(BBMgr_Thales_Nav_Skip)              /* row 39, id 23 */        \
+    ROW(BBMgr_Skip_MLC2)                    /* row 41, id 138 */       \
+    ROW(BBMgr_Skip_MLC4)                    /* row 42, id 176 */       \
+    ROW(BBMgr_Skip_MLC5)                    /* row 43, id 186 */       \
+    ROW(BBMgr_Magellan_Nav_Skip)            /* row 48, id 150 */       \
     ROW(BBMgr_InfinionMPF)                  /* row 51, id 136 */       \
+    ROW(BBMgr_Skip_MLC3)                    /* row 53, id 139 */       \
     ROW(BBMgr_MTK_FDM45)                    /* row 55, id 157 */       \
+    ROW(BBMgr_EMP_SDKR2A)                   /* row 61, id 146 */       \
+    ROW(BBMgr_Skip_Atmel_Largepage)         /* row 62, id 181 */       \
     ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
+    ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \
     ROW(BBMgr_MTK_WSP)                      /* row 77, id 148 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
@@ -27,9 +41,14 @@
     ROW(BBMgr_HarmanMPF_V2)                 /* row 89, id 221 */       \
     ROW(BBMgr_Skip_SG_BBT)                  /* row 91, id 227 */       \
     ROW(BBMgr_QMPBRCMECC)                   /* row 98, id 231 */       \
+    ROW(BBMgr_MTK_Android_NAND_6516)        /* row 99, id 238 */       \
+    ROW(BBMgr_Skip_With_ReedSolomonECC)     /* row 101, id 242 */      \
     ROW(BBMgr_Skip_SG_BBT_MPF)              /* row 104, id 244 */      \
+    ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
+    ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \
     ROW(BBMgr_QualcommMPF_21_Enhance)       /* row 119, id 266 */      \
-    ROW(BBMgr_Skip_Avaya)                   /* row 120, id 267 */
+    ROW(BBMgr_Skip_Avaya)                   /* row 120, id 267 */      \
+    ROW(BBMgr_Skip_With_3ByteECC)           /* row 124, id 278 */
 
 #define BB_DECLARE_ROW(FILE_ID) int BBRegister_##FILE_ID();
 BB_SCHEME_ROWS(BB_DECLARE_ROW)
