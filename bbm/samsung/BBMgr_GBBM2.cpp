@@ -1,0 +1,69 @@
+#include "BBMgr_GBBM2.h"
+
+#include "ose.h"
+#include "SchemeRegistration.h"
+
+BB_SCHEME(BBMgr_GBBM2, "Samsung GBBM2", 33, BBMgr_GBBM2)
+
+namespace {
+
+constexpr u8 kKinds[] = {BBMgr_GBBMBase::kUnlockedPcb, BBMgr_GBBMBase::kLockedPcb, BBMgr_GBBMBase::kUnlockedTable,
+                         BBMgr_GBBMBase::kLockedTable};
+constexpr GbbmLayout kLayout = {2, 1, 0, 1, 127, kKinds, sizeof kKinds, GbbmLayout::Small16AllOnes,
+                                GbbmPages::LargeSpareCode::None, true};
+
+}  // namespace
+
+BBMgr_GBBM2::~BBMgr_GBBM2() { dbgprintf("BBMgr_GBBM2: dtor\n"); }
+
+const GbbmLayout& BBMgr_GBBM2::Layout() const { return kLayout; }
+
+void BBMgr_GBBM2::Initialize() {
+    // 8-bit 2048-byte pages have no control page form here: refused before
+    // anything is allocated or selected, not after the user area is written.
+    if (m_page_size == 2048) ErrorRaise(552, __LINE__, kFile, "Under development.");
+    RefuseUnservedPageSize(BB_HERE);
+    ReadAndCheckSettings(BB_HERE);
+    SelectControlBlocks();
+}
+
+void BBMgr_GBBM2::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
+    TranslateBlock(logical, physical, BB_HERE);
+}
+
+u32 BBMgr_GBBM2::NumBlocksReadGet() { return m_userBlocks; }
+
+bool BBMgr_GBBM2::BadBlocksReadNotify() {
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    return PCBBufferGenerate();
+}
+
+void BBMgr_GBBM2::NewImageDataNotify() {}
+
+bool BBMgr_GBBM2::PCBBufferGenerate() { return GeneratePages(BB_HERE); }
+
+bool BBMgr_GBBM2::CalculateReplacementBlks() { return CalculateReplacements(BB_HERE); }
+
+void BBMgr_GBBM2::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                              ImagePageInfo& window) {
+    if (block >= NumBlocksProgGet() || page > m_pages_per_blk) ErrorRaise(40, __LINE__, kFile, nullptr);
+    if (!IsControlBlock(block)) {
+        BadBlockMgr::PageDataGet(block, page, mode, data, window);
+        return;
+    }
+    const u32 k = block - m_userBlocks;
+    if (m_page_size == 2048) ErrorRaise(552, __LINE__, kFile, "Under development.");
+    u8* imagePage = nullptr;
+    if (m_page_size == 512 && k == 2 && (page == 2 || page == 3)) imagePage = ImagePageOf(block, page, window);
+    mode = DATA_MODE_PER_SOCKET;
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        data[s] = m_page_size == 512 ? ThreeBlockSmallPage(k, page, s, imagePage)
+                                     : LargeControlPage(k, page, s, block, window);
+}
+
+u8* BBMgr_GBBM2::LargeControlPage(u32 k, u32 page, int s, u32 block, ImagePageInfo& window) {
+    if (k == 1 || page >= 2) return m_blankPage;
+    const bool top = k == 2;
+    if (page == 1) return LargeTablePage(s, top);
+    return LargePcbPage(s, top, top ? ImagePageOf(block, 0, window) : nullptr);
+}
