@@ -105,7 +105,11 @@ bool BBMgrFS::AssignReplacements(int s, u32& assigned) {
         for (u32 j = 0; j < m_bb_listed[s]; ++j)
             if (m_bb_table[s][j].blk_num == m_usRBAStartNo + assigned + k) ++k;
         const u32 replacement = m_usRBAStartNo + assigned + k;
-        if (replacement >= m_dev_blocks) return false;
+        if (replacement >= m_dev_blocks) {
+            // The blocks left without a replacement keep their own number.
+            for (u32 j = assigned; j < m_bb_listed[s]; ++j) m_bb_table[s][j].aux = m_bb_table[s][j].blk_num;
+            return false;
+        }
         m_bb_table[s][assigned].aux = replacement;
     }
     return true;

@@ -46,24 +46,6 @@ bool BBMgr_GBBM2::CalculateReplacementBlks() { return CalculateReplacements(BB_H
 
 void BBMgr_GBBM2::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                               ImagePageInfo& window) {
-    if (block >= NumBlocksProgGet() || page > m_pages_per_blk) ErrorRaise(40, __LINE__, kFile, nullptr);
-    if (!IsControlBlock(block)) {
-        BadBlockMgr::PageDataGet(block, page, mode, data, window);
-        return;
-    }
-    const u32 k = block - m_userBlocks;
     if (m_page_size == 2048) ErrorRaise(552, __LINE__, kFile, "Under development.");
-    u8* imagePage = nullptr;
-    if (m_page_size == 512 && k == 2 && (page == 2 || page == 3)) imagePage = ImagePageOf(block, page, window);
-    mode = DATA_MODE_PER_SOCKET;
-    for (int s = 0; s < MAX_SOCKETS; ++s)
-        data[s] = m_page_size == 512 ? ThreeBlockSmallPage(k, page, s, imagePage)
-                                     : LargeControlPage(k, page, s, block, window);
-}
-
-u8* BBMgr_GBBM2::LargeControlPage(u32 k, u32 page, int s, u32 block, ImagePageInfo& window) {
-    if (k == 1 || page >= 2) return m_blankPage;
-    const bool top = k == 2;
-    if (page == 1) return LargeTablePage(s, top);
-    return LargePcbPage(s, top, top ? ImagePageOf(block, 0, window) : nullptr);
+    ServeThreeBlockPage(block, page, mode, data, window, false, BB_HERE);
 }

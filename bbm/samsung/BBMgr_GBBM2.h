@@ -31,7 +31,4 @@ class BBMgr_GBBM2 : public BBMgr_GBBMBase {
 
 protected:
     const GbbmLayout& Layout() const override;
-
-private:
-    u8* LargeControlPage(u32 k, u32 page, int s, u32 block, ImagePageInfo& window);
 };

@@ -21,9 +21,6 @@ enum LpcbLocation : u32 {
     kLastBlockProgramOnly = 2,
 };
 
-// Offsets of the block field of the two ULOCKPCH copies in a large page.
-constexpr u32 kPcbBlockFieldCopies[2] = {10, 512 + 10};
-
 }  // namespace
 
 BBMgr_GBBM2_UPCB::~BBMgr_GBBM2_UPCB() {
@@ -105,35 +102,13 @@ void BBMgr_GBBM2_UPCB::PageDataGetRead(u32 block, u32 page, u8*& data, ImagePage
 
 void BBMgr_GBBM2_UPCB::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                                    ImagePageInfo& window) {
-    if (block >= NumBlocksProgGet() || page > m_pages_per_blk) ErrorRaise(40, __LINE__, kFile, nullptr);
-    if (!IsControlBlock(block)) {
-        BadBlockMgr::PageDataGet(block, page, mode, data, window);
-        return;
-    }
-    const u32 k = block - m_userBlocks;
-    u8* imagePage = nullptr;
-    if (m_page_size == 512 && k == 2 && (page == 2 || page == 3)) imagePage = ImagePageOf(block, page, window);
-    mode = DATA_MODE_PER_SOCKET;
-    for (int s = 0; s < MAX_SOCKETS; ++s)
-        data[s] = m_page_size == 512 ? ThreeBlockSmallPage(k, page, s, imagePage)
-                                     : LargeControlPage(k, page, s, block, window);
+    ServeThreeBlockPage(block, page, mode, data, window, true, BB_HERE);
 }
 
-u8* BBMgr_GBBM2_UPCB::LpcbSourcePage(u32 block, ImagePageInfo& window) {
+u8* BBMgr_GBBM2_UPCB::LockedPcbSourcePage(u32 block, ImagePageInfo& window) {
     if (m_LPCB_Location == kAfterSecondUpcb) return ImagePageOf(block, 0, window);
     DATA_MODE_E mode;
     u8* pages[MAX_SOCKETS];
     PageDataGetExtra(m_dev_blocks - 1, 0, mode, pages, window);
     return pages[0];
-}
-
-u8* BBMgr_GBBM2_UPCB::LargeControlPage(u32 k, u32 page, int s, u32 block, ImagePageInfo& window) {
-    if (page >= 2) return m_blankPage;
-    const bool top = k == 2;
-    if (page == 1) return LargeTablePage(s, top);
-    u8* out = LargePcbPage(s, top, top ? LpcbSourcePage(block, window) : ImagePageOf(block, 0, window));
-    // Each unlocked PCB copy names the other RBA block.
-    if (k == 1)
-        for (u32 at : kPcbBlockFieldCopies) PutPageU16(out + at, u16(m_rbaControlBlk[s][0]));
-    return out;
 }

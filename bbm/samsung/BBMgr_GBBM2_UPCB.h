@@ -36,8 +36,7 @@ class BBMgr_GBBM2_UPCB : public BBMgr_GBBMBase {
 
 protected:
     const GbbmLayout& Layout() const override;
-
-private:
-    u8* LargeControlPage(u32 k, u32 page, int s, u32 block, ImagePageInfo& window);
-    u8* LpcbSourcePage(u32 block, ImagePageInfo& window);
+    // The image's top block page 0 (location 0), else the last device
+    // block's page 0 of the image file.
+    u8* LockedPcbSourcePage(u32 block, ImagePageInfo& window) override;
 };

@@ -11,6 +11,7 @@ namespace {
 constexpr u32 kSmallMainWords = 512;
 constexpr u32 kLargePageMainBytes = 2048;
 constexpr u32 kLargeSpareBytes = GbbmPages::kSectorsPerLargePage * GbbmPages::kSparePieceBytes;
+constexpr u32 kPcbBlockField = 10;  // the PCB page's u16 block number
 constexpr u32 kSmallSpareBytes = 16;
 constexpr u32 kMarkedSmallSpareBytes = 22;  // the 16-bit marks reach byte 21
 
@@ -319,6 +320,40 @@ u8* BBMgr_GBBMBase::ThreeBlockSmallPage(u32 k, u32 page, int s, u8* imagePage) {
     if (k == 1) return m_blankPage;
     return page < 2 ? m_kindPage[kLockedPcb][s] : page < 4 ? imagePage : m_kindPage[kLockedTable][s];
 }
+
+void BBMgr_GBBMBase::ServeThreeBlockPage(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                                         ImagePageInfo& window, bool secondUpcb, SourcePlace caller) {
+    if (block >= NumBlocksProgGet() || page > m_pages_per_blk) ErrorRaise(40, caller.line, caller.file, nullptr);
+    if (!IsControlBlock(block)) {
+        BadBlockMgr::PageDataGet(block, page, mode, data, window);
+        return;
+    }
+    const u32 k = block - m_userBlocks;
+    const bool top = k == 2, small = m_page_size == kSmallMainWords;
+    // The image page that fills part of this control page, the same on every socket.
+    u8* source = nullptr;
+    if (small && top && (page == 2 || page == 3)) source = ImagePageOf(block, page, window);
+    if (!small && page == 0 && top) source = LockedPcbSourcePage(block, window);
+    if (!small && page == 0 && k < 2 && secondUpcb) source = ImagePageOf(block, 0, window);
+    mode = DATA_MODE_PER_SOCKET;
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        if (small)
+            data[s] = ThreeBlockSmallPage(k, page, s, source);
+        else if (page >= 2 || (k == 1 && !secondUpcb))
+            data[s] = m_blankPage;
+        else if (page == 1)
+            data[s] = LargeTablePage(s, top);
+        else
+            data[s] = LargePcbPage(s, top, source);
+    }
+    // Each unlocked PCB copy names the other RBA block.
+    if (!small && page == 0 && k == 1 && secondUpcb)
+        for (int s = 0; s < MAX_SOCKETS; ++s)
+            for (u32 copy = 0; copy < 2; ++copy)
+                PutPageU16(data[s] + copy * GbbmPages::kSectorBytes + kPcbBlockField, u16(m_rbaControlBlk[s][0]));
+}
+
+u8* BBMgr_GBBMBase::LockedPcbSourcePage(u32 block, ImagePageInfo& window) { return ImagePageOf(block, 0, window); }
 
 u8* BBMgr_GBBMBase::ImagePageOf(u32 block, u32 page, ImagePageInfo& window) {
     DATA_MODE_E mode;

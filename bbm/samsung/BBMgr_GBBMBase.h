@@ -133,6 +133,16 @@ protected:
     // words: RBA block 1 ULOCKPCH (pages 0, 1), blank (2, 3), unlocked table;
     // RBA block 2 blank; top block LOCKPCHD, `imagePage` (2, 3), locked table.
     u8* ThreeBlockSmallPage(u32 k, u32 page, int s, u8* imagePage);
+    // A page of a three-block member: user pages from the image, control
+    // pages per socket (512 main words as ThreeBlockSmallPage; 2048-byte
+    // pages assembled). `secondUpcb`: RBA block 2 carries a copy of the
+    // unlocked PCB page that names RBA block 1, with the image's upper
+    // sectors as RBA block 1 has them; otherwise it stays blank.
+    void ServeThreeBlockPage(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window,
+                             bool secondUpcb, SourcePlace caller);
+    // The page whose upper sectors fill the locked PCB's large page: the
+    // image's page 0 of the top block.
+    virtual u8* LockedPcbSourcePage(u32 block, ImagePageInfo& window);
     // Page 1 of a large control block: the table twice, blank sectors that
     // carry the table's first four bytes, the table's spare piece four times.
     u8* LargeTablePage(int s, bool locked);

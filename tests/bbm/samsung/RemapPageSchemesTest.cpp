@@ -75,7 +75,7 @@ TEST_F(RemapPages, FileSystemStyleFailsASocketWhoseReplacementsPassTheDeviceEnd)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].mask, 2u);
     EXPECT_EQ(Translate(5)[1], 1023u);
-    for (u32 b = 1004; b < 1023; ++b) EXPECT_LT(Translate(b)[1], 1024u) << b;
+    for (u32 b = 1004; b < 1023; ++b) EXPECT_EQ(Translate(b)[1], b) << b;  // no replacement past the device end
 }
 
 TEST_F(RemapPages, FileSystemStyleRefusesALimitTheRemapPageCannotHold) {
