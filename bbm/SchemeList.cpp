@@ -9,7 +9,11 @@
 #define BB_SCHEME_ROWS(ROW)                                \
     ROW(BBMgr_None)                         /* row 1, id 0 */          \
     ROW(BBMgr_Skip)                         /* row 2, id 1 */          \
+    ROW(BBMgr_FS)                           /* row 5, id 11 */         \
+    ROW(BBMgr_GBBM2)                        /* row 6, id 33 */         \
+    ROW(BBMgr_GBBM2_UPCB)                   /* row 7, id 28 */         \
     ROW(BBMgr_Skip_BBMark)                  /* row 10, id 60 */        \
+    ROW(BBMgr_SamMS)                        /* row 11, id 16 */        \
     ROW(BBMgr_Qualcomm)                     /* row 16, id 6 */         \
     ROW(BBMgr_QualcommMPF)                  /* row 17, id 26 */        \
     ROW(BBMgr_Skip_Inventec)                /* row 19, id 88 */        \

@@ -1,0 +1,34 @@
+// Scheme "Samsung GBBM2": the image in a user area from the UBA start, bad
+// user blocks replaced from the reserved block area at the top of the
+// device, and three control blocks per socket: RBA block 1 with the unlocked
+// PCB and the unlocked-area remap table, a blank RBA block 2, and the top
+// block with the locked PCB, two pages of the image and the locked-area
+// table. Serves 512-main-word pages and 2048-byte pages of 16-bit devices.
+#pragma once
+
+#include "BBMgr_GBBMBase.h"
+#include "SchemeRegistration.h"
+
+class BBMgr_GBBM2 : public BBMgr_GBBMBase {
+    BB_SCHEME_CLASS(BBMgr_GBBM2, BBMgr_GBBMBase)
+
+    ~BBMgr_GBBM2() override;
+
+    // Reads and checks the layout settings, then selects the three control
+    // blocks for programming and erasing.
+    void Initialize() override;
+    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
+    // Only the user blocks are read back.
+    u32 NumBlocksReadGet() override;
+    // User pages from the image; control pages per socket from the buffers
+    // built at power-up.
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                     ImagePageInfo& window) override;
+    bool BadBlocksReadNotify() override;
+    void NewImageDataNotify() override;
+    bool PCBBufferGenerate() override;
+    bool CalculateReplacementBlks() override;
+
+protected:
+    const GbbmLayout& Layout() const override;
+};
