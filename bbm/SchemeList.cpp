@@ -31,6 +31,7 @@
     ROW(BBMgr_Skip_MLC5)                    /* row 43, id 186 */       \
     ROW(BBMgr_Magellan_Nav_Skip)            /* row 48, id 150 */       \
     ROW(BBMgr_InfinionMPF)                  /* row 51, id 136 */       \
+    ROW(BBMgr_SkipMPF_MLC)                  /* row 52, id 153 */       \
     ROW(BBMgr_Skip_MLC3)                    /* row 53, id 139 */       \
     ROW(BBMgr_MTK_FDM45)                    /* row 55, id 157 */       \
     ROW(BBMgr_EMP_SDKR2A)                   /* row 61, id 146 */       \

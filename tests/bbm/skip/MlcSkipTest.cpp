@@ -152,13 +152,17 @@ TEST_F(BlankPages, OnlyAllOnesPagesAreLeftOutAndOnlyWhileProgramming) {
         {"last spare byte of a 16-bit page", 16, 3, 4223, true},
         {"blank 16-bit page, programming with verify", 16, 10, kNone, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        geometry.dataWidth = c.width;
-        BuildInitialized(139);
-        Host().SetCurrentOperation(c.operation);
-        auto window = WindowWithBlankPage(c.dirty);
-        EXPECT_EQ(Programmed(*window), c.programmed);
+    // 153 keeps the same rule on scheme 190's partition layout.
+    for (u32 id : {139u, 153u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(id) + ": " + c.what);
+            geometry.dataWidth = c.width;
+            if (id == 153) SetPartitions({{0, 99, 90}});
+            BuildInitialized(id);
+            Host().SetCurrentOperation(c.operation);
+            auto window = WindowWithBlankPage(c.dirty);
+            EXPECT_EQ(Programmed(*window), c.programmed);
+        }
     }
 }
 
