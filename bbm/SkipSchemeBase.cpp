@@ -14,5 +14,5 @@ u32 SkipSchemeBase::NumBlocksReadGet() { return NumBlocksProgGet(); }
 void SkipSchemeBase::SkipTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 lowerBound, SourcePlace where) {
     for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = SkipBlock(s, logical, lowerBound);
     for (int s = 0; s < MAX_SOCKETS; ++s)
-        if (physical[s] >= m_dev_blocks) ErrorRaise(40, where.line, where.file, nullptr);
+        if (physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, where.line, where.file, nullptr);
 }

@@ -80,7 +80,7 @@ void BBMgr_MTK_FDM45::RefuseUnplaceablePartitions() {
         const bool outside = start == kUnusedPartition || size == 0 || start + size > m_FS_Start;
         const bool overlaps = k >= a && u64(m_dwPartitionStartBlock[k - 1]) + m_dwPartitionSize[k - 1] > start;
         if (outside || overlaps)
-            ErrorRaisef(553, __LINE__, kFile, "MTK Partition %u Start/Size do not fit the code area.", unsigned(k + 1));
+            ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "MTK Partition %u Start/Size do not fit the code area.", unsigned(k + 1));
     }
 }
 
@@ -89,10 +89,10 @@ void BBMgr_MTK_FDM45::DeselectUnmappedCodeBlocks() {
     BudgetRange(a, b);
     u32 block = CountedEnd();
     for (u32 k = a; k < b; ++k) {
-        for (; block < m_dwPartitionStartBlock[k]; ++block) m_api_p->SetBlockFlag(1, block, 0);
+        for (; block < m_dwPartitionStartBlock[k]; ++block) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, block, 0);
         block = m_dwPartitionStartBlock[k] + m_dwPartitionSize[k];
     }
-    for (; block < m_FS_Start; ++block) m_api_p->SetBlockFlag(1, block, 0);
+    for (; block < m_FS_Start; ++block) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, block, 0);
 }
 
 bool BBMgr_MTK_FDM45::PlaceBudgetPartitions(int socket) {

@@ -61,20 +61,20 @@ void BBMgr_MTK_WSP::Initialize() {
 
 void BBMgr_MTK_WSP::RefuseUnfitLayout() {
     const u64 rbaBlocks = u64(m_usBBTSize) + 2;
-    if (m_img_blocks > m_dev_blocks) ErrorRaise(553, __LINE__, kFile, "Image blks exceed device blks");
-    if (rbaBlocks > m_dev_blocks) ErrorRaise(553, __LINE__, kFile, "RBA area exceeds device size.");
+    if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Image blks exceed device blks");
+    if (rbaBlocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "RBA area exceeds device size.");
     // The user area starts at block 0, so it lies in the RBA only when the
     // RBA is the whole device.
-    if (rbaBlocks == m_dev_blocks) ErrorRaise(553, __LINE__, kFile, "UBA start block is in RBA area.");
+    if (rbaBlocks == m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "UBA start block is in RBA area.");
     // The bit mask must name every block and fit the page it is written to.
     if (u64(m_usBitMaskSize) * 8 < m_dev_blocks)
-        ErrorRaise(553, __LINE__, kFile, "Bit Mask Table Size does not cover the device.");
-    if (m_usBitMaskSize > m_main_bytes) ErrorRaise(553, __LINE__, kFile, "Bit Mask Table Size exceeds a page.");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Bit Mask Table Size does not cover the device.");
+    if (m_usBitMaskSize > m_main_bytes) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Bit Mask Table Size exceeds a page.");
     if (m_main_bytes < 16 || (m_page_size > kTablePageWords && (m_main_bytes < 2048 || m_spare_bytes < 64)))
-        ErrorRaise(552, __LINE__, kFile, "Page size not supported by the table pages");
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Page size not supported by the table pages");
     if (u64(kFirstListPage) + ListPages() > m_pages_per_blk)
-        ErrorRaise(553, __LINE__, kFile, "Bad Block Table Size exceeds the table block.");
-    if (m_dev_blocks > 0x10000) ErrorRaise(552, __LINE__, kFile, "Device too large for the u16 table entries");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Bad Block Table Size exceeds the table block.");
+    if (m_dev_blocks > 0x10000) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Device too large for the u16 table entries");
 }
 
 u32 BBMgr_MTK_WSP::ListPages() const {
@@ -84,7 +84,7 @@ u32 BBMgr_MTK_WSP::ListPages() const {
 
 u8* BBMgr_MTK_WSP::Take(u32 bytes) {
     void* buffer = m_api_p->MemAlloc(bytes ? bytes : 1);
-    if (!buffer) ErrorRaise(553, __LINE__, kFile, "Out of memory for the WSP tables");
+    if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the WSP tables");
     std::memset(buffer, 0xFF, bytes ? bytes : 1);
     return static_cast<u8*>(buffer);
 }
@@ -101,9 +101,9 @@ void BBMgr_MTK_WSP::SelectProgramBlocks() {
     // Logical blocks from the end of the user data up to the table blocks
     // have no data of their own: never programmed.
     const u32 firstEmpty = m_user_blk_num < m_usRBAStartNo ? m_user_blk_num : m_usRBAStartNo;
-    for (u32 b = firstEmpty; b + 2 < m_dev_blocks; ++b) m_api_p->SetBlockFlag(1, b, 0);
-    m_api_p->SetBlockFlag(1, m_dev_blocks - 2, 1);
-    m_api_p->SetBlockFlag(1, m_dev_blocks - 1, 1);
+    for (u32 b = firstEmpty; b + 2 < m_dev_blocks; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
+    m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 2, 1);
+    m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 1, 1);
     m_api_p->CommitBlockFlags();
 }
 
@@ -175,7 +175,7 @@ bool BBMgr_MTK_WSP::CalculateReplacementBlks() {
         std::snprintf(line, sizeof line, "Bad block Table overflow : %d bad blocks on DUT%d \n", int(m_bb_listed[s]),
                       s + 1);
         m_api_p->EventLogPost(line);
-        if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, 1)) stop = true;
+        if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME)) stop = true;
     }
     return stop;
 }
@@ -183,7 +183,7 @@ bool BBMgr_MTK_WSP::CalculateReplacementBlks() {
 // ---------------------------------------------------------------- blocks and pages
 
 void BBMgr_MTK_WSP::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
-    if (logical >= NumBlocksProgGet()) ErrorRaise(40, __LINE__, kFile, nullptr);
+    if (logical >= NumBlocksProgGet()) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     if (logical >= m_user_blk_num) {
         for (int s = 0; s < MAX_SOCKETS; ++s) {
             if (logical == m_dev_blocks - 1) physical[s] = m_TableBlk[s][0];
@@ -193,7 +193,7 @@ void BBMgr_MTK_WSP::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
     }
     u32 block = logical + m_usUBAStartNo;
     if (m_usUBAStartNo <= m_usRBAStartNo && m_usRBAStartNo <= block) block += m_usRBABlkAmount;
-    if (block >= m_dev_blocks) ErrorRaise(553, __LINE__, kFile, "effective block number exceeds device size");
+    if (block >= m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "effective block number exceeds device size");
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         physical[s] = block;
         for (u32 k = 0; k < m_bb_listed[s]; ++k)
@@ -207,7 +207,7 @@ bool BBMgr_MTK_WSP::IsTablePage(u32 page) const {
 
 void BBMgr_MTK_WSP::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                                 ImagePageInfo& window) {
-    if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) ErrorRaise(40, __LINE__, kFile, nullptr);
+    if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     if (block < m_user_blk_num) {
         BadBlockMgr::PageDataGet(block, page, mode, data, window);
         return;

@@ -40,7 +40,7 @@ void BBMgr_MtkFileTransBase::ReadPartitionSettings(const char* const* const flag
         SFValueGetPrivate(kCodeFlagNames[i], &m_dwPartitionCodeFlag[i], caller.line, caller.file);
         for (int f = 0; f < flagCount; ++f) SFValueGetPrivate(flagNames[f][i], &flags[f][i], caller.line, caller.file);
         if (m_dwPartitionStartBlock[i] > m_dev_blocks && m_dwPartitionStartBlock[i] != kUnusedPartition)
-            ErrorRaise(553, caller.line, caller.file, "Partition Address exceeds device size.");
+            ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Partition Address exceeds device size.");
     }
 }
 
@@ -71,24 +71,24 @@ MtkSpareCodes::PageShape BBMgr_MtkFileTransBase::PageShape() const {
 
 void BBMgr_MtkFileTransBase::RefuseUnfitLayout(SourcePlace caller) {
     if (!MtkSpareCodes::Fits(PageShape()))
-        ErrorRaise(552, caller.line, caller.file, "Page size not supported by the MTK spare layout");
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Page size not supported by the MTK spare layout");
     if (!m_bFileSystem) return;
     if (u64(m_FS_Start) + u64(m_region_num) * kRegionBlocks > m_dev_blocks)
-        ErrorRaise(552, caller.line, caller.file, "FS area exceeds device size.");
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "FS area exceeds device size.");
     // More data blocks than the regions hold would make the bad-block limit
     // negative. With them bounded, the pattern blocks and the placement
     // table block lie inside the area.
     if (u64(m_logical_blk_num) > u64(m_region_num) * kRegionDataBlocks)
-        ErrorRaise(552, caller.line, caller.file, "FS data blocks exceed the FS regions.");
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "FS data blocks exceed the FS regions.");
     const u64 tableEnd = (u64(m_FS_Start) + m_logical_blk_num + m_region_num) * m_pages_per_blk * m_page_bytes +
                          4 * u64(m_logical_blk_num);
-    if (tableEnd > 0xFFFFFFFFu) ErrorRaise(552, caller.line, caller.file, "FS placement table beyond the image.");
+    if (tableEnd > 0xFFFFFFFFu) ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "FS placement table beyond the image.");
 }
 
 void BBMgr_MtkFileTransBase::AllocateBuffers(SourcePlace caller) {
     auto take = [&](u32 bytes, u8 fill) {
         void* buffer = m_api_p->MemAlloc(bytes);
-        if (!buffer) ErrorRaise(553, caller.line, caller.file, "Out of memory for the MTK block maps");
+        if (!buffer) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the MTK block maps");
         std::memset(buffer, fill, bytes);
         return buffer;
     };
@@ -109,12 +109,12 @@ u32 BBMgr_MtkFileTransBase::CodeAreaEnd() const {
 
 void BBMgr_MtkFileTransBase::SelectProgramBlocks() {
     for (u32 j = 0; j < m_Codepart_num; ++j)
-        if (m_dwPartitionStartBlock[j] < m_dev_blocks) m_api_p->SetBlockFlag(1, m_dwPartitionStartBlock[j], 1);
+        if (m_dwPartitionStartBlock[j] < m_dev_blocks) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_dwPartitionStartBlock[j], 1);
     if (!m_bFileSystem) return;
     const u32 patterns = m_FS_Start + m_logical_blk_num;
-    for (u32 k = 0; k < m_region_num; ++k) m_api_p->SetBlockFlag(1, patterns + k, 1);
-    for (u32 b = CodeAreaEnd(); b < m_FS_Start; ++b) m_api_p->SetBlockFlag(1, b, 0);
-    for (u32 b = patterns + m_region_num; b < m_dev_blocks; ++b) m_api_p->SetBlockFlag(1, b, 0);
+    for (u32 k = 0; k < m_region_num; ++k) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, patterns + k, 1);
+    for (u32 b = CodeAreaEnd(); b < m_FS_Start; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
+    for (u32 b = patterns + m_region_num; b < m_dev_blocks; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
 }
 
 // ---------------------------------------------------------------- maps
@@ -122,7 +122,7 @@ void BBMgr_MtkFileTransBase::SelectProgramBlocks() {
 void BBMgr_MtkFileTransBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
     if (logical >= m_dev_blocks) {
         SourcePlace at = SchemePlace();
-        ErrorRaise(40, at.line, at.file, nullptr);
+        ErrorRaise(ERR_SCHEME, at.line, at.file, nullptr);
     }
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         u32 block = MapEntry(s, logical);
@@ -146,7 +146,7 @@ u32 BBMgr_MtkFileTransBase::MapEntry(int socket, u64 block) const {
 bool BBMgr_MtkFileTransBase::FailSocket(int socket, const char* line) {
     m_api_p->EventLogPost(line);
     m_failedByLayout |= 1u << socket;
-    return !m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << socket), 0, 1);
+    return !m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << socket), 0, FAIL_DETAIL_SCHEME);
 }
 
 bool BBMgr_MtkFileTransBase::BadBlocksReadNotify() {
@@ -193,7 +193,7 @@ u32 BBMgr_MtkFileTransBase::ReadPlacementValue(u32 dataBlock, SourcePlace caller
     u8 bytes[4] = {};
     u8* at = bytes;
     if (m_api_p->ImageDataRead(offset, &at, 4) < 4 || !at)
-        ErrorRaise(552, caller.line, caller.file, "Image too short for the FS placement table.");
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Image too short for the FS placement table.");
     return ByteOrder::GetLe32(at);
 }
 
@@ -238,10 +238,10 @@ bool BBMgr_MtkFileTransBase::MapFileSystemArea(int socket, SourcePlace caller) {
             if (offset <= s64(value)) ++q;
         }
         if (q >= m_region_num)
-            ErrorRaisef(552, caller.line, caller.file, "FS placement value %u of block %u is beyond the FS regions.",
+            ErrorRaisef(ERR_LAYOUT, caller.line, caller.file, "FS placement value %u of block %u is beyond the FS regions.",
                         unsigned(value), unsigned(m_FS_Start + j));
         if (started && q < region)
-            ErrorRaisef(552, caller.line, caller.file, "FS placement values decrease at block %u.",
+            ErrorRaisef(ERR_LAYOUT, caller.line, caller.file, "FS placement values decrease at block %u.",
                         unsigned(m_FS_Start + j));
         if (!started || q > region) {
             started = true;
@@ -251,7 +251,7 @@ bool BBMgr_MtkFileTransBase::MapFileSystemArea(int socket, SourcePlace caller) {
         const u32 regionEnd = m_FS_Start + (region + 1) * kRegionBlocks;
         while (next < regionEnd && !IsGood(socket, next)) ++next;
         if (next >= regionEnd)
-            ErrorRaisef(552, caller.line, caller.file, "FS placement values overfill region %u at block %u.",
+            ErrorRaisef(ERR_LAYOUT, caller.line, caller.file, "FS placement values overfill region %u at block %u.",
                         unsigned(region), unsigned(m_FS_Start + j));
         map[m_FS_Start + j] = next++;
     }

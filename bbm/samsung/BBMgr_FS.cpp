@@ -28,21 +28,21 @@ void BBMgrFS::Initialize() {
     m_usRBABlkAmount = m_blk_bad_max;
     // The remap page must hold an entry for every bad block the limit lets
     // through, and the reserved area must lie inside the device.
-    if (m_blk_bad_max > m_dev_blocks) ErrorRaise(553, __LINE__, kFile, "RBA area exceeds device size.");
+    if (m_blk_bad_max > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "RBA area exceeds device size.");
     const u32 pageBytes = m_full_page_size * m_dev_word_size;
     if (pageBytes < kTableAt || m_blk_bad_max > (pageBytes - kTableAt) / kEntryBytes)
-        ErrorRaise(552, __LINE__, kFile, "Remap page cannot hold the maximum number of bad blocks.");
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Remap page cannot hold the maximum number of bad blocks.");
     BadBlockMgr::Initialize();
     m_pageBytes = pageBytes;
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         if (!m_FSMap[s]) {
             m_FSMap[s] = static_cast<u8*>(m_api_p->MemAlloc(m_pageBytes));
-            if (!m_FSMap[s]) ErrorRaise(553, __LINE__, kFile, "Allocation of FS map Failed.");
+            if (!m_FSMap[s]) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of FS map Failed.");
             std::memset(m_FSMap[s], 0xFF, m_pageBytes);
         }
         if (!m_FSMapPage0[s]) {
             m_FSMapPage0[s] = static_cast<u8*>(m_api_p->MemAlloc(m_pageBytes));
-            if (!m_FSMapPage0[s]) ErrorRaise(553, __LINE__, kFile, "Allocation of FS map page 0 Failed.");
+            if (!m_FSMapPage0[s]) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of FS map page 0 Failed.");
         }
     }
     m_needed_good_blk_start = 0;
@@ -51,9 +51,9 @@ void BBMgrFS::Initialize() {
     m_usRBAStartNo = m_dev_blocks - m_blk_bad_max;
     EventLogPostf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", int(m_usRBAStartNo), int(m_usRBABlkAmount));
     EventLogPostf("m_usUBAStartNo=%d", 0);
-    if (m_img_blocks > m_dev_blocks) ErrorRaise(553, __LINE__, kFile, "Image blks exceed device blks");
-    if (m_dev_blocks == 0) ErrorRaise(553, __LINE__, kFile, "UBA area exceeds device size.");
-    if (m_usRBAStartNo == 0) ErrorRaise(553, __LINE__, kFile, "UBA start block is in RBA area.");
+    if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Image blks exceed device blks");
+    if (m_dev_blocks == 0) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "UBA area exceeds device size.");
+    if (m_usRBAStartNo == 0) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "UBA start block is in RBA area.");
     const u32 maxUserData = (m_dev_blocks - m_usRBABlkAmount) * m_pageBytes * m_pages_per_blk;
     EventLogPostf("Max user data size = %d bytes", int(maxUserData));
     UserDataSizeCheck(maxUserData);
@@ -139,7 +139,7 @@ bool BBMgrFS::BMPBufferGenerate() {
         // rather than given blocks it does not have.
         if (!AssignReplacements(s, assigned)) {
             EventLogPostf("Not enough RBA blocks for %d bad blocks on DUT%d.", int(m_bb_listed[s]), s + 1);
-            if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, 1)) noSocketLeft = true;
+            if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME)) noSocketLeft = true;
         }
         WriteTable(s, assigned);
     }

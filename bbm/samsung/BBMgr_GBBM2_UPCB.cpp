@@ -50,7 +50,7 @@ void BBMgr_GBBM2_UPCB::Initialize() {
     }
     if (!m_extraPage) {
         m_extraPage = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!m_extraPage) ErrorRaise(553, __LINE__, kFile, "Allocation of GBBM page buffer failed.");
+        if (!m_extraPage) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of GBBM page buffer failed.");
     }
 }
 
@@ -75,13 +75,13 @@ void BBMgr_GBBM2_UPCB::PageDataGetExtra(u32 block, u32 page, DATA_MODE_E& mode, 
                                         ImagePageInfo& window) {
     const u64 offset = (u64(block) * m_pages_per_blk + page) * m_page_bytes;
     if (offset >= u64(m_img_blocks) * m_pages_per_blk * m_page_bytes || page > m_pages_per_blk)
-        ErrorRaise(40, __LINE__, kFile, nullptr);
+        ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     u8* at = window.DataAt(offset, m_page_bytes);
     if (!at) {
         u8* answer = m_extraPage;
         // A short answer would leave part of the page stale: only a whole page serves.
         if (m_api_p->ImageDataRead(u32(offset), &answer, m_page_bytes) < m_page_bytes || !answer)
-            ErrorRaise(40, __LINE__, kFile, nullptr);
+            ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
         if (answer != m_extraPage) std::memcpy(m_extraPage, answer, m_page_bytes);
         at = m_extraPage;
     }

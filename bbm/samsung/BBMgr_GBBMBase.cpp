@@ -45,9 +45,9 @@ void BBMgr_GBBMBase::ReadAndCheckSettings(SourcePlace caller) {
     // The limit sizes the bad-block lists: an RBA that could not hold the
     // control blocks, or larger than the device, is refused before them.
     if (m_usRBABlkAmount > m_dev_blocks)
-        ErrorRaise(553, caller.line, caller.file, "RBA area exceeds device size.");
+        ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "RBA area exceeds device size.");
     if (m_usRBABlkAmount < ControlBlockCount())
-        ErrorRaise(553, caller.line, caller.file, "RBA area is too small for its control blocks.");
+        ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "RBA area is too small for its control blocks.");
     m_blk_bad_max = m_usRBABlkAmount - ControlBlockCount();
     BadBlockMgr::Initialize();
     AllocateBuffers(caller);
@@ -86,7 +86,7 @@ void BBMgr_GBBMBase::CheckLayout(SourcePlace caller) {
     // block count wrap.
     else if (u64(m_usUBAStartNo) + m_usRBABlkAmount > m_img_blocks)
         fault = "Image blks do not reach beyond UBA start and RBA area.";
-    if (fault) ErrorRaise(553, caller.line, caller.file, fault);
+    if (fault) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, fault);
 }
 
 void BBMgr_GBBMBase::RefuseUnservedPageSize(SourcePlace caller) {
@@ -94,27 +94,27 @@ void BBMgr_GBBMBase::RefuseUnservedPageSize(SourcePlace caller) {
     // The assembly of the large control pages places four sectors and four
     // spare pieces: only a 2048-byte main area holds them where they belong.
     const bool large = (m_page_size == 1024 || m_page_size == 2048) && m_main_bytes == kLargePageMainBytes;
-    if (m_page_size == 256) ErrorRaise(552, caller.line, caller.file, "Under development.");
+    if (m_page_size == 256) ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Under development.");
     const bool marks = m_dev_word_size == 2 && Layout().small16 == GbbmLayout::Small16MarksAt5And21;
     const bool spareFits =
         m_spare_bytes >= (!small ? kLargeSpareBytes : marks ? kMarkedSmallSpareBytes : kSmallSpareBytes);
     if ((!small && !large) || !spareFits) {
         dbgprintf("m_page_size = %d\n", int(m_page_size));
-        ErrorRaise(552, caller.line, caller.file, "Not defined spare area.");
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Not defined spare area.");
     }
 }
 
 void BBMgr_GBBMBase::SelectControlBlocks() {
     for (u32 k = 0; k < ControlBlockCount(); ++k) {
-        m_api_p->SetBlockFlag(1, m_userBlocks + k, 1);
-        m_api_p->SetBlockFlag(0, m_userBlocks + k, 1);
+        m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_userBlocks + k, 1);
+        m_api_p->SetBlockFlag(BLOCK_FLAG_ERASE, m_userBlocks + k, 1);
     }
     m_api_p->CommitBlockFlags();
 }
 
 u8* BBMgr_GBBMBase::AllocatePage(SourcePlace caller) {
     u8* page = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-    if (!page) ErrorRaise(553, caller.line, caller.file, "Allocation of GBBM page buffer failed.");
+    if (!page) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Allocation of GBBM page buffer failed.");
     std::memset(page, 0xFF, m_page_bytes);
     return page;
 }
@@ -186,7 +186,7 @@ void BBMgr_GBBMBase::CalculateSocket(int s, SourcePlace caller) {
             entry.aux = b;
         }
     }
-    if (frontsMet(u, t)) ErrorRaise(552, caller.line, caller.file, "RBA table overflow");
+    if (frontsMet(u, t)) ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "RBA table overflow");
     if (layout.rbaControlBlocks > 2)
         dbgprintf(" m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n", s, int(m_rbaControlBlk[s][2]), s,
                   int(m_topControlBlk[s][0]));
@@ -197,7 +197,7 @@ void BBMgr_GBBMBase::CalculateSocket(int s, SourcePlace caller) {
 bool BBMgr_GBBMBase::TooManyForTables(int s, bool& noSocketLeft) {
     if (m_bb_listed[s] <= Layout().tableLimit) return false;
     EventLogPostf("Map table is too small for %d blocks on DUT%d \n", int(m_bb_listed[s]), s + 1);
-    if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, 1)) noSocketLeft = true;
+    if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME)) noSocketLeft = true;
     return true;
 }
 
@@ -257,7 +257,7 @@ void BBMgr_GBBMBase::BuildPageContent(u32 kind, int s, u8* page, SourcePlace cal
         break;
     }
     default:
-        ErrorRaise(32, caller.line, caller.file, "assert failed: page kind without content");
+        ErrorRaise(ERR_ASSERT, caller.line, caller.file, "assert failed: page kind without content");
     }
 }
 
@@ -282,7 +282,7 @@ void BBMgr_GBBMBase::WriteSpare(u32 kind, u8* page, SourcePlace caller) {
     if (m_page_size == 1024 || m_page_size == 2048) {
         if (layout.largeKindsUpTo4 && kind > kLockedTable) {
             dbgprintf("special_block = %d\n", int(kind));
-            ErrorRaise(552, caller.line, caller.file, "Not a special block.");
+            ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Not a special block.");
         }
         GbbmPages::WriteLargeSparePiece(spare, page, layout.largeCode);
         return;
@@ -323,7 +323,7 @@ u8* BBMgr_GBBMBase::ThreeBlockSmallPage(u32 k, u32 page, int s, u8* imagePage) {
 
 void BBMgr_GBBMBase::ServeThreeBlockPage(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                                          ImagePageInfo& window, bool secondUpcb, SourcePlace caller) {
-    if (block >= NumBlocksProgGet() || page > m_pages_per_blk) ErrorRaise(40, caller.line, caller.file, nullptr);
+    if (block >= NumBlocksProgGet() || page > m_pages_per_blk) ErrorRaise(ERR_SCHEME, caller.line, caller.file, nullptr);
     if (!IsControlBlock(block)) {
         BadBlockMgr::PageDataGet(block, page, mode, data, window);
         return;
@@ -384,7 +384,7 @@ u8* BBMgr_GBBMBase::LargePcbPage(int s, bool locked, const u8* source) {
 // ---------------------------------------------------------------- translation
 
 void BBMgr_GBBMBase::TranslateBlock(u32 logical, u32 physical[MAX_SOCKETS], SourcePlace caller) {
-    if (logical >= NumBlocksProgGetConst()) ErrorRaise(40, caller.line, caller.file, nullptr);
+    if (logical >= NumBlocksProgGetConst()) ErrorRaise(ERR_SCHEME, caller.line, caller.file, nullptr);
     if (logical >= m_userBlocks) {
         const u32 k = logical - m_userBlocks;
         for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = ControlBlock(k, s);
@@ -392,7 +392,7 @@ void BBMgr_GBBMBase::TranslateBlock(u32 logical, u32 physical[MAX_SOCKETS], Sour
     }
     const u32 block = m_usUBAStartNo + logical;
     if (block >= m_dev_blocks)
-        ErrorRaise(553, caller.line, caller.file, "effective block number exceeds device size");
+        ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "effective block number exceeds device size");
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         physical[s] = block;
         for (u32 i = 0; i < m_bb_listed[s]; ++i)

@@ -37,7 +37,7 @@ u8* BBMgr_SamMS::GetPointerToBlockInBBFI(u8* buffer, u32 block) { return buffer 
 
 u8* BBMgr_SamMS::Allocate(u32 bytes, const char* message, u16 line) {
     u8* buffer = static_cast<u8*>(m_api_p->MemAlloc(bytes));
-    if (!buffer) ErrorRaise(553, line, kFile, message);
+    if (!buffer) ErrorRaise(ERR_SETTINGS, line, kFile, message);
     return buffer;
 }
 
@@ -47,7 +47,7 @@ void BBMgr_SamMS::Initialize() {
     // and the candidates stepping down below the table block must stay
     // above block 0 even when the socket has the most bad blocks allowed.
     if (P < 2 || m_page_size < 2 || D < 2 * u64(X) + 4)
-        ErrorRaise(552, __LINE__, kFile, "Layout does not fit the device.");
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Layout does not fit the device.");
     // Every entry, and the spare copy and code of each completed page, lie
     // inside the table pages.
     const u64 tableBytes = u64(P - 1) * m_page_bytes;
@@ -58,7 +58,7 @@ void BBMgr_SamMS::Initialize() {
         const u64 pageEnd = spareAt - 2 * u64(m_page_size) + kCodedBytes;
         needed = std::max(needed, std::max(spareEnd, pageEnd));
     }
-    if (needed > tableBytes) ErrorRaise(552, __LINE__, kFile, "Bad block table exceeds the table block.");
+    if (needed > tableBytes) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Bad block table exceeds the table block.");
 
     if (!m_FirstPage) m_FirstPage = Allocate(m_page_bytes, "Allocation of first page Failed.", __LINE__);
     if (!m_NextPage) m_NextPage = Allocate(m_page_bytes, "Allocation of next page Failed.", __LINE__);
@@ -66,7 +66,7 @@ void BBMgr_SamMS::Initialize() {
     u8* first = m_FirstPage;
     // An image shorter than one page has no first page to place.
     if (m_api_p->ImageDataRead(0, &first, m_page_bytes) < m_page_bytes || !first)
-        ErrorRaise(40, __LINE__, kFile, nullptr);
+        ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     if (first != m_FirstPage) std::memcpy(m_FirstPage, first, m_page_bytes);
     std::memcpy(m_FirstSpare, m_FirstPage + m_main_bytes, m_spare_bytes);
     m_BBFISize = u32(tableBytes);
@@ -88,7 +88,7 @@ void BBMgr_SamMS::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
             physical[s] = m_socket[s].m_BBFIBlk;
             continue;
         }
-        if (logical >= m_dev_blocks) ErrorRaise(40, __LINE__, kFile, nullptr);
+        if (logical >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
         const u16 entry = ByteOrder::GetLe16(GetPointerToBlockInBBFI(m_socket[s].m_pBBFI, logical));
         physical[s] = entry == kGoodBlock ? logical : entry;
     }
@@ -102,7 +102,7 @@ bool BBMgr_SamMS::IsListed(int s, u32 block) const {
 
 bool BBMgr_SamMS::FailSocket(int s) {
     EventLogPostf("Number of bad blocks exceeds maximum on dut%d", int(SocketNumChange(u32(s) + 1)));
-    return m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, 1);
+    return m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME);
 }
 
 void BBMgr_SamMS::CompletePage(u8* buffer, u32 block) {
@@ -166,7 +166,7 @@ void BBMgr_SamMS::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[M
                 data[s] = m_FirstPage;
                 continue;
             }
-            if (page >= P) ErrorRaise(553, __LINE__, kFile, "Bad pBFFI");
+            if (page >= P) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Bad pBFFI");
             data[s] = m_socket[s].m_pBBFI + (page - 1) * m_page_bytes;
         }
         return;

@@ -29,17 +29,17 @@ void BBMgr_MTK6516::Initialize() {
     BadBlockMgr::Initialize();
     ReadMarkPosition();
     if (m_pages_per_blk < kFewestPages || m_main_bytes < kMarkTextBytes)
-        ErrorRaise(552, __LINE__, kFile, "The marker block needs at least 4 pages of 41 bytes");
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The marker block needs at least 4 pages of 41 bytes");
     if (u64(m_blk_bad_max) * kListEntryBytes > m_page_bytes)
-        ErrorRaisef(552, __LINE__, kFile, "The bad block list of %u blocks does not fit one page", m_blk_bad_max);
+        ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "The bad block list of %u blocks does not fit one page", m_blk_bad_max);
     RefuseCountBeyondDevice(BB_HERE);
     for (u8*& buffer : m_PageBuf_p) {
         if (!buffer) buffer = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!buffer) ErrorRaise(553, __LINE__, kFile, "Not enough memory for the marker block pages");
+        if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Not enough memory for the marker block pages");
         std::memset(buffer, 0, m_page_bytes);
     }
     m_MarkBlock = NumBlocksProgGet() - 1;
-    m_api_p->SetBlockFlag(1, m_MarkBlock, 1);
+    m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_MarkBlock, 1);
     m_api_p->CommitBlockFlags();
     dbgprintf("BBMgr_MTK6516::Initialize\n");
 }
@@ -50,7 +50,7 @@ void BBMgr_MTK6516::ReadMarkPosition() {
     m_MarkPosition = value == kDefaultPositionCode ? kDefaultMarkPosition : value;
     // The zero byte must lie inside the page's spare area.
     if (u64(m_main_bytes) + 2 * u64(m_MarkPosition) >= m_page_bytes)
-        ErrorRaisef(553, __LINE__, kFile, "BB: mark position %u lies beyond the spare area", value);
+        ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "BB: mark position %u lies beyond the spare area", value);
 }
 
 bool BBMgr_MTK6516::BadBlocksReadNotify() {
@@ -87,7 +87,7 @@ void BBMgr_MTK6516::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u3
     }
     for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = SkipBlock(s, logical, lowerBound);
     for (int s = 0; s < MAX_SOCKETS; ++s)
-        if (physical[s] >= m_dev_blocks) ErrorRaise(40, __LINE__, kFile, nullptr);
+        if (physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
 }
 
 int BBMgr_MTK6516::NeedBBMStyleErase() { return 1; }

@@ -13,7 +13,7 @@ BBMgr_Magellan_Nav_Skip::~BBMgr_Magellan_Nav_Skip() { dbgprintf("BBMgr_Magellan_
 void BBMgr_Magellan_Nav_Skip::Initialize() {
     if (!m_SpecialBBmark_p) {
         // The list is defined for 8-bit devices only.
-        if (m_data_width != 8) ErrorRaise(553, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
+        if (m_data_width != 8) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
         MarkListAllocate(kMarkCodes, BB_HERE);
         m_SpecialBBmark_p[kMarkByte] = SpecialBBmarkCodes::LOW_BYTE_ERASED;
     }

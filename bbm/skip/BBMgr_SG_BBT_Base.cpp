@@ -21,7 +21,7 @@ BBMgr_SG_BBT_Base::BBMgr_SG_BBT_Base(const BB_SCHEME_PARAMS& params, u32 markOff
     m_SpareBytes = m_spare_bytes;
     m_PageBytes = m_page_bytes;
     m_BlockBytes = m_page_bytes * m_pages_per_blk;
-    if (m_page_size != 2048) ErrorRaise(553, caller.line, caller.file, "Not supported NAND GEOMETRY ");
+    if (m_page_size != 2048) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Not supported NAND GEOMETRY ");
     m_bb_mark_offset = 48;
 }
 
@@ -34,22 +34,22 @@ void BBMgr_SG_BBT_Base::AllocateBlockMaps(SourcePlace caller) {
     // The map page holds the whole device's map; the chunk codes take the
     // first 16 spare bytes.
     if (TwoBitBlockMap::Bytes(m_dev_blocks) > m_MainBytes || m_SpareBytes < 2 * (m_MainBytes / kChunkBytes))
-        ErrorRaise(552, caller.line, caller.file, "Bad block table does not fit this device's pages");
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Bad block table does not fit this device's pages");
     for (u32*& map : m_BlockMap) {
         if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (!map) ErrorRaise(553, caller.line, caller.file, "Out of memory for the block maps");
+        if (!map) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the block maps");
     }
 }
 
 void BBMgr_SG_BBT_Base::SelectTablesAndTakeWorkspace(SourcePlace caller) {
-    m_api_p->SetBlockFlag(1, m_dev_blocks - 1, 1);
-    m_api_p->SetBlockFlag(1, m_dev_blocks - 2, 1);
+    m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 1, 1);
+    m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 2, 1);
     m_api_p->CommitBlockFlags();
     void* workspace = nullptr;
     const u32 size = m_api_p->WorkSpaceGet(&workspace);
     m_Workspace = static_cast<u8*>(workspace);
     if (!m_Workspace || u64(size) < u64(MAX_SOCKETS) * kPagesPerSocket * m_PageBytes)
-        ErrorRaise(545, caller.line, caller.file, "Work Space not large enough, check Database !!!");
+        ErrorRaise(ERR_DEVICE_VALUE, caller.line, caller.file, "Work Space not large enough, check Database !!!");
 }
 
 void BBMgr_SG_BBT_Base::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {

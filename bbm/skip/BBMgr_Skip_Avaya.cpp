@@ -35,13 +35,13 @@ void BBMgr_Skip_Avaya::Initialize() {
     // The header page splits main and spare areas into quarters of at least
     // 512 and 16 bytes.
     if (m_main_bytes < 2048 || m_spare_bytes < 64)
-        ErrorRaise(552, __LINE__, kFile, "Skip Avaya needs pages of at least 2048 + 64 bytes");
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Skip Avaya needs pages of at least 2048 + 64 bytes");
     ReadPartitions();
     RefuseHeaderThatCannotBeBuilt();
     DeselectGaps();
     m_blocksize = m_pages_per_blk * m_main_bytes;
     dbgprintf("m_blocksize = 0x%X\n", m_blocksize);
-    m_api_p->SetBlockFlag(1, 0, 1);
+    m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, 0, 1);
     m_api_p->CommitBlockFlags();
     CheckContiguous();
     AllocateBuffers();
@@ -67,17 +67,17 @@ void BBMgr_Skip_Avaya::ReadPartitions() {
 // wrap into a wrong header; a used length that runs past the next
 // partition's start (or the device end) leaves a negative gap.
 void BBMgr_Skip_Avaya::RefuseHeaderThatCannotBeBuilt() {
-    if (m_PartStart[0] >= m_dev_blocks) ErrorRaise(40, __LINE__, kFile, nullptr);
+    if (m_PartStart[0] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     for (u32 n = 0; n < kHeaderEntries; ++n)
-        if (m_PartEnd[n] >= m_dev_blocks) ErrorRaise(40, __LINE__, kFile, nullptr);
+        if (m_PartEnd[n] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     for (u32 n = 0; n < kPartitions; ++n) {
         if (!InUse(n)) continue;
         if (m_PartStart[n] >= m_dev_blocks)
-            ErrorRaisef(553, __LINE__, kFile, "Partition %d start is beyond the device", int(n + 1));
+            ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "Partition %d start is beyond the device", int(n + 1));
         const u64 usedEnd = u64(m_PartStart[n]) + m_PartLength[n];
         const u64 nextStart = (n + 1 < kPartitions && InUse(n + 1)) ? m_PartStart[n + 1] : m_dev_blocks;
         if (usedEnd > nextStart)
-            ErrorRaisef(553, __LINE__, kFile, "Partition %d length runs past the start of the next partition",
+            ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "Partition %d length runs past the start of the next partition",
                         int(n + 1));
     }
 }
@@ -90,13 +90,13 @@ void BBMgr_Skip_Avaya::DeselectGaps() {
         if (!InUse(n)) {
             if (previousInUse) {
                 gap = m_dev_blocks - previousEnd;
-                for (u32 b = m_dev_blocks; b-- > m_dev_blocks - gap;) m_api_p->SetBlockFlag(1, b, 0);
+                for (u32 b = m_dev_blocks; b-- > m_dev_blocks - gap;) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
             }
         } else {
             if (n == kPartitions - 1)
-                for (u32 b = m_dev_blocks; b-- > m_PartStart[n] + m_PartLength[n];) m_api_p->SetBlockFlag(1, b, 0);
+                for (u32 b = m_dev_blocks; b-- > m_PartStart[n] + m_PartLength[n];) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
             gap = n == 0 ? m_PartStart[0] : m_PartStart[n] - previousEnd;
-            for (u32 b = m_PartStart[n]; b-- > m_PartStart[n] - gap;) m_api_p->SetBlockFlag(1, b, 0);
+            for (u32 b = m_PartStart[n]; b-- > m_PartStart[n] - gap;) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
         }
         m_PartGap[n] = gap;
         m_api_p->CommitBlockFlags();
@@ -110,20 +110,20 @@ void BBMgr_Skip_Avaya::CheckContiguous() {
         m_api_p->EventLogPost("BBMgr_Skip_Avaya::Initialize===> Partition table check failed!");
         EventLogPostf("Partition %d start %d not contiguous with Parition %d end %d\n", int(k), int(m_PartStart[k]),
                       int(k - 1), int(m_PartEnd[k - 1]));
-        ErrorRaise(40, __LINE__, kFile, nullptr);
+        ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     }
 }
 
 void BBMgr_Skip_Avaya::AllocateBuffers() {
     if (!m_HeadBuf) {
         m_HeadBuf = static_cast<u8*>(m_api_p->MemAlloc(kHeaderBufferBytes));
-        if (!m_HeadBuf) ErrorRaise(553, __LINE__, kFile, "Out of memory for the partition headers");
+        if (!m_HeadBuf) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the partition headers");
         std::memset(m_HeadBuf, 0, MAX_SOCKETS * kHeaderBytes);
     }
     for (u8*& buffer : m_PageBuf) {
         if (buffer) continue;
         buffer = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes + kPageSlack));
-        if (!buffer) ErrorRaise(553, __LINE__, kFile, "Out of memory for the header pages");
+        if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the header pages");
         std::memset(buffer, 0xFF, m_page_bytes + kPageSlack);
     }
 }

@@ -23,7 +23,7 @@ void BBMgr_Skip_BBMark::Initialize() {
     // The offset indexes the list, before its end code, and the spare words
     // the engine reads.
     if (offset >= kMarkCodes - 1 || offset >= m_spare_size)
-        ErrorRaisef(553, __LINE__, kFile, "Bad Block Marker Offset %u is out of range", offset);
+        ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "Bad Block Marker Offset %u is out of range", offset);
     const u16 code = m_dev_word_size == 1 ? u16(SpecialBBmarkCodes::LOW_BYTE_ERASED) : WideMarkCode(masks);
 
     MarkListAllocate(kMarkCodes, BB_HERE);
@@ -43,7 +43,7 @@ u16 BBMgr_Skip_BBMark::WideMarkCode(u32 masks) {
         case 2: return SpecialBBmarkCodes::HIGH_BYTE_ERASED;
     }
     // Without an odd code the engine would find no mark at all.
-    ErrorRaisef(553, __LINE__, kFile, "Bad Block Mark Masks %u is out of range (0 to 2)", masks);
+    ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "Bad Block Mark Masks %u is out of range (0 to 2)", masks);
 }
 
 void BBMgr_Skip_BBMark::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 lowerBound) {

@@ -31,19 +31,19 @@ void BBMgr_Skip_DPS::Initialize() {
     BadBlockMgr::Initialize();
     if (!m_SpecialBBmark_p) BuildMarkCodes();
     if (m_page_bytes != kDpsPageBytes)
-        ErrorRaise(552, __LINE__, kFile, "Skip with DPS needs pages of 2048 + 64 bytes");
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Skip with DPS needs pages of 2048 + 64 bytes");
     if (NumBlocksProgGet() < kBootBlocks)
-        ErrorRaise(552, __LINE__, kFile, "Skip with DPS needs at least four image blocks");
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Skip with DPS needs at least four image blocks");
     for (u8*& buffer : m_PageBuf) {
         if (!buffer) buffer = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!buffer) ErrorRaise(553, __LINE__, kFile, "Allocation of DPS Failed.");
+        if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of DPS Failed.");
     }
 }
 
 void BBMgr_Skip_DPS::BuildMarkCodes() {
-    if (m_data_width != 8) ErrorRaise(553, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
+    if (m_data_width != 8) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
     m_SpecialBBmark_p = static_cast<u16*>(m_api_p->MemAlloc(kMarkCodes * 2));
-    if (!m_SpecialBBmark_p) ErrorRaise(553, __LINE__, kFile, "Allocation of DPS Failed.");
+    if (!m_SpecialBBmark_p) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of DPS Failed.");
     for (u32 i = 0; i < kMarkCodes; ++i) m_SpecialBBmark_p[i] = SpecialBBmarkCodes::IGNORE;
     m_SpecialBBmark_p[0] = SpecialBBmarkCodes::LOW_BYTE_ERASED;
     m_SpecialBBmark_p[53] = SpecialBBmarkCodes::LOW_BYTE_ERASED;
@@ -68,7 +68,7 @@ void BBMgr_Skip_DPS::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u
     const u32 firstBoot = NumBlocksProgGet() - kBootBlocks;
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         physical[s] = logical < firstBoot ? SkipBlock(s, logical, lowerBound) : BootBlockOnSocket(s, logical);
-        if (physical[s] >= m_dev_blocks) ErrorRaise(40, __LINE__, kFile, nullptr);
+        if (physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     }
 }
 

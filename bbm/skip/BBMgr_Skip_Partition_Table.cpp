@@ -46,11 +46,11 @@ void BBMgr_Skip_Partition_Table::Initialize() {
     // area with 16 spare bytes per sector; on a smaller page the target
     // would miss U and B.
     if (m_main_bytes < kTableMainBytes || m_spare_bytes < kSpareChunk * (m_main_bytes / kSectorBytes))
-        ErrorRaise(552, __LINE__, kFile, "Skip in Partitions with Table needs pages of 4096 + 128 bytes");
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Skip in Partitions with Table needs pages of 4096 + 128 bytes");
     AllocateBuffers();
     ReadSettings();
     RefuseLayoutThatDoesNotFit();
-    for (u32 b = 0; b < m_dwDevPartitionSt[1]; ++b) m_api_p->SetBlockFlag(1, b, 0);
+    for (u32 b = 0; b < m_dwDevPartitionSt[1]; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
     m_api_p->CommitBlockFlags();
     BadBlockMgr::Initialize();
 }
@@ -59,7 +59,7 @@ void BBMgr_Skip_Partition_Table::AllocateBuffers() {
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         if (!m_PageBuf[s]) m_PageBuf[s] = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
         if (!m_BlockMap[s]) m_BlockMap[s] = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (!m_PageBuf[s] || !m_BlockMap[s]) ErrorRaise(553, __LINE__, kFile, "Out of memory for the pair tables");
+        if (!m_PageBuf[s] || !m_BlockMap[s]) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the pair tables");
     }
 }
 
@@ -87,7 +87,7 @@ void BBMgr_Skip_Partition_Table::RefuseLayoutThatDoesNotFit() {
     const u64 freeStart = m_FreeBlocks <= m_dev_blocks ? m_dev_blocks - m_FreeBlocks : 0;
     const u64 length = m_dwDevPartitionLen[1] > kTableBlocks ? m_dwDevPartitionLen[1] : kTableBlocks;
     if (m_dwDevPartitionLen[1] == 0 || start + length > freeStart)
-        ErrorRaisef(552, __LINE__, kFile, "Partition 1 (start 0x%x, length 0x%x) does not fit below the free area",
+        ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Partition 1 (start 0x%x, length 0x%x) does not fit below the free area",
                     m_dwDevPartitionSt[1], m_dwDevPartitionLen[1]);
 }
 
@@ -145,7 +145,7 @@ void BBMgr_Skip_Partition_Table::MapBlocks() {
                       int(m_BlockMap[s][endBlock]));
             dbgprintf("m_dwDevPartitionSt[i] + m_dwDevPartitionLen[i] = %d\n", int(endBlock + 1));
             EventLogPostf("Not enough blocks in partition %d on DUT%d \n", 1, int(SocketNumChange(s + 1)));
-            m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, 1);
+            m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME);
             continue;
         }
         // The free area continues the pair skip where partition 1 stopped.

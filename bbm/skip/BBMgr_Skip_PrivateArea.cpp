@@ -15,12 +15,12 @@ void BBMgr_Skip_PRA::Initialize() {
     dbgprintf("BBMgr_Skip_PRA::Initialize ()\n");
     BadBlockMgr::Initialize();
     if (m_spare_size != kLargePageSpareWords)
-        ErrorRaise(553, __LINE__, kFile, "Only Large page devices supportted by this BBM now");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Only Large page devices supportted by this BBM now");
     m_PrivateAreaBlocks = kDefaultPrivateAreaBlocks;
     if (!m_api_p->SpecialFeatureGet("Blocks of Private Area", &m_PrivateAreaBlocks))
-        ErrorRaise(553, __LINE__, kFile, "Missed Special Feature 'Blocks of Private Area'");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Missed Special Feature 'Blocks of Private Area'");
     if (m_PrivateAreaBlocks > m_dev_blocks - m_blk_bad_max)
-        ErrorRaise(553, __LINE__, kFile, "the value of 'Blocks of Private Area' is over range!");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "the value of 'Blocks of Private Area' is over range!");
     dbgprintf("Blocks of Private Area=#%d\n", int(m_PrivateAreaBlocks));
 }
 

@@ -15,9 +15,9 @@ void BBMgr_Skip_RGB::Initialize() {
     // the device end.
     InitializeLargePage(BB_HERE);
     if (!m_api_p->SpecialFeatureGet(m_spec_func_needed_good_blk_start, &m_RequiredGoodStart))
-        ErrorRaise(553, __LINE__, kFile, "Missed Special Feature 'Required good block area: Start block'");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Missed Special Feature 'Required good block area: Start block'");
     if (!m_api_p->SpecialFeatureGet(m_spec_func_needed_good_blk_size, &m_RequiredGoodCount))
-        ErrorRaise(553, __LINE__, kFile, "Missed Special Feature 'Required good block area: Number of blocks'");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Missed Special Feature 'Required good block area: Number of blocks'");
     dbgprintf("RequiredGood Block start=#%d, Number of Required good block=#%d\n", int(m_RequiredGoodStart),
               int(m_RequiredGoodCount));
     MarkListBuild(kMarkWords, 1, SpecialBBmarkCodes::LOW_BYTE_ERASED, BB_HERE);

@@ -45,7 +45,7 @@ bool BBMgr_SG_BBT::BadBlocksReadNotify() {
         BuildTables(s);
         if (!ImageReachesTables(s, lowerTable)) continue;
         EventLogPostf("Image blocks reach the bad block table blocks on DUT%d \n", int(SocketNumChange(s + 1)));
-        m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, 1);
+        m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME);
     }
     return false;
 }

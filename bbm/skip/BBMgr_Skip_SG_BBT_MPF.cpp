@@ -43,30 +43,30 @@ void BBMgr_SG_BBT_MPF::ReadPartitions() {
 void BBMgr_SG_BBT_MPF::RefuseInvalidPartitions() {
     for (u32 j = 0; j < kPartitions; ++j) {
         if (m_PartEnd[j] != kNotInUse && m_PartEnd[j] > m_dev_blocks)
-            ErrorRaise(553, __LINE__, kFile, "Partition End Address exceeds device size.");
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition End Address exceeds device size.");
         if (!IsPartitionUsed(j)) continue;
         if (m_PartEnd[j] >= m_dev_blocks)
-            ErrorRaise(553, __LINE__, kFile, "Partition End Address exceeds device size.");
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition End Address exceeds device size.");
         if (s32(m_PartStart[j]) < 0 || m_PartStart[j] > m_dev_blocks || m_PartStart[j] > m_PartEnd[j])
-            ErrorRaise(553, __LINE__, kFile, "Partition Start Address is invalid value.");
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Start Address is invalid value.");
         const s64 usedEnd = s64(s32(m_PartStart[j])) + s64(s32(m_PartLength[j]));
         if (usedEnd < 0 || usedEnd > s64(m_dev_blocks) || m_PartLength[j] > m_PartSize[j])
-            ErrorRaise(553, __LINE__, kFile, "Partition Length is invalid value.");
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Length is invalid value.");
     }
 }
 
 void BBMgr_SG_BBT_MPF::SelectPartitions() {
-    for (u32 b = 0; b < m_dev_blocks; ++b) m_api_p->SetBlockFlag(1, b, 0);
+    for (u32 b = 0; b < m_dev_blocks; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
     for (u32 j = 0; j < kPartitions; ++j) {
         if (!IsPartitionUsed(j)) continue;
-        for (u32 b = m_PartStart[j]; b < m_PartStart[j] + m_PartLength[j]; ++b) m_api_p->SetBlockFlag(1, b, 1);
+        for (u32 b = m_PartStart[j]; b < m_PartStart[j] + m_PartLength[j]; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 1);
     }
 }
 
 void BBMgr_SG_BBT_MPF::MapPartition(int socket, u32 j) {
     const u32 start = m_PartStart[j], end = m_PartEnd[j];
-    if (end >= m_dev_blocks) ErrorRaise(32, __LINE__, kFile, "assert failed: endPart<m_dev_blocks");
-    if (s32(start) < 0) ErrorRaise(32, __LINE__, kFile, "assert failed: logBlock>=0");
+    if (end >= m_dev_blocks) ErrorRaise(ERR_ASSERT, __LINE__, kFile, "assert failed: endPart<m_dev_blocks");
+    if (s32(start) < 0) ErrorRaise(ERR_ASSERT, __LINE__, kFile, "assert failed: logBlock>=0");
     // Blocks whose good block would lie past the partition's end keep no
     // device block: they are beyond the partition's length, never programmed.
     u32 device = start;
@@ -86,7 +86,7 @@ bool BBMgr_SG_BBT_MPF::BadBlocksReadNotify() {
             m_PartBadBlocks[s][j] = ListedInRange(s, m_PartStart[j], m_PartEnd[j]);
             if (m_PartBadBlocks[s][j] > m_PartSize[j] - m_PartLength[j]) {
                 EventLogPostf("Not enough blocks in partition %d on DUT%d \n", int(j), int(SocketNumChange(s + 1)));
-                m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, 1);
+                m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME);
                 continue;
             }
             MapPartition(s, j);

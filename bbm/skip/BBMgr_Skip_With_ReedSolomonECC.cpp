@@ -23,5 +23,5 @@ bool BBMgr_Skip_With_ReedSolomonECC::BadBlocksReadNotify() {
 void BBMgr_Skip_With_ReedSolomonECC::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 lowerBound) {
     for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = SkipBlock(s, logical, lowerBound);
     for (int s = 0; s < MAX_SOCKETS; ++s)
-        if (physical[s] >= m_dev_blocks && (ActiveSocketMask() & (1u << s))) ErrorRaise(40, __LINE__, kFile, nullptr);
+        if (physical[s] >= m_dev_blocks && (ActiveSocketMask() & (1u << s))) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
 }

@@ -15,7 +15,7 @@ void BBMgr_Skip_with_Check_image_ECC::BlockNumTranslate(u32 logical, u32 physica
     }
     for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = SkipBlock(s, logical, lowerBound);
     for (int s = 0; s < MAX_SOCKETS; ++s)
-        if (physical[s] >= m_dev_blocks) ErrorRaise(40, __LINE__, kFile, nullptr);
+        if (physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
 }
 
 int BBMgr_Skip_with_Check_image_ECC::NeedBBMStyleErase() { return 1; }

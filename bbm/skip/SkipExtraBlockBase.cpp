@@ -6,7 +6,7 @@ u32 SkipExtraBlockBase::NumBlocksProgGet() { return BBMgr_Skip::NumBlocksProgGet
 
 void SkipExtraBlockBase::RefuseCountBeyondDevice(SourcePlace where) {
     if (NumBlocksProgGet() > m_dev_blocks)
-        ErrorRaisef(552, where.line, where.file, "%u image blocks do not fit on %u device blocks",
+        ErrorRaisef(ERR_LAYOUT, where.line, where.file, "%u image blocks do not fit on %u device blocks",
                     NumBlocksProgGet(), m_dev_blocks);
 }
 
@@ -23,5 +23,5 @@ bool SkipExtraBlockBase::FailSocketsReaching(u32 logical, u32 endBlock, const ch
 
 bool SkipExtraBlockBase::FailSocket(int socket, const char* line) {
     m_api_p->EventLogPost(line);
-    return !m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << socket), 0, 1);
+    return !m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << socket), 0, FAIL_DETAIL_SCHEME);
 }

@@ -11,7 +11,7 @@ constexpr u32 kSpareColumn = 2048;
 void SkipRequiredGoodBase::InitializeLargePage(SourcePlace where) {
     BadBlockMgr::Initialize();
     if (m_spare_size != kLargePageSpareWords)
-        ErrorRaise(553, where.line, where.file, "Only Large page devices supportted by this BBM now");
+        ErrorRaise(ERR_SETTINGS, where.line, where.file, "Only Large page devices supportted by this BBM now");
 }
 
 void SkipRequiredGoodBase::MarkListBuild(const u32* words, u32 count, u16 eightBitCode, SourcePlace where) {
@@ -27,7 +27,7 @@ void SkipRequiredGoodBase::MarkListBuild(const u32* words, u32 count, u16 eightB
 }
 
 int SkipRequiredGoodBase::ReportOutsideRange(u16 socketMask, u32 block, const char* traceFormat, SourcePlace where) {
-    if (!m_is_initialized) ErrorRaise(32, where.line, where.file, "not intialized");
+    if (!m_is_initialized) ErrorRaise(ERR_ASSERT, where.line, where.file, "not intialized");
     const u64 rangeEnd = u64(m_RequiredGoodStart) + m_RequiredGoodCount;
     int result = 0;
     for (int s = 0; s < MAX_SOCKETS; ++s) {
