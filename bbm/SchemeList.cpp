@@ -24,7 +24,9 @@
     ROW(BBMgr_QualcommMPF_21)               /* row 25, id 115 */       \
     ROW(BBMgr_Skip_MLC)                     /* row 26, id 98 */        \
     ROW(BBMgr_Skip_PrivateArea)             /* row 28, id 107 */       \
+    ROW(BBMgr_Marvell)                      /* row 34, id 105 */       \
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
+    ROW(BBMgr_NFC_ECC_Multiple_Partition)   /* row 37, id 129 */       \
     ROW(BBMgr_Thales_Nav_Skip)              /* row 39, id 23 */        \
     ROW(BBMgr_Skip_MLC2)                    /* row 41, id 138 */       \
     ROW(BBMgr_Skip_MLC4)                    /* row 42, id 176 */       \

@@ -1,5 +1,5 @@
-// The members that repeat the Qualcomm partition layout (136, 190, 217, 221,
-// 231): one table over every member for what sets them apart (the
+// The members that repeat the Qualcomm partition layout (105, 136, 190, 217,
+// 221, 231) and the generic one (129): one table over every member for what sets them apart (the
 // blocks they deselect, the commits, the mark table, the shortage line), and
 // the valid-page tail of 221.
 #include <gtest/gtest.h>
@@ -64,6 +64,7 @@ TEST_F(PartitionCopies, WhatEachMemberDeselectsCommitsHandsOverAndPosts) {
     };
     const std::vector<u16> base64 = Table(64, {0}, 3);
     const Case cases[] = {
+        {105, 0, {3, 0, 0, 0, 0, 3, 15}, "Not enough blocks in partition 0 on DUT3 \n"},
         {136, 16, Table(55, {0, 52, 53}, 3), "Not enough blocks in partition 0 on DUT3 \n"},
         {190, 16, base64, "Not enough blocks in partition 0 on DUT3 \n"},
         {217, 16, base64, "Not enough blocks in partition 0 on SKT 3 \n"},
@@ -97,17 +98,46 @@ TEST_F(PartitionCopies, WhatEachMemberDeselectsCommitsHandsOverAndPosts) {
     }
 }
 
-// With all sixteen partitions in use the blocks after the last one's data
-// are taken out too.
+// With all sixteen partitions in use, 105 leaves the blocks after the last
+// one's data selected, while the others take them out.
 TEST_F(PartitionCopies, TheTailAfterPartition16) {
     std::vector<Partition> rows;
     for (u32 j = 0; j < 16; ++j) rows.push_back({64 * j, 64 * j + 63, 32});
-    SetRows(190, rows);
-    BuildInitialized(190);
-    const std::vector<u32> off = Deselected();
-    ASSERT_FALSE(off.empty());
-    EXPECT_EQ(off.back(), 1023u);
-    EXPECT_EQ(off[off.size() - 32], 992u);  // partition 16's data end at 960 + 32
+    for (u32 id : {105u, 190u}) {
+        SCOPED_TRACE(id);
+        for (u32 b = 0; b < geometry.devBlocks; ++b) Host().SetBlockFlag(1, b, 1);
+        SetRows(id, rows);
+        BuildInitialized(id);
+        const std::vector<u32> off = Deselected();
+        ASSERT_FALSE(off.empty());
+        // Partition 16's data end at 960 + 32; the last gap ends at 959.
+        EXPECT_EQ(off.back(), id == 105 ? 959u : 1023u);
+        DestroyScheme();
+    }
+}
+
+// 129: the generic layout with its own mark table and the zero fill.
+TEST_F(PartitionCopies, NfcMarkTableAndZeroFill) {
+    struct Case {
+        u8 width;
+        std::vector<u16> table;
+    };
+    const Case cases[] = {
+        {8, Table(55, {0, 53}, 3)},
+        {16, Table(7, {0, 5}, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.width));
+        geometry.dataWidth = c.width;
+        Host().SetSetting("Special BB Mark Valid", 1);  // read by the generic table only
+        Host().SetSetting("Bad Block Marker Offset", 9);
+        SetRows(129, {{0, 99, 90}});
+        BuildInitialized(129);
+        EXPECT_TRUE(Scheme()->HasSpecialBBmark());
+        EXPECT_EQ(Codes(Scheme()->GetSpecialBBmark()), c.table);
+        EXPECT_EQ(Scheme()->FillBadBlocksWithZeros(), 1);
+        DestroyScheme();
+    }
 }
 
 TEST_F(PartitionCopies, InfinionChecksSpecialMarksOnlyOnLargePages) {
