@@ -79,6 +79,8 @@ void NandDevice::SetPower(bool on, u64 nowNs) {
     m_pageRegisterValid = false;
     m_lastFailed = false;
     m_busyUntilNs = nowNs;
+    m_otpMode = false;
+    m_otpEntrySeen = 0;
     // A part that hangs on reset is dead from power-on.
     m_hung = on && (m_hangMask & kHangReset);
 }
@@ -115,6 +117,8 @@ void NandDevice::Command(u8 command, u64 nowNs) {
         ++m_stats.ignoredWhileBusy;
         return;
     }
+    if (TakeOtpEntry(command)) return;
+    if (m_otpMode && OtpCommand(command, nowNs)) return;
     switch (command) {
     case kCmdRead:
         m_state = State::kReadAddress;
@@ -154,6 +158,11 @@ void NandDevice::Command(u8 command, u64 nowNs) {
 
 void NandDevice::Address(u8 value, u64 nowNs) {
     if (!m_powered || !Ready(nowNs)) return;
+    if (m_otpMode && !m_otp.hasReadConfirm && m_state == State::kReadAddress && m_addressCount == 3) {
+        m_address[m_addressCount++] = value;
+        StartOtpRead(nowNs);
+        return;
+    }
     switch (m_state) {
     case State::kIdAddress:
         m_state = State::kIdOutput;
@@ -293,11 +302,98 @@ void NandDevice::StartErase(u64 nowNs) {
 
 void NandDevice::Reset(u64 nowNs) {
     ++m_stats.resets;
+    m_otpMode = false;
+    m_otpEntrySeen = 0;
     m_state = State::kIdle;
     m_addressCount = 0;
     m_lastFailed = false;
     if (m_hung) return;
     BecomeBusy(nowNs, m_timing.resetNs, kHangReset);
+}
+
+// ---- one-time-programmable area -------------------------------------------------
+
+void NandDevice::SetOtpArea(const OtpArea& area) {
+    m_hasOtp = true;
+    m_otp = area;
+    m_otpPages.assign(area.pages, std::vector<u8>(kPageBytes, 0xFF));
+    m_otpMode = false;
+    m_otpEntrySeen = 0;
+}
+
+// The entry commands count only in their order and only outside the area;
+// any other command starts the sequence anew.
+bool NandDevice::TakeOtpEntry(u8 command) {
+    if (!m_hasOtp || m_otpMode || m_otp.entry.empty()) return false;
+    if (command == m_otp.entry[m_otpEntrySeen]) {
+        ++m_otpEntrySeen;
+    } else {
+        m_otpEntrySeen = command == m_otp.entry[0] ? 1 : 0;
+        if (m_otpEntrySeen == 0) return false;
+    }
+    if (m_otpEntrySeen == m_otp.entry.size()) {
+        m_otpMode = true;
+        m_otpEntrySeen = 0;
+    }
+    m_state = State::kIdle;
+    return true;
+}
+
+// The area's own confirm commands; the others go the ordinary way.
+bool NandDevice::OtpCommand(u8 command, u64 nowNs) {
+    if (command == m_otp.programConfirm && m_state == State::kProgramData) {
+        StartOtpProgram(nowNs);
+        return true;
+    }
+    if (m_otp.hasReadConfirm && command == m_otp.readConfirm && m_state == State::kReadAddress) {
+        StartOtpRead(nowNs);
+        return true;
+    }
+    if (command == kCmdErase || command == kCmdProgramConfirm || command == kCmdReadConfirm) {
+        // Erase is refused in the area; the array's confirms mean nothing here.
+        m_state = State::kIdle;
+        return true;
+    }
+    return false;
+}
+
+void NandDevice::StartOtpRead(u64 nowNs) {
+    const u32 row = u32(m_address[2]) | u32(m_address[3]) << 8;
+    if (m_addressCount < 4 || !OtpRowValid(row)) {
+        m_state = State::kIdle;
+        return;
+    }
+    std::memcpy(m_pageRegister, m_otpPages[row].data(), kPageBytes);
+    m_pageRegisterValid = true;
+    m_column = AddressedColumn();
+    m_state = State::kReadOutput;
+    ++m_stats.pageReads;
+    BecomeBusy(nowNs, m_otp.readNs, kHangRead);
+}
+
+void NandDevice::StartOtpProgram(u64 nowNs) {
+    const u32 row = u32(m_address[2]) | u32(m_address[3]) << 8;
+    m_state = State::kIdle;
+    m_pageRegisterValid = false;
+    if (m_writeProtected) {
+        ++m_stats.protectedRejects;
+        return;
+    }
+    ++m_stats.programs;
+    m_lastFailed = !OtpRowValid(row);
+    if (!m_lastFailed) {
+        for (u32 i = 0; i < kPageBytes; ++i) m_otpPages[row][i] &= m_pageRegister[i];
+    }
+    BecomeBusy(nowNs, m_timing.programNs, kHangProgram);
+}
+
+void NandDevice::OtpPageRead(u32 page, u8* destination) const {
+    if (OtpRowValid(page)) std::memcpy(destination, m_otpPages[page].data(), kPageBytes);
+    else std::memset(destination, 0xFF, kPageBytes);
+}
+
+void NandDevice::OtpPageLoad(u32 page, const u8* source) {
+    if (OtpRowValid(page)) std::memcpy(m_otpPages[page].data(), source, kPageBytes);
 }
 
 // ---- contents ------------------------------------------------------------------

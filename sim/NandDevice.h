@@ -92,6 +92,29 @@ public:
     void AddReadFlip(u32 block, u32 page, u32 column, u8 bits);
     void ClearReadFlips() { m_flips.clear(); }
 
+    // ---- model options (none set: the part described above) ----
+    // A one-time-programmable area: `pages` pages of kPageBytes, rows 0 to
+    // pages - 1, entered by the `entry` commands in that order and left by a
+    // reset or a power cycle. In the area a read takes the address and, when
+    // `readConfirm` is set, that confirm command (else it starts with the
+    // last address cycle); a program takes its data and `programConfirm`.
+    // The area cannot be erased.
+    struct OtpArea {
+        std::vector<u8> entry;
+        bool hasReadConfirm = true;
+        u8 readConfirm = 0x30;
+        u8 programConfirm = 0x10;
+        u32 pages = 4;
+        // An area page is in the page register this long after the read
+        // starts (within the 5 us the module waits before it reads).
+        u64 readNs = 4000;
+    };
+    void SetOtpArea(const OtpArea& area);
+    bool InOtpMode() const { return m_otpMode; }
+    // An OTP page as stored (all ones when never programmed).
+    void OtpPageRead(u32 page, u8* destination) const;
+    void OtpPageLoad(u32 page, const u8* source);
+
     // ---- pins ----
     // Power on resets the state machine (the array keeps its contents).
     void SetPower(bool on, u64 nowNs);
@@ -160,6 +183,12 @@ private:
     };
 
     u8* PageStorage(u32 page);
+    // OTP mode: the entry commands seen so far; true when `command` was one.
+    bool TakeOtpEntry(u8 command);
+    bool OtpRowValid(u32 row) const { return row < m_otpPages.size(); }
+    bool OtpCommand(u8 command, u64 nowNs);
+    void StartOtpRead(u64 nowNs);
+    void StartOtpProgram(u64 nowNs);
     void StartRead(u64 nowNs);
     void StartProgram(u64 nowNs);
     void StartErase(u64 nowNs);
@@ -194,6 +223,12 @@ private:
     std::vector<std::unique_ptr<u8[]>> m_pages;
     std::vector<u8> m_programCount;
     u32 m_storedPages = 0;
+
+    bool m_hasOtp = false;
+    OtpArea m_otp;
+    std::vector<std::vector<u8>> m_otpPages;
+    u32 m_otpEntrySeen = 0;
+    bool m_otpMode = false;
 
     Counters m_stats;
     std::vector<u32> m_violations;
