@@ -72,6 +72,7 @@ void NandDevice::AddReadFlip(u32 block, u32 page, u32 column, u8 bits) {
 // ---- pins ----------------------------------------------------------------------
 
 void NandDevice::SetPower(bool on, u64 nowNs) {
+    for (auto& die : m_dies) die->SetPower(on, nowNs);
     if (on == m_powered) return;
     m_powered = on;
     m_state = State::kIdle;
@@ -85,11 +86,54 @@ void NandDevice::SetPower(bool on, u64 nowNs) {
     m_hung = on && (m_hangMask & kHangReset);
 }
 
+void NandDevice::SetWriteProtect(bool protect) {
+    m_writeProtected = protect;
+    for (auto& die : m_dies) die->SetWriteProtect(protect);
+}
+
+// ---- dies ----------------------------------------------------------------------
+
+void NandDevice::SetDieChipEnables(const std::vector<u32>& cePins) {
+    m_diePins = cePins;
+    m_diePinLevels.assign(cePins.size(), 1);
+    m_dies.clear();
+    for (size_t k = 1; k < cePins.size(); ++k) {
+        m_dies.emplace_back(new NandDevice(m_timing));
+        m_dies.back()->SetPower(m_powered, 0);
+        m_dies.back()->SetWriteProtect(m_writeProtected);
+    }
+    m_selected = this;
+    m_selectedDie = 0;
+}
+
+bool NandDevice::ChipEnablePin(u32 pin, int level) {
+    bool isDiePin = false;
+    for (size_t k = 0; k < m_diePins.size(); ++k) {
+        if (m_diePins[k] != pin) continue;
+        m_diePinLevels[k] = level;
+        isDiePin = true;
+    }
+    if (!isDiePin) return false;
+    for (u32 k = 0; k < m_diePinLevels.size(); ++k) {
+        if (m_diePinLevels[k] != 0) continue;
+        m_selectedDie = k;
+        m_selected = &Die(k);
+        break;
+    }
+    return true;
+}
+
+int NandDevice::ChipEnableLevel() const {
+    for (int level : m_diePinLevels)
+        if (level == 0) return 0;
+    return 1;
+}
+
 // ---- state machine -------------------------------------------------------------
 
-u8 NandDevice::Status(u64 nowNs) const {
+u8 NandDevice::StatusHere(u64 nowNs) const {
     u8 status = m_writeProtected ? 0 : kStatusNotProtected;
-    if (Ready(nowNs)) status |= kStatusReady | kStatusArrayReady;
+    if (ReadyHere(nowNs)) status |= kStatusReady | kStatusArrayReady;
     if (m_lastFailed) status |= kStatusFail;
     return status;
 }
@@ -104,6 +148,10 @@ void NandDevice::BecomeBusy(u64 nowNs, u64 durationNs, Hang operation) {
 }
 
 void NandDevice::Command(u8 command, u64 nowNs) {
+    if (m_selected != this) {
+        m_selected->Command(command, nowNs);
+        return;
+    }
     if (!m_powered) return;
     if (command == kCmdStatus) {
         m_state = State::kStatusOutput;
@@ -113,7 +161,7 @@ void NandDevice::Command(u8 command, u64 nowNs) {
         Reset(nowNs);
         return;
     }
-    if (!Ready(nowNs)) {
+    if (!ReadyHere(nowNs)) {
         ++m_stats.ignoredWhileBusy;
         return;
     }
@@ -157,7 +205,11 @@ void NandDevice::Command(u8 command, u64 nowNs) {
 }
 
 void NandDevice::Address(u8 value, u64 nowNs) {
-    if (!m_powered || !Ready(nowNs)) return;
+    if (m_selected != this) {
+        m_selected->Address(value, nowNs);
+        return;
+    }
+    if (!m_powered || !ReadyHere(nowNs)) return;
     if (m_otpMode && !m_otp.hasReadConfirm && m_state == State::kReadAddress && m_addressCount == 3) {
         m_address[m_addressCount++] = value;
         StartOtpRead(nowNs);
@@ -188,22 +240,31 @@ void NandDevice::Address(u8 value, u64 nowNs) {
 }
 
 void NandDevice::DataIn(u8 value, u64 nowNs) {
+    if (m_selected != this) {
+        m_selected->DataIn(value, nowNs);
+        return;
+    }
     if (!m_powered || m_state != State::kProgramData) return;
     if (m_column < kPageBytes) m_pageRegister[m_column] = value;
     ++m_column;
 }
 
 void NandDevice::DataInBulk(const u8* source, u32 bytes, u64 nowNs) {
+    if (m_selected != this) {
+        m_selected->DataInBulk(source, bytes, nowNs);
+        return;
+    }
     if (!m_powered || m_state != State::kProgramData) return;
     if (m_column < kPageBytes) std::memcpy(m_pageRegister + m_column, source, std::min(bytes, kPageBytes - m_column));
     m_column += bytes;
 }
 
 u8 NandDevice::DataOut(u64 nowNs) {
+    if (m_selected != this) return m_selected->DataOut(nowNs);
     if (!m_powered) return 0xFF;
     switch (m_state) {
     case State::kStatusOutput:
-        return Status(nowNs);
+        return StatusHere(nowNs);
     case State::kIdOutput: {
         u8 value = m_idIndex < m_id.size() ? m_id[m_idIndex] : 0x00;
         ++m_idIndex;
@@ -216,7 +277,7 @@ u8 NandDevice::DataOut(u64 nowNs) {
         m_state = State::kReadOutput;
         [[fallthrough]];
     case State::kReadOutput: {
-        if (!Ready(nowNs)) {
+        if (!ReadyHere(nowNs)) {
             ++m_stats.readsWhileBusy;
             return 0x00;
         }
@@ -230,7 +291,11 @@ u8 NandDevice::DataOut(u64 nowNs) {
 }
 
 void NandDevice::DataOutBulk(u8* destination, u32 bytes, u64 nowNs) {
-    if (m_powered && m_state == State::kReadOutput && Ready(nowNs) && m_column < kPageBytes) {
+    if (m_selected != this) {
+        m_selected->DataOutBulk(destination, bytes, nowNs);
+        return;
+    }
+    if (m_powered && m_state == State::kReadOutput && ReadyHere(nowNs) && m_column < kPageBytes) {
         u32 n = std::min(bytes, kPageBytes - m_column);
         std::memcpy(destination, m_pageRegister + m_column, n);
         std::memset(destination + n, 0xFF, bytes - n);

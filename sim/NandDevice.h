@@ -115,12 +115,28 @@ public:
     void OtpPageRead(u32 page, u8* destination) const;
     void OtpPageLoad(u32 page, const u8* source);
 
+    // Further dies in the package, each behind its own chip-enable pin:
+    // `cePins[k]` selects die k, die 0 being this part. Each die is a whole
+    // part of its own (array, state machine, faults, ID) on the shared bus;
+    // the die whose pin is low takes the bus cycles, the lowest when several
+    // are, and with none low the last one selected keeps them (the FPGA
+    // then reaches no socket, see ChipEnableLevel).
+    void SetDieChipEnables(const std::vector<u32>& cePins);
+    u32 Dies() const { return u32(m_dies.size()) + 1; }
+    NandDevice& Die(u32 die) { return die == 0 ? *this : *m_dies[die - 1]; }
+    u32 SelectedDie() const { return m_selectedDie; }
+    // A host pin level: true when the pin is one of the dies' chip enables.
+    bool ChipEnablePin(u32 pin, int level);
+    // The package's chip enable as the socket sees it: low (0) while any
+    // die's pin is low, else high (1).
+    int ChipEnableLevel() const;
+
     // ---- pins ----
     // Power on resets the state machine (the array keeps its contents).
     void SetPower(bool on, u64 nowNs);
     bool Powered() const { return m_powered; }
     // Write protect is active low: protect true holds the part's WP# low.
-    void SetWriteProtect(bool protect) { m_writeProtected = protect; }
+    void SetWriteProtect(bool protect);
 
     // ---- bus cycles ----
     void Command(u8 command, u64 nowNs);
@@ -133,11 +149,11 @@ public:
     void DataInBulk(const u8* source, u32 bytes, u64 nowNs);
     void DataOutBulk(u8* destination, u32 bytes, u64 nowNs);
 
-    bool Ready(u64 nowNs) const { return !m_hung && nowNs >= m_busyUntilNs; }
-    bool Hung() const { return m_hung; }
+    bool Ready(u64 nowNs) const { return m_selected->ReadyHere(nowNs); }
+    bool Hung() const { return m_selected->m_hung; }
     // When the part becomes ready; only meaningful when not hung.
-    u64 ReadyAtNs() const { return m_busyUntilNs; }
-    u8 Status(u64 nowNs) const;
+    u64 ReadyAtNs() const { return m_selected->m_busyUntilNs; }
+    u8 Status(u64 nowNs) const { return m_selected->StatusHere(nowNs); }
     const Timing& GetTiming() const { return m_timing; }
 
     // ---- contents ----
@@ -182,6 +198,8 @@ private:
         kStatusOutput,
     };
 
+    bool ReadyHere(u64 nowNs) const { return !m_hung && nowNs >= m_busyUntilNs; }
+    u8 StatusHere(u64 nowNs) const;
     u8* PageStorage(u32 page);
     // OTP mode: the entry commands seen so far; true when `command` was one.
     bool TakeOtpEntry(u8 command);
@@ -229,6 +247,12 @@ private:
     std::vector<std::vector<u8>> m_otpPages;
     u32 m_otpEntrySeen = 0;
     bool m_otpMode = false;
+
+    std::vector<std::unique_ptr<NandDevice>> m_dies;  // dies 1 and up
+    std::vector<u32> m_diePins;
+    std::vector<int> m_diePinLevels;  // unknown pins count as high
+    NandDevice* m_selected = this;
+    u32 m_selectedDie = 0;
 
     Counters m_stats;
     std::vector<u32> m_violations;
