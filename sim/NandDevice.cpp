@@ -58,6 +58,13 @@ void NandDevice::MarkFactoryBad(u32 block, u32 markPage, u8 markValue) {
     m_factoryBad.insert(block);
     u8* page = PageStorage(block * kPagesPerBlock + markPage);
     page[kMainBytes] = markValue;
+    // A 16-bit part marks the whole first spare word.
+    if (m_wordWide) page[kMainBytes + 1] = markValue;
+}
+
+void NandDevice::SetWordWide(bool wide) {
+    m_wordWide = wide;
+    for (auto& die : m_dies) die->SetWordWide(wide);
 }
 
 void NandDevice::SetHang(u8 hangMask) {
@@ -99,6 +106,7 @@ void NandDevice::SetDieChipEnables(const std::vector<u32>& cePins) {
     m_dies.clear();
     for (size_t k = 1; k < cePins.size(); ++k) {
         m_dies.emplace_back(new NandDevice(m_timing));
+        m_dies.back()->SetWordWide(m_wordWide);
         m_dies.back()->SetPower(m_powered, 0);
         m_dies.back()->SetWriteProtect(m_writeProtected);
     }
@@ -155,6 +163,7 @@ void NandDevice::Command(u8 command, u64 nowNs) {
     if (!m_powered) return;
     if (command == kCmdStatus) {
         m_state = State::kStatusOutput;
+        m_otpEntrySeen = 0;
         return;
     }
     if (command == kCmdReset) {
@@ -226,7 +235,7 @@ void NandDevice::Address(u8 value, u64 nowNs) {
         if (m_state == State::kProgramData) m_state = State::kProgramAddress;
         if (m_addressCount < 4) m_address[m_addressCount++] = value;
         if (m_state == State::kProgramAddress && m_addressCount == 4) {
-            m_column = AddressedColumn();
+            m_column = AddressedColumn() * BytesPerWord();
             m_state = State::kProgramData;
         }
         break;
@@ -240,6 +249,11 @@ void NandDevice::Address(u8 value, u64 nowNs) {
 }
 
 void NandDevice::DataIn(u8 value, u64 nowNs) {
+    // A 16-bit part driven on lines 0-7 only sees its upper lines pulled up.
+    if (m_selected->m_wordWide) {
+        DataIn16(u16(0xFF00 | value), nowNs);
+        return;
+    }
     if (m_selected != this) {
         m_selected->DataIn(value, nowNs);
         return;
@@ -247,6 +261,23 @@ void NandDevice::DataIn(u8 value, u64 nowNs) {
     if (!m_powered || m_state != State::kProgramData) return;
     if (m_column < kPageBytes) m_pageRegister[m_column] = value;
     ++m_column;
+}
+
+void NandDevice::DataIn16(u16 word, u64 nowNs) {
+    if (!m_selected->m_wordWide) {
+        DataIn(u8(word), nowNs);
+        return;
+    }
+    if (m_selected != this) {
+        m_selected->DataIn16(word, nowNs);
+        return;
+    }
+    if (!m_powered || m_state != State::kProgramData) return;
+    if (m_column + 1 < kPageBytes) {
+        m_pageRegister[m_column] = u8(word >> 8);
+        m_pageRegister[m_column + 1] = u8(word);
+    }
+    m_column += 2;
 }
 
 void NandDevice::DataInBulk(const u8* source, u32 bytes, u64 nowNs) {
@@ -259,9 +290,17 @@ void NandDevice::DataInBulk(const u8* source, u32 bytes, u64 nowNs) {
     m_column += bytes;
 }
 
-u8 NandDevice::DataOut(u64 nowNs) {
-    if (m_selected != this) return m_selected->DataOut(nowNs);
-    if (!m_powered) return 0xFF;
+u8 NandDevice::DataOut(u64 nowNs) { return u8(m_selected->OutputWord(nowNs)); }
+
+// An 8-bit part leaves lines 8-15 to their pull-ups; a 16-bit part drives
+// them, with 0 above its status and ID bytes.
+u16 NandDevice::DataOut16(u64 nowNs) {
+    const u16 word = m_selected->OutputWord(nowNs);
+    return m_selected->m_wordWide ? word : u16(0xFF00 | word);
+}
+
+u16 NandDevice::OutputWord(u64 nowNs) {
+    if (!m_powered) return m_wordWide ? 0xFFFF : 0xFF;
     switch (m_state) {
     case State::kStatusOutput:
         return StatusHere(nowNs);
@@ -273,7 +312,7 @@ u8 NandDevice::DataOut(u64 nowNs) {
     case State::kReadAddress:
         // A read command without an address after a status read returns
         // the part to data output where it left off.
-        if (m_addressCount != 0 || !m_pageRegisterValid) return 0xFF;
+        if (m_addressCount != 0 || !m_pageRegisterValid) return m_wordWide ? 0xFFFF : 0xFF;
         m_state = State::kReadOutput;
         [[fallthrough]];
     case State::kReadOutput: {
@@ -281,12 +320,18 @@ u8 NandDevice::DataOut(u64 nowNs) {
             ++m_stats.readsWhileBusy;
             return 0x00;
         }
-        u8 value = m_column < kPageBytes ? m_pageRegister[m_column] : 0xFF;
-        ++m_column;
-        return value;
+        if (!m_wordWide) {
+            u8 value = m_column < kPageBytes ? m_pageRegister[m_column] : 0xFF;
+            ++m_column;
+            return value;
+        }
+        u16 word = 0xFFFF;
+        if (m_column + 1 < kPageBytes) word = u16(m_pageRegister[m_column] << 8 | m_pageRegister[m_column + 1]);
+        m_column += 2;
+        return word;
     }
     default:
-        return 0xFF;
+        return m_wordWide ? 0xFFFF : 0xFF;
     }
 }
 
@@ -316,7 +361,7 @@ void NandDevice::StartRead(u64 nowNs) {
         if ((flip.block == kEveryBlock || flip.block * kPagesPerBlock + flip.page == row) && flip.column < kPageBytes)
             m_pageRegister[flip.column] ^= flip.bits;
     m_pageRegisterValid = true;
-    m_column = AddressedColumn();
+    m_column = AddressedColumn() * BytesPerWord();
     m_state = State::kReadOutput;
     ++m_stats.pageReads;
     BecomeBusy(nowNs, m_timing.readNs, kHangRead);
@@ -430,7 +475,7 @@ void NandDevice::StartOtpRead(u64 nowNs) {
     }
     std::memcpy(m_pageRegister, m_otpPages[row].data(), kPageBytes);
     m_pageRegisterValid = true;
-    m_column = AddressedColumn();
+    m_column = AddressedColumn() * BytesPerWord();
     m_state = State::kReadOutput;
     ++m_stats.pageReads;
     BecomeBusy(nowNs, m_otp.readNs, kHangRead);

@@ -115,6 +115,13 @@ public:
     void OtpPageRead(u32 page, u8* destination) const;
     void OtpPageLoad(u32 page, const u8* source);
 
+    // A 16-bit data bus: a page is 1056 words (the same 2112 bytes), word w
+    // stored as bytes 2w (lines 8-15) and 2w + 1 (lines 0-7), the column
+    // counts words. Bulk moves carry the bytes in that order. Commands,
+    // addresses, status and ID use lines 0-7.
+    void SetWordWide(bool wide);
+    bool WordWide() const { return m_wordWide; }
+
     // Further dies in the package, each behind its own chip-enable pin:
     // `cePins[k]` selects die k, die 0 being this part. Each die is a whole
     // part of its own (array, state machine, faults, ID) on the shared bus;
@@ -144,6 +151,9 @@ public:
     // Ignored outside data input.
     void DataIn(u8 value, u64 nowNs);
     u8 DataOut(u64 nowNs);
+    // A data cycle on all 16 lines.
+    void DataIn16(u16 word, u64 nowNs);
+    u16 DataOut16(u64 nowNs);
     // Bulk data moves of the FPGA's page engine: the same as `bytes` single
     // cycles.
     void DataInBulk(const u8* source, u32 bytes, u64 nowNs);
@@ -198,6 +208,8 @@ private:
         kStatusOutput,
     };
 
+    u32 BytesPerWord() const { return m_wordWide ? 2 : 1; }
+    u16 OutputWord(u64 nowNs);
     bool ReadyHere(u64 nowNs) const { return !m_hung && nowNs >= m_busyUntilNs; }
     u8 StatusHere(u64 nowNs) const;
     u8* PageStorage(u32 page);
@@ -242,6 +254,7 @@ private:
     std::vector<u8> m_programCount;
     u32 m_storedPages = 0;
 
+    bool m_wordWide = false;
     bool m_hasOtp = false;
     OtpArea m_otp;
     std::vector<std::vector<u8>> m_otpPages;
