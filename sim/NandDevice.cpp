@@ -360,22 +360,34 @@ void NandDevice::StartRead(u64 nowNs) {
     for (const Fault& flip : m_flips)
         if ((flip.block == kEveryBlock || flip.block * kPagesPerBlock + flip.page == row) && flip.column < kPageBytes)
             m_pageRegister[flip.column] ^= flip.bits;
+    StartOutput(nowNs, m_timing.readNs);
+}
+
+// The page register holds the page read: output starts at the column once
+// the read time has passed.
+void NandDevice::StartOutput(u64 nowNs, u64 readNs) {
     m_pageRegisterValid = true;
     m_column = AddressedColumn() * BytesPerWord();
     m_state = State::kReadOutput;
     ++m_stats.pageReads;
-    BecomeBusy(nowNs, m_timing.readNs, kHangRead);
+    BecomeBusy(nowNs, readNs, kHangRead);
 }
 
-void NandDevice::StartProgram(u64 nowNs) {
-    const u32 row = AddressedRow();
+// The program confirm ends data input; write protect refuses the program.
+bool NandDevice::ProgramAccepted() {
     m_state = State::kIdle;
     m_pageRegisterValid = false;
     if (m_writeProtected) {
         ++m_stats.protectedRejects;
-        return;
+        return false;
     }
     ++m_stats.programs;
+    return true;
+}
+
+void NandDevice::StartProgram(u64 nowNs) {
+    const u32 row = AddressedRow();
+    if (!ProgramAccepted()) return;
     m_lastFailed = m_failProgram.count(row / kPagesPerBlock) != 0;
     if (!m_lastFailed) {
         if (m_programCount[row] < 0xFF) ++m_programCount[row];
@@ -474,22 +486,12 @@ void NandDevice::StartOtpRead(u64 nowNs) {
         return;
     }
     std::memcpy(m_pageRegister, m_otpPages[row].data(), kPageBytes);
-    m_pageRegisterValid = true;
-    m_column = AddressedColumn() * BytesPerWord();
-    m_state = State::kReadOutput;
-    ++m_stats.pageReads;
-    BecomeBusy(nowNs, m_otp.readNs, kHangRead);
+    StartOutput(nowNs, m_otp.readNs);
 }
 
 void NandDevice::StartOtpProgram(u64 nowNs) {
     const u32 row = u32(m_address[2]) | u32(m_address[3]) << 8;
-    m_state = State::kIdle;
-    m_pageRegisterValid = false;
-    if (m_writeProtected) {
-        ++m_stats.protectedRejects;
-        return;
-    }
-    ++m_stats.programs;
+    if (!ProgramAccepted()) return;
     m_lastFailed = !OtpRowValid(row);
     if (!m_lastFailed) {
         for (u32 i = 0; i < kPageBytes; ++i) m_otpPages[row][i] &= m_pageRegister[i];

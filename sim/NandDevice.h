@@ -220,6 +220,8 @@ private:
     void StartOtpRead(u64 nowNs);
     void StartOtpProgram(u64 nowNs);
     void StartRead(u64 nowNs);
+    bool ProgramAccepted();
+    void StartOutput(u64 nowNs, u64 readNs);
     void StartProgram(u64 nowNs);
     void StartErase(u64 nowNs);
     void Reset(u64 nowNs);

@@ -44,6 +44,14 @@ class OtpTest : public EngineFixture {
 public:
     ~OtpTest() override { DestroyEngine(); }
 
+    // A new programmer and record for the next case of a table.
+    void FreshProgrammer() {
+        DestroyEngine();
+        NewProgrammer(Generation::kStandard);
+        for (int s = 0; s < MAX_SOCKETS; ++s) Fpga().InsertDevice(s);
+        m_record = TestRecord(kBlocks);
+    }
+
     void StartOn(const CommandForm& form) {
         for (const OtpSector& s : kSectors) m_record.AddOtpSector(s.bytes, 0, s.page, s.column);
         m_record.SetOtpCommands(form.entry, form.flags, form.readConfirm, form.programConfirm);
@@ -117,10 +125,7 @@ public:
 TEST_F(OtpTest, ProgramVerifyReadAndBlankCheckInEachCommandForm) {
     for (const CommandForm& form : kForms) {
         SCOPED_TRACE(form.name);
-        DestroyEngine();
-        NewProgrammer(Generation::kStandard);
-        for (int s = 0; s < MAX_SOCKETS; ++s) Fpga().InsertDevice(s);
-        m_record = TestRecord(kBlocks);
+        FreshProgrammer();
         StartOn(form);
 
         EXPECT_EQ(Engine().BlankCheck(), OP_PASS);
@@ -175,10 +180,7 @@ TEST_F(OtpTest, SectorsFollowTheWindowAndTheHostsSelection) {
     };
     for (const SelectionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DestroyEngine();
-        NewProgrammer(Generation::kStandard);
-        for (int s = 0; s < MAX_SOCKETS; ++s) Fpga().InsertDevice(s);
-        m_record = TestRecord(kBlocks);
+        FreshProgrammer();
         StartOn(kForms[0]);
         if (c.deselected >= 0) Host().SetBlockFlag(1, u32(c.deselected), 0);
         if (c.first < kFirstOtp) {
@@ -236,10 +238,7 @@ TEST_F(OtpTest, ForceOtpBlankCheckExaminesSectorsTheHostLeftOut) {
     };
     for (const ForceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DestroyEngine();
-        NewProgrammer(Generation::kStandard);
-        for (int s = 0; s < MAX_SOCKETS; ++s) Fpga().InsertDevice(s);
-        m_record = TestRecord(kBlocks);
+        FreshProgrammer();
         Host().SetSetting("Force OTP Blank Check", c.force ? 1 : 0);
         StartOn(kForms[0]);
         ASSERT_EQ(ProgramOtp(kFirstOtp + 2, 1), OP_PASS);

@@ -55,6 +55,32 @@ public:
         return maker == 0x00AD;
     }
 
+    // The image's blocks erased, found blank and programmed.
+    void EraseBlankCheckAndProgram() {
+        SelectOnly(0, 0, kImageBlocks);
+        ASSERT_EQ(Engine().Erase(), OP_PASS);
+        SelectOnly(1, 0, kImageBlocks);
+        EXPECT_EQ(Engine().BlankCheck(), OP_PASS);
+        MakeImage(kImageBlocks);
+        EXPECT_EQ(Program(0, kImageBlocks), OP_PASS);
+    }
+
+    // Pages 0, 17 and 63 of the image's blocks are on every socket as the
+    // image has them, each word with its first byte on lines 8-15.
+    void ExpectDevicesHoldTheImage() {
+        for (int s = 0; s < MAX_SOCKETS; ++s) {
+            for (u32 b = 0; b < kImageBlocks; ++b) {
+                for (u32 p : {0u, 17u, 63u}) {
+                    const std::vector<u8> stored = DevicePage(s, b, p);
+                    const u8* image = ImagePage(b, p);
+                    ASSERT_TRUE(std::memcmp(stored.data(), image, kPageBytes) == 0) << s << " " << b << " " << p;
+                    // Word 100: image bytes 200 (lines 8-15) and 201 (lines 0-7).
+                    ASSERT_EQ(WordOf(stored, 100), u16(image[200] << 8 | image[201]));
+                }
+            }
+        }
+    }
+
     // Word w of a device page as the part puts it on the bus.
     static u16 WordOf(const std::vector<u8>& page, u32 w) { return u16(page[2 * w] << 8 | page[2 * w + 1]); }
 
@@ -64,25 +90,9 @@ public:
 TEST_F(WideBusTest, FastProgramVerifyAndBlankCheckCarryEveryImageByteInDeviceWordOrder) {
     StartWide();
     ASSERT_EQ(Engine().m_PageBytes, kPageBytes);
-    SelectOnly(0, 0, kImageBlocks);
-    ASSERT_EQ(Engine().Erase(), OP_PASS);
-    SelectOnly(1, 0, kImageBlocks);
-    EXPECT_EQ(Engine().BlankCheck(), OP_PASS);
-
-    MakeImage(kImageBlocks);
-    EXPECT_EQ(Program(0, kImageBlocks), OP_PASS);
+    EraseBlankCheckAndProgram();
     EXPECT_GT(Fpga().Stats().pagePrograms, 0u);
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        for (u32 b = 0; b < kImageBlocks; ++b) {
-            for (u32 p : {0u, 17u, 63u}) {
-                const std::vector<u8> stored = DevicePage(s, b, p);
-                const u8* image = ImagePage(b, p);
-                ASSERT_TRUE(std::memcmp(stored.data(), image, kPageBytes) == 0) << s << " " << b << " " << p;
-                // Word 100: image bytes 200 (lines 8-15) and 201 (lines 0-7).
-                ASSERT_EQ(WordOf(stored, 100), u16(image[200] << 8 | image[201]));
-            }
-        }
-    }
+    ExpectDevicesHoldTheImage();
     EXPECT_EQ(Verify(0, kImageBlocks), OP_PASS);
     EXPECT_TRUE(TakeReports().empty());
     EXPECT_EQ(Engine().BlankCheck(), OP_BLANK_FAIL);
@@ -125,22 +135,9 @@ TEST_F(WideBusTest, StandardProgramVerifyReadAndBlankCheckInDeviceWordOrder) {
     if (!PlainPortsCarryUpperLines()) GTEST_SKIP() << "the FPGA model's plain data ports carry lines 0-7 only";
     // Identification compares whole words.
     EXPECT_EQ(Engine().IDCheck(), 1);
-    SelectOnly(0, 0, kImageBlocks);
-    ASSERT_EQ(Engine().Erase(), OP_PASS);
-    SelectOnly(1, 0, kImageBlocks);
-    EXPECT_EQ(Engine().BlankCheck(), OP_PASS);
-
-    MakeImage(kImageBlocks);
-    EXPECT_EQ(Program(0, kImageBlocks), OP_PASS);
+    EraseBlankCheckAndProgram();
     EXPECT_EQ(Fpga().Stats().pagePrograms, 0u);
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        for (u32 b = 0; b < kImageBlocks; ++b) {
-            for (u32 p : {0u, 17u, 63u}) {
-                const std::vector<u8> stored = DevicePage(s, b, p);
-                ASSERT_TRUE(std::memcmp(stored.data(), ImagePage(b, p), kPageBytes) == 0) << s << " " << b << " " << p;
-            }
-        }
-    }
+    ExpectDevicesHoldTheImage();
     EXPECT_EQ(Verify(0, kImageBlocks), OP_PASS);
     int result = -1;
     const std::vector<u8> read = ReadSocket(3, 0, kImageBlocks, &result);
