@@ -152,6 +152,20 @@ TEST_F(TwoDieTest, EraseCoversEveryBlockOfBothDiesAndSparesEachSocketsBadBlocks)
     EXPECT_TRUE(TakeReports().empty());
 }
 
+TEST_F(TwoDieTest, MarksAreWrittenAnewOnEachDie) {
+    StartTwoDies(Generation::kStandard);
+    Engine().SetBadBlockMarks();
+    const std::vector<u8> zeros(kPageBytes, 0x00);
+    for (u32 page : {0u, 1u}) {
+        EXPECT_EQ(StoredPage(1, 3, page), zeros) << page;
+        EXPECT_EQ(StoredPage(2, 18, page), zeros) << page;
+        // Die 0's block 2 is another block.
+        EXPECT_TRUE(Erased(2, 2, page)) << page;
+    }
+    EXPECT_EQ(Engine().m_PrimaryBadBlockInfo_p[18], 0x4);
+    EXPECT_TRUE(TakeReports().empty());
+}
+
 struct PathCase {
     const char* name;
     sim::NandFpga::Generation generation;
