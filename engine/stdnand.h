@@ -297,6 +297,7 @@ private:
 
     // Power-up, identification, power-down.
     void HandBadBlocksToScheme();
+    void ReportBadBlocksToScheme();
     void IssueReadId();
     u16 ReadIdBytes(u16& expected);
     u8 RecheckMarks();
@@ -316,15 +317,18 @@ private:
 
     // Mark writing pieces.
     void WriteMarkPages(int socket, u32 block, u32 markPages);
+    void WriteZeroMarkPages(const u8* badBlocks);
     u8* MarkFillBuffer(u8 fill);
     // Runs `onBadBlock(block, dieBlocks)` for every device block that is bad
-    // on some socket, die by die with the die selected on every socket.
+    // on some socket (by `badBlocks`, the scanned array unless given), die by
+    // die with the die selected on every socket.
     template <class OnBadBlock>
-    void OnEachBadBlock(OnBadBlock onBadBlock) {
+    void OnEachBadBlock(OnBadBlock onBadBlock, const u8* badBlocks = nullptr) {
+        if (!badBlocks) badBlocks = m_PrimaryBadBlockInfo_p;
         for (u32 die = 0; die < NumDies(); ++die) {
             SwitchToDie(die, nullptr);
             for (u32 block = m_pDieInfo[die].m_FirstBlock; block <= m_pDieInfo[die].m_LastBlock; ++block) {
-                if (!m_PrimaryBadBlockInfo_p[block]) continue;
+                if (!badBlocks[block]) continue;
                 u32 dieBlocks[MAX_SOCKETS];
                 BlockNumTranslate(block, nullptr, dieBlocks, nullptr);
                 onBadBlock(block, dieBlocks);

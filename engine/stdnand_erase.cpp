@@ -196,6 +196,7 @@ u8 StdNand::SocketChoiceOfBlock(ImagePageInfo& window, u32 block) {
 // ---- one-time-programmable area -----------------------------------------------------
 
 OP_RESULT_E StdNand::BlankCheckOTP() {
+    dbgprintf("StdNand::BlankCheckOTP()\n");
     return OtpSectorsAccess(OTP_BLANKCHECK, nullptr);
 }
 

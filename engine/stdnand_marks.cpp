@@ -177,3 +177,37 @@ void StdNand::MarkBadBlock() {
     ResetDevice();
     ChipEnable(0);
 }
+
+// Marks every bad block anew: the marks are read again, the scheme learns
+// the result as at power-up, and each block bad on a socket gets zero pages
+// on its mark pages there. Blocks the scheme named at power-up stay in the
+// array it is told; only those it asked to have written are written.
+void StdNand::SetBadBlockMarks() {
+    dbgprintf("StdNand::SetBadBlockMarks()\n");
+    if (BadBlockMemUpdate(m_PrimaryBadBlockInfo_p))
+        ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Unknown error calling BadBlockMemUpdate");
+    std::vector<u8> toWrite(m_PrimaryBadBlockInfo_p, m_PrimaryBadBlockInfo_p + m_DevBlocks);
+    if (m_MarkBadResult != MARK_REQUEST_NONE) AddNewBadBlocksToTable(m_PrimaryBadBlockInfo_p);
+    if (m_MarkBadResult == MARK_REQUEST_WRITE) AddNewBadBlocksToTable(toWrite.data());
+    ReportBadBlocksToScheme();
+    WriteZeroMarkPages(toWrite.data());
+    if (ResetDevice()) ExcErrorMsg(ERR_SETTINGS, __LINE__, kStdNandFile, "Unknown error calling ResetDie");
+}
+
+// Zero pages on the mark pages of each block, on the active sockets whose
+// bit `badBlocks` sets for it.
+void StdNand::WriteZeroMarkPages(const u8* badBlocks) {
+    u8* zeros = MarkFillBuffer(0x00);
+    const u8 active = LM_Phapi::ActiveDUTMaskGet();
+    OnEachBadBlock(
+        [&](u32 block, u32 dieBlocks[MAX_SOCKETS]) {
+            for (int s = 0; s < MAX_SOCKETS; ++s) {
+                if (!(badBlocks[block] & active & (1u << s))) continue;
+                for (int k = 0; k < GetBBMarkPages(int(block)); ++k)
+                    PageProgramDut(s, block, dieBlocks, GetRealBBMarkPage(int(block), k), zeros, m_PageWords);
+            }
+        },
+        badBlocks);
+    HostFree(zeros);
+    SwitchToDie(0, nullptr);
+}

@@ -79,6 +79,12 @@ void StdNand::HandBadBlocksToScheme() {
         std::memcpy(m_NewBadInfo_p, m_PrimaryBadBlockInfo_p, m_DevBlocks);
         AddNewBadBlocksToTable(m_PrimaryBadBlockInfo_p);
     }
+    ReportBadBlocksToScheme();
+}
+
+// The bad-block array as it stands goes to the scheme from a clean start:
+// new devices, each bad block, the whole array, the report, the check.
+void StdNand::ReportBadBlocksToScheme() {
     m_bb_mgr_p->NewDevicesNotify();
     for (u32 block = 0; block < m_DevBlocks; ++block) {
         const u8 sockets = m_PrimaryBadBlockInfo_p[block];

@@ -44,7 +44,17 @@ void FpgaHostLink::OnSupply(int supply, u16 level, int apply) {
     for (int k = 1; k <= 3; ++k) m_fpga.SetSupply(k, m_pendingSupply[k - 1]);
 }
 
-void FpgaHostLink::OnPinLevel(PIN_NAME_E pin, int level) { m_fpga.SetHostPin(pin, level); }
+// A part with several dies has a chip-enable pin per die; the socket's chip
+// enable that the FPGA sees is low while any of them is.
+void FpgaHostLink::OnPinLevel(PIN_NAME_E pin, int level) {
+    int dieChipEnable = -1;
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        NandDevice* device = m_fpga.Device(s);
+        if (device && device->ChipEnablePin(u32(pin), level)) dieChipEnable = device->ChipEnableLevel();
+    }
+    if (dieChipEnable >= 0) m_fpga.SetHostPin(PIN_CE, dieChipEnable);
+    else m_fpga.SetHostPin(pin, level);
+}
 
 void FpgaHostLink::OnDutOutputsEnable(int enable) { m_fpga.SetDutOutputsEnabled(enable != 0); }
 

@@ -58,6 +58,13 @@ void NandDevice::MarkFactoryBad(u32 block, u32 markPage, u8 markValue) {
     m_factoryBad.insert(block);
     u8* page = PageStorage(block * kPagesPerBlock + markPage);
     page[kMainBytes] = markValue;
+    // A 16-bit part marks the whole first spare word.
+    if (m_wordWide) page[kMainBytes + 1] = markValue;
+}
+
+void NandDevice::SetWordWide(bool wide) {
+    m_wordWide = wide;
+    for (auto& die : m_dies) die->SetWordWide(wide);
 }
 
 void NandDevice::SetHang(u8 hangMask) {
@@ -72,6 +79,7 @@ void NandDevice::AddReadFlip(u32 block, u32 page, u32 column, u8 bits) {
 // ---- pins ----------------------------------------------------------------------
 
 void NandDevice::SetPower(bool on, u64 nowNs) {
+    for (auto& die : m_dies) die->SetPower(on, nowNs);
     if (on == m_powered) return;
     m_powered = on;
     m_state = State::kIdle;
@@ -79,15 +87,61 @@ void NandDevice::SetPower(bool on, u64 nowNs) {
     m_pageRegisterValid = false;
     m_lastFailed = false;
     m_busyUntilNs = nowNs;
+    m_otpMode = false;
+    m_otpEntrySeen = 0;
     // A part that hangs on reset is dead from power-on.
     m_hung = on && (m_hangMask & kHangReset);
 }
 
+void NandDevice::SetWriteProtect(bool protect) {
+    m_writeProtected = protect;
+    for (auto& die : m_dies) die->SetWriteProtect(protect);
+}
+
+// ---- dies ----------------------------------------------------------------------
+
+void NandDevice::SetDieChipEnables(const std::vector<u32>& cePins) {
+    m_diePins = cePins;
+    m_diePinLevels.assign(cePins.size(), 1);
+    m_dies.clear();
+    for (size_t k = 1; k < cePins.size(); ++k) {
+        m_dies.emplace_back(new NandDevice(m_timing));
+        m_dies.back()->SetWordWide(m_wordWide);
+        m_dies.back()->SetPower(m_powered, 0);
+        m_dies.back()->SetWriteProtect(m_writeProtected);
+    }
+    m_selected = this;
+    m_selectedDie = 0;
+}
+
+bool NandDevice::ChipEnablePin(u32 pin, int level) {
+    bool isDiePin = false;
+    for (size_t k = 0; k < m_diePins.size(); ++k) {
+        if (m_diePins[k] != pin) continue;
+        m_diePinLevels[k] = level;
+        isDiePin = true;
+    }
+    if (!isDiePin) return false;
+    for (u32 k = 0; k < m_diePinLevels.size(); ++k) {
+        if (m_diePinLevels[k] != 0) continue;
+        m_selectedDie = k;
+        m_selected = &Die(k);
+        break;
+    }
+    return true;
+}
+
+int NandDevice::ChipEnableLevel() const {
+    for (int level : m_diePinLevels)
+        if (level == 0) return 0;
+    return 1;
+}
+
 // ---- state machine -------------------------------------------------------------
 
-u8 NandDevice::Status(u64 nowNs) const {
+u8 NandDevice::StatusHere(u64 nowNs) const {
     u8 status = m_writeProtected ? 0 : kStatusNotProtected;
-    if (Ready(nowNs)) status |= kStatusReady | kStatusArrayReady;
+    if (ReadyHere(nowNs)) status |= kStatusReady | kStatusArrayReady;
     if (m_lastFailed) status |= kStatusFail;
     return status;
 }
@@ -102,19 +156,26 @@ void NandDevice::BecomeBusy(u64 nowNs, u64 durationNs, Hang operation) {
 }
 
 void NandDevice::Command(u8 command, u64 nowNs) {
+    if (m_selected != this) {
+        m_selected->Command(command, nowNs);
+        return;
+    }
     if (!m_powered) return;
     if (command == kCmdStatus) {
         m_state = State::kStatusOutput;
+        m_otpEntrySeen = 0;
         return;
     }
     if (command == kCmdReset) {
         Reset(nowNs);
         return;
     }
-    if (!Ready(nowNs)) {
+    if (!ReadyHere(nowNs)) {
         ++m_stats.ignoredWhileBusy;
         return;
     }
+    if (TakeOtpEntry(command)) return;
+    if (m_otpMode && OtpCommand(command, nowNs)) return;
     switch (command) {
     case kCmdRead:
         m_state = State::kReadAddress;
@@ -153,7 +214,16 @@ void NandDevice::Command(u8 command, u64 nowNs) {
 }
 
 void NandDevice::Address(u8 value, u64 nowNs) {
-    if (!m_powered || !Ready(nowNs)) return;
+    if (m_selected != this) {
+        m_selected->Address(value, nowNs);
+        return;
+    }
+    if (!m_powered || !ReadyHere(nowNs)) return;
+    if (m_otpMode && !m_otp.hasReadConfirm && m_state == State::kReadAddress && m_addressCount == 3) {
+        m_address[m_addressCount++] = value;
+        StartOtpRead(nowNs);
+        return;
+    }
     switch (m_state) {
     case State::kIdAddress:
         m_state = State::kIdOutput;
@@ -165,7 +235,7 @@ void NandDevice::Address(u8 value, u64 nowNs) {
         if (m_state == State::kProgramData) m_state = State::kProgramAddress;
         if (m_addressCount < 4) m_address[m_addressCount++] = value;
         if (m_state == State::kProgramAddress && m_addressCount == 4) {
-            m_column = AddressedColumn();
+            m_column = AddressedColumn() * BytesPerWord();
             m_state = State::kProgramData;
         }
         break;
@@ -179,22 +249,61 @@ void NandDevice::Address(u8 value, u64 nowNs) {
 }
 
 void NandDevice::DataIn(u8 value, u64 nowNs) {
+    // A 16-bit part driven on lines 0-7 only sees its upper lines pulled up.
+    if (m_selected->m_wordWide) {
+        DataIn16(u16(0xFF00 | value), nowNs);
+        return;
+    }
+    if (m_selected != this) {
+        m_selected->DataIn(value, nowNs);
+        return;
+    }
     if (!m_powered || m_state != State::kProgramData) return;
     if (m_column < kPageBytes) m_pageRegister[m_column] = value;
     ++m_column;
 }
 
+void NandDevice::DataIn16(u16 word, u64 nowNs) {
+    if (!m_selected->m_wordWide) {
+        DataIn(u8(word), nowNs);
+        return;
+    }
+    if (m_selected != this) {
+        m_selected->DataIn16(word, nowNs);
+        return;
+    }
+    if (!m_powered || m_state != State::kProgramData) return;
+    if (m_column + 1 < kPageBytes) {
+        m_pageRegister[m_column] = u8(word >> 8);
+        m_pageRegister[m_column + 1] = u8(word);
+    }
+    m_column += 2;
+}
+
 void NandDevice::DataInBulk(const u8* source, u32 bytes, u64 nowNs) {
+    if (m_selected != this) {
+        m_selected->DataInBulk(source, bytes, nowNs);
+        return;
+    }
     if (!m_powered || m_state != State::kProgramData) return;
     if (m_column < kPageBytes) std::memcpy(m_pageRegister + m_column, source, std::min(bytes, kPageBytes - m_column));
     m_column += bytes;
 }
 
-u8 NandDevice::DataOut(u64 nowNs) {
-    if (!m_powered) return 0xFF;
+u8 NandDevice::DataOut(u64 nowNs) { return u8(m_selected->OutputWord(nowNs)); }
+
+// An 8-bit part leaves lines 8-15 to their pull-ups; a 16-bit part drives
+// them, with 0 above its status and ID bytes.
+u16 NandDevice::DataOut16(u64 nowNs) {
+    const u16 word = m_selected->OutputWord(nowNs);
+    return m_selected->m_wordWide ? word : u16(0xFF00 | word);
+}
+
+u16 NandDevice::OutputWord(u64 nowNs) {
+    if (!m_powered) return m_wordWide ? 0xFFFF : 0xFF;
     switch (m_state) {
     case State::kStatusOutput:
-        return Status(nowNs);
+        return StatusHere(nowNs);
     case State::kIdOutput: {
         u8 value = m_idIndex < m_id.size() ? m_id[m_idIndex] : 0x00;
         ++m_idIndex;
@@ -203,25 +312,35 @@ u8 NandDevice::DataOut(u64 nowNs) {
     case State::kReadAddress:
         // A read command without an address after a status read returns
         // the part to data output where it left off.
-        if (m_addressCount != 0 || !m_pageRegisterValid) return 0xFF;
+        if (m_addressCount != 0 || !m_pageRegisterValid) return m_wordWide ? 0xFFFF : 0xFF;
         m_state = State::kReadOutput;
         [[fallthrough]];
     case State::kReadOutput: {
-        if (!Ready(nowNs)) {
+        if (!ReadyHere(nowNs)) {
             ++m_stats.readsWhileBusy;
             return 0x00;
         }
-        u8 value = m_column < kPageBytes ? m_pageRegister[m_column] : 0xFF;
-        ++m_column;
-        return value;
+        if (!m_wordWide) {
+            u8 value = m_column < kPageBytes ? m_pageRegister[m_column] : 0xFF;
+            ++m_column;
+            return value;
+        }
+        u16 word = 0xFFFF;
+        if (m_column + 1 < kPageBytes) word = u16(m_pageRegister[m_column] << 8 | m_pageRegister[m_column + 1]);
+        m_column += 2;
+        return word;
     }
     default:
-        return 0xFF;
+        return m_wordWide ? 0xFFFF : 0xFF;
     }
 }
 
 void NandDevice::DataOutBulk(u8* destination, u32 bytes, u64 nowNs) {
-    if (m_powered && m_state == State::kReadOutput && Ready(nowNs) && m_column < kPageBytes) {
+    if (m_selected != this) {
+        m_selected->DataOutBulk(destination, bytes, nowNs);
+        return;
+    }
+    if (m_powered && m_state == State::kReadOutput && ReadyHere(nowNs) && m_column < kPageBytes) {
         u32 n = std::min(bytes, kPageBytes - m_column);
         std::memcpy(destination, m_pageRegister + m_column, n);
         std::memset(destination + n, 0xFF, bytes - n);
@@ -241,22 +360,34 @@ void NandDevice::StartRead(u64 nowNs) {
     for (const Fault& flip : m_flips)
         if ((flip.block == kEveryBlock || flip.block * kPagesPerBlock + flip.page == row) && flip.column < kPageBytes)
             m_pageRegister[flip.column] ^= flip.bits;
-    m_pageRegisterValid = true;
-    m_column = AddressedColumn();
-    m_state = State::kReadOutput;
-    ++m_stats.pageReads;
-    BecomeBusy(nowNs, m_timing.readNs, kHangRead);
+    StartOutput(nowNs, m_timing.readNs);
 }
 
-void NandDevice::StartProgram(u64 nowNs) {
-    const u32 row = AddressedRow();
+// The page register holds the page read: output starts at the column once
+// the read time has passed.
+void NandDevice::StartOutput(u64 nowNs, u64 readNs) {
+    m_pageRegisterValid = true;
+    m_column = AddressedColumn() * BytesPerWord();
+    m_state = State::kReadOutput;
+    ++m_stats.pageReads;
+    BecomeBusy(nowNs, readNs, kHangRead);
+}
+
+// The program confirm ends data input; write protect refuses the program.
+bool NandDevice::ProgramAccepted() {
     m_state = State::kIdle;
     m_pageRegisterValid = false;
     if (m_writeProtected) {
         ++m_stats.protectedRejects;
-        return;
+        return false;
     }
     ++m_stats.programs;
+    return true;
+}
+
+void NandDevice::StartProgram(u64 nowNs) {
+    const u32 row = AddressedRow();
+    if (!ProgramAccepted()) return;
     m_lastFailed = m_failProgram.count(row / kPagesPerBlock) != 0;
     if (!m_lastFailed) {
         if (m_programCount[row] < 0xFF) ++m_programCount[row];
@@ -293,11 +424,88 @@ void NandDevice::StartErase(u64 nowNs) {
 
 void NandDevice::Reset(u64 nowNs) {
     ++m_stats.resets;
+    m_otpMode = false;
+    m_otpEntrySeen = 0;
     m_state = State::kIdle;
     m_addressCount = 0;
     m_lastFailed = false;
     if (m_hung) return;
     BecomeBusy(nowNs, m_timing.resetNs, kHangReset);
+}
+
+// ---- one-time-programmable area -------------------------------------------------
+
+void NandDevice::SetOtpArea(const OtpArea& area) {
+    m_hasOtp = true;
+    m_otp = area;
+    m_otpPages.assign(area.pages, std::vector<u8>(kPageBytes, 0xFF));
+    m_otpMode = false;
+    m_otpEntrySeen = 0;
+}
+
+// The entry commands count only in their order and only outside the area;
+// any other command starts the sequence anew.
+bool NandDevice::TakeOtpEntry(u8 command) {
+    if (!m_hasOtp || m_otpMode || m_otp.entry.empty()) return false;
+    if (command == m_otp.entry[m_otpEntrySeen]) {
+        ++m_otpEntrySeen;
+    } else {
+        m_otpEntrySeen = command == m_otp.entry[0] ? 1 : 0;
+        if (m_otpEntrySeen == 0) return false;
+    }
+    if (m_otpEntrySeen == m_otp.entry.size()) {
+        m_otpMode = true;
+        m_otpEntrySeen = 0;
+    }
+    m_state = State::kIdle;
+    return true;
+}
+
+// The area's own confirm commands; the others go the ordinary way.
+bool NandDevice::OtpCommand(u8 command, u64 nowNs) {
+    if (command == m_otp.programConfirm && m_state == State::kProgramData) {
+        StartOtpProgram(nowNs);
+        return true;
+    }
+    if (m_otp.hasReadConfirm && command == m_otp.readConfirm && m_state == State::kReadAddress) {
+        StartOtpRead(nowNs);
+        return true;
+    }
+    if (command == kCmdErase || command == kCmdProgramConfirm || command == kCmdReadConfirm) {
+        // Erase is refused in the area; the array's confirms mean nothing here.
+        m_state = State::kIdle;
+        return true;
+    }
+    return false;
+}
+
+void NandDevice::StartOtpRead(u64 nowNs) {
+    const u32 row = u32(m_address[2]) | u32(m_address[3]) << 8;
+    if (m_addressCount < 4 || !OtpRowValid(row)) {
+        m_state = State::kIdle;
+        return;
+    }
+    std::memcpy(m_pageRegister, m_otpPages[row].data(), kPageBytes);
+    StartOutput(nowNs, m_otp.readNs);
+}
+
+void NandDevice::StartOtpProgram(u64 nowNs) {
+    const u32 row = u32(m_address[2]) | u32(m_address[3]) << 8;
+    if (!ProgramAccepted()) return;
+    m_lastFailed = !OtpRowValid(row);
+    if (!m_lastFailed) {
+        for (u32 i = 0; i < kPageBytes; ++i) m_otpPages[row][i] &= m_pageRegister[i];
+    }
+    BecomeBusy(nowNs, m_timing.programNs, kHangProgram);
+}
+
+void NandDevice::OtpPageRead(u32 page, u8* destination) const {
+    if (OtpRowValid(page)) std::memcpy(destination, m_otpPages[page].data(), kPageBytes);
+    else std::memset(destination, 0xFF, kPageBytes);
+}
+
+void NandDevice::OtpPageLoad(u32 page, const u8* source) {
+    if (OtpRowValid(page)) std::memcpy(m_otpPages[page].data(), source, kPageBytes);
 }
 
 // ---- contents ------------------------------------------------------------------

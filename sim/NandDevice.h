@@ -92,12 +92,58 @@ public:
     void AddReadFlip(u32 block, u32 page, u32 column, u8 bits);
     void ClearReadFlips() { m_flips.clear(); }
 
+    // ---- model options (none set: the part described above) ----
+    // A one-time-programmable area: `pages` pages of kPageBytes, rows 0 to
+    // pages - 1, entered by the `entry` commands in that order and left by a
+    // reset or a power cycle. In the area a read takes the address and, when
+    // `readConfirm` is set, that confirm command (else it starts with the
+    // last address cycle); a program takes its data and `programConfirm`.
+    // The area cannot be erased.
+    struct OtpArea {
+        std::vector<u8> entry;
+        bool hasReadConfirm = true;
+        u8 readConfirm = 0x30;
+        u8 programConfirm = 0x10;
+        u32 pages = 4;
+        // An area page is in the page register this long after the read
+        // starts (within the 5 us the module waits before it reads).
+        u64 readNs = 4000;
+    };
+    void SetOtpArea(const OtpArea& area);
+    bool InOtpMode() const { return m_otpMode; }
+    // An OTP page as stored (all ones when never programmed).
+    void OtpPageRead(u32 page, u8* destination) const;
+    void OtpPageLoad(u32 page, const u8* source);
+
+    // A 16-bit data bus: a page is 1056 words (the same 2112 bytes), word w
+    // stored as bytes 2w (lines 8-15) and 2w + 1 (lines 0-7), the column
+    // counts words. Bulk moves carry the bytes in that order. Commands,
+    // addresses, status and ID use lines 0-7.
+    void SetWordWide(bool wide);
+    bool WordWide() const { return m_wordWide; }
+
+    // Further dies in the package, each behind its own chip-enable pin:
+    // `cePins[k]` selects die k, die 0 being this part. Each die is a whole
+    // part of its own (array, state machine, faults, ID) on the shared bus;
+    // the die whose pin is low takes the bus cycles, the lowest when several
+    // are, and with none low the last one selected keeps them (the FPGA
+    // then reaches no socket, see ChipEnableLevel).
+    void SetDieChipEnables(const std::vector<u32>& cePins);
+    u32 Dies() const { return u32(m_dies.size()) + 1; }
+    NandDevice& Die(u32 die) { return die == 0 ? *this : *m_dies[die - 1]; }
+    u32 SelectedDie() const { return m_selectedDie; }
+    // A host pin level: true when the pin is one of the dies' chip enables.
+    bool ChipEnablePin(u32 pin, int level);
+    // The package's chip enable as the socket sees it: low (0) while any
+    // die's pin is low, else high (1).
+    int ChipEnableLevel() const;
+
     // ---- pins ----
     // Power on resets the state machine (the array keeps its contents).
     void SetPower(bool on, u64 nowNs);
     bool Powered() const { return m_powered; }
     // Write protect is active low: protect true holds the part's WP# low.
-    void SetWriteProtect(bool protect) { m_writeProtected = protect; }
+    void SetWriteProtect(bool protect);
 
     // ---- bus cycles ----
     void Command(u8 command, u64 nowNs);
@@ -105,16 +151,19 @@ public:
     // Ignored outside data input.
     void DataIn(u8 value, u64 nowNs);
     u8 DataOut(u64 nowNs);
+    // A data cycle on all 16 lines.
+    void DataIn16(u16 word, u64 nowNs);
+    u16 DataOut16(u64 nowNs);
     // Bulk data moves of the FPGA's page engine: the same as `bytes` single
     // cycles.
     void DataInBulk(const u8* source, u32 bytes, u64 nowNs);
     void DataOutBulk(u8* destination, u32 bytes, u64 nowNs);
 
-    bool Ready(u64 nowNs) const { return !m_hung && nowNs >= m_busyUntilNs; }
-    bool Hung() const { return m_hung; }
+    bool Ready(u64 nowNs) const { return m_selected->ReadyHere(nowNs); }
+    bool Hung() const { return m_selected->m_hung; }
     // When the part becomes ready; only meaningful when not hung.
-    u64 ReadyAtNs() const { return m_busyUntilNs; }
-    u8 Status(u64 nowNs) const;
+    u64 ReadyAtNs() const { return m_selected->m_busyUntilNs; }
+    u8 Status(u64 nowNs) const { return m_selected->StatusHere(nowNs); }
     const Timing& GetTiming() const { return m_timing; }
 
     // ---- contents ----
@@ -159,8 +208,20 @@ private:
         kStatusOutput,
     };
 
+    u32 BytesPerWord() const { return m_wordWide ? 2 : 1; }
+    u16 OutputWord(u64 nowNs);
+    bool ReadyHere(u64 nowNs) const { return !m_hung && nowNs >= m_busyUntilNs; }
+    u8 StatusHere(u64 nowNs) const;
     u8* PageStorage(u32 page);
+    // OTP mode: the entry commands seen so far; true when `command` was one.
+    bool TakeOtpEntry(u8 command);
+    bool OtpRowValid(u32 row) const { return row < m_otpPages.size(); }
+    bool OtpCommand(u8 command, u64 nowNs);
+    void StartOtpRead(u64 nowNs);
+    void StartOtpProgram(u64 nowNs);
     void StartRead(u64 nowNs);
+    bool ProgramAccepted();
+    void StartOutput(u64 nowNs, u64 readNs);
     void StartProgram(u64 nowNs);
     void StartErase(u64 nowNs);
     void Reset(u64 nowNs);
@@ -194,6 +255,19 @@ private:
     std::vector<std::unique_ptr<u8[]>> m_pages;
     std::vector<u8> m_programCount;
     u32 m_storedPages = 0;
+
+    bool m_wordWide = false;
+    bool m_hasOtp = false;
+    OtpArea m_otp;
+    std::vector<std::vector<u8>> m_otpPages;
+    u32 m_otpEntrySeen = 0;
+    bool m_otpMode = false;
+
+    std::vector<std::unique_ptr<NandDevice>> m_dies;  // dies 1 and up
+    std::vector<u32> m_diePins;
+    std::vector<int> m_diePinLevels;  // unknown pins count as high
+    NandDevice* m_selected = this;
+    u32 m_selectedDie = 0;
 
     Counters m_stats;
     std::vector<u32> m_violations;

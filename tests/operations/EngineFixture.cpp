@@ -25,12 +25,13 @@ EngineFixture::EngineFixture() {
     sim::DebugPrint::Clear();
 }
 
-void EngineFixture::Start(u32 schemeId) {
+void EngineFixture::Start(u32 schemeId, const std::function<StdNand*()>& build) {
     Host().SetSetting("Bad block handling type", schemeId);
     StartServices();
     RegisterSchemes(&SteeredScheme::Register);
     LastFreeCheckBlock = 0;
-    ASSERT_NO_FATAL_FAILURE(CreateEngine());
+    if (build) AdoptEngine(build());
+    else ASSERT_NO_FATAL_FAILURE(CreateEngine());
     Engine().Initialize();
 }
 

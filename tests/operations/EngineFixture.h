@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ class EngineFixture : public ::testing::Test, public support::EngineBench {
 public:
     EngineFixture();
 
-    // Builds the engine under scheme `id` and runs Initialize.
-    void Start(u32 schemeId);
+    // Builds the engine under scheme `id` and runs Initialize; the engine is
+    // this device's, or the one `build` makes (on a test record) when given.
+    void Start(u32 schemeId, const std::function<StdNand*()>& build = nullptr);
     void PowerUp() { Engine().PowerUp(); }
     void PowerDown() { Engine().PowerDown(); }
 
