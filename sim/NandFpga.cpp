@@ -34,7 +34,6 @@ constexpr u16 kReg26PerSocketCompare = 0x8;
 
 // An 8-bit device leaves the upper data lines to their pull-ups; an empty
 // or switched-off socket floats high on all sixteen.
-constexpr u16 kUpperLinesHigh = 0xFF00;
 constexpr u16 kFloatingBus = 0xFFFF;
 
 u32 Extract(u32 slot, u32 offsetInSlot, unsigned width) {
@@ -356,17 +355,17 @@ void NandFpga::GangWrite(u16 value) {
     const u64 now = m_clock.NowNs();
     for (u8 pending = m_reach; pending; pending = u8(pending & (pending - 1))) {
         const int s = __builtin_ctz(pending);
-        const u8 byte = (overrides >> s) & 1 ? u8(Upper(m_reg[s])) : u8(value);
+        const u16 word = (overrides >> s) & 1 ? u16(Upper(m_reg[s])) : value;
         NandDevice& device = *m_devices[s];
-        if (command) device.Command(byte, now);
-        else if (address) device.Address(byte, now);
-        else device.DataIn(byte, now);
+        if (command) device.Command(u8(word), now);
+        else if (address) device.Address(u8(word), now);
+        else device.DataIn16(word, now);
     }
 }
 
 u16 NandFpga::SocketBus(int socket) {
     if (!((m_reach >> socket) & 1)) return kFloatingBus;
-    return u16(kUpperLinesHigh | m_devices[socket]->DataOut(m_clock.NowNs()));
+    return m_devices[socket]->DataOut16(m_clock.NowNs());
 }
 
 u16 NandFpga::GangRead() {
