@@ -362,6 +362,9 @@ bool BBMgr_MtkWctBase::PlaceCounted(int socket, u32 first, u32 end, u32 shift) {
     const u32 last = end < m_dev_blocks ? end : m_dev_blocks;
     for (u32 j = first; j < last; ++j) {
         const u32 block = SkipBlock(socket, j - m_dwPartitionStartBlock[0] + shift, 0);
+        // Without a file system the stream runs on past the last code
+        // partition, over blocks that are never programmed.
+        if (block >= m_dev_blocks && !m_bFileSystem && j >= CodePartitionsEnd()) break;
         if (block >= m_dev_blocks)
             return FailSocketf(socket, "Not enough good blocks for the code area on DUT%d", int(SocketNumChange(socket + 1)));
         m_dwBlockMap[socket][j] = block;
@@ -381,6 +384,16 @@ bool BBMgr_MtkWctBase::PlaceBudget(int socket, u32 p) {
         m_dwBlockMap[socket][m_dwPartitionStartBlock[p] + t] = u32(next++);
     }
     return false;
+}
+
+u32 BBMgr_MtkWctBase::CodePartitionsEnd() const {
+    u64 end = 0;
+    for (u32 i = 0; i < m_num_code_partitions; ++i)
+        if (m_dwPartitionStartBlock[i] != kUnusedPartition) {
+            const u64 last = u64(m_dwPartitionStartBlock[i]) + m_dwPartitionSize[i];
+            if (last > end) end = last;
+        }
+    return end < m_dev_blocks ? u32(end) : m_dev_blocks;
 }
 
 // The first budget partition: from `from` on, the first with a budget.

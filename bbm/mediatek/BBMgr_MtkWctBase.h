@@ -182,6 +182,8 @@ private:
     bool PlaceCounted(int socket, u32 first, u32 end, u32 shift);
     bool PlaceBudget(int socket, u32 partition);
     u32 LastCodeBlock(int socket) const;
+    // First block after every code partition.
+    u32 CodePartitionsEnd() const;
     bool MapFileSystemFmd4(int socket);
     bool MapFileSystemFmd5(int socket);
     bool MapRegionFmd5(int socket, u32 region);
