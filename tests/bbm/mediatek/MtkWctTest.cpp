@@ -319,6 +319,101 @@ TEST_F(MtkWctRegions, ImageBlocksBeforeTheMapBlockAreNotProgrammed) {
     EXPECT_EQ(Host().GetBlockFlag(1, 7), true);
 }
 
+// ---------------------------------------------------------------- feature mode 1
+
+// FMD 5, feature mode 1: code partitions 0-1, 2, 3 (the list block), 4 and
+// 5 (attributes `attr4`, `attr5`), a file-system disk of one region from
+// image block 6 on clean device blocks. The extended header lies at main byte
+// `exAddr` of image blocks 4 and 5; the host image's bytes there count up.
+class MtkWctModeOne : public MtkWct {
+protected:
+    void Setup(u32 id, u32 attr4, u32 attr5, u32 exAddr) {
+        SetParts({{0, 2, 0, 0}, {2, 1, 0, 0}, {3, 1, 0, 0}, {4, 1, attr4, 0}, {5, 1, attr5, 0}, {6, 4, 0x04, 0}});
+        Host().SetSetting("Feature set", 1);
+        Host().SetSetting("FMD Version", 0x500);
+        Host().SetSetting("Map Table Offset", 8 * 2048);
+        Host().SetSetting("Ex-Header Block", 4 | 5 << 16);
+        Host().SetSetting("Ex-Header Addr", exAddr);
+        Bytes image = Image(10);
+        for (u32 i = 0; i < 16; ++i) PutLe32(image, 8 * PageBytes() + 4 + 4 * i, i);
+        for (size_t i = 0; i < BlockBytes(); ++i) image[4 * BlockBytes() + i] = u8(i % 251);
+        const size_t region = 6 * BlockBytes();
+        const u32 header[8] = {1, 1, 4, 2, 0, 2, 0, 64};
+        for (u32 i = 0; i < 8; ++i) PutLe32(image, region + 4 * i, header[i]);
+        for (u32 i = 0; i < 4; ++i) PutLe32(image, region + 48 + 4 * i, (200 + i) << 8);
+        Host().SetImage(image);
+        m_image = image;
+        BuildInitialized(id);
+        ASSERT_FALSE(PowerUp({}));
+    }
+    // The header as the image holds it at `exAddr` of block 4, with the
+    // fields of partition 1 (block 2, position 2) patched in.
+    Bytes PatchedHeader(u32 exAddr) const {
+        Bytes h(128);
+        for (u32 i = 0; i < 128; ++i) {
+            const u32 a = exAddr + i;
+            h[i] = m_image[4 * BlockBytes() + (a / 2048) * PageBytes() + a % 2048];
+        }
+        PutLe32(h, 32, 2);
+        PutLe32(h, 108, 2);
+        return h;
+    }
+    Bytes m_image;
+};
+
+TEST_F(MtkWctModeOne, BootHeaderCarriesTheExtendedHeadersXor) {
+    Setup(178, 0, 0, 100);
+    const Bytes header = PatchedHeader(100);
+    u32 x = 0;
+    for (u32 w = 0; w < 32; ++w) x ^= Le32(header, 4 * w);
+    const Bytes boot = PageOf(0, 0).socket[2];
+    const Bytes image = ImagePage(0, 0);
+    for (u32 r = 0; r < 8; ++r) EXPECT_EQ(Le32(boot, 64 * r + 24), Le32(image, 64 * r + 24) ^ x) << r;
+}
+
+TEST_F(MtkWctModeOne, ExtendedHeaderCopiedIntoBothBlocks) {
+    Setup(178, 0, 0, 2000);
+    const Bytes header = PatchedHeader(2000);
+    for (u32 block : {4u, 5u}) {
+        SCOPED_TRACE(block);
+        const Bytes first = PageOf(block, 0).socket[0], second = PageOf(block, 1).socket[0];
+        EXPECT_EQ(At(first, 2000, 48), At(header, 0, 48));
+        EXPECT_EQ(At(second, 0, 80), At(header, 48, 80));
+        ExpectCodePageSpare(first);
+        EXPECT_TRUE(PageOf(block, 2).sameAsImage);
+    }
+}
+
+TEST_F(MtkWctModeOne, RevisionPatchesEachHeaderBlockInPlace) {
+    Setup(185, 0, 0x80, 2000);
+    for (u32 block : {4u, 5u}) {
+        SCOPED_TRACE(block);
+        Bytes first = ImagePage(block, 0), second = ImagePage(block, 1);
+        PutLe32(first, 2000 + 32, 2);  // header bytes 32..35
+        PutLe32(second, 108 - 48, 2);  // header bytes 108..111 continue in page 1
+        EXPECT_EQ(At(PageOf(block, 0).socket[1], 0, 2048), At(first, 0, 2048));
+        EXPECT_EQ(At(PageOf(block, 1).socket[1], 0, 2048), At(second, 0, 2048));
+    }
+}
+
+TEST_F(MtkWctModeOne, RevisionUImageBeforeTheBImage) {
+    // Partition 3 is a U-Image, partition 4 the B-Image. Partition 3 starts
+    // right after partition 2, so its map-table index is 4 + 5 = 9.
+    Setup(185, 0x10, 0x80, 0);
+    const Bytes space = PageOf(3, 1).socket[0];
+    EXPECT_EQ(Le32(space, 4), 0u) << "limit 4 - 3, one less for the U-Image";
+    EXPECT_EQ(At(space, 8, 12), Bytes(12, 0x00)) << "the U-Image's own entry";
+    EXPECT_EQ(Le32(space, 128), 9u);
+    EXPECT_EQ(Le32(space, 132), 9u);
+    EXPECT_EQ(Le32(space, 136), 10u);
+    EXPECT_EQ(Le32(space, 140), 10u);
+    const Bytes list = PageOf(3, 2).socket[0];
+    const Bytes image = ImagePage(3, 2);
+    EXPECT_EQ(Le32(list, 160), 1u) << "limit 4 - 2, one less for the U-Image";
+    EXPECT_EQ(At(list, 16, 16), At(image, 16, 16)) << "partition 3's record keeps the image bytes";
+    EXPECT_EQ(Le32(list, 8), 0u) << "the first record's position in mode 1";
+}
+
 // ---------------------------------------------------------------- refused
 
 TEST_F(MtkWct, RefusedSettings) {
