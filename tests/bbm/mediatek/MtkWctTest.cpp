@@ -68,10 +68,15 @@ protected:
 class MtkWctControlPages : public MtkWct {
 protected:
     void SetUp() override {
+        Configure(16);
+        BuildInitialized(178);
+        ASSERT_FALSE(PowerUp({{1, 17}}));
+    }
+    void Configure(u32 fsStartPhysical) {
         SetParts({{0, 3, 0, 0}, {3, 1, 0, 0}, {4, 2, 0x02, 0}, {6, 3, 0x01, 0}, {9, 2, 0x08, 4}});
         Host().SetSetting("Feature set", 2);
         Host().SetSetting("FielSystem Start Block", 12);
-        Host().SetSetting("FielSystem Start Physical Block", 16);
+        Host().SetSetting("FielSystem Start Physical Block", fsStartPhysical);
         Host().SetSetting("FileSystem Physical number of Blocks", 256);
         const size_t table = (17 * 4 + 1) * size_t(PageBytes());
         Host().SetSetting("Map Table Offset", u32(table));
@@ -80,8 +85,6 @@ protected:
         PutLe32(image, table, 4);
         for (u32 j = 0; j < 4; ++j) PutLe32(image, table + 4 + 4 * j, j);
         Host().SetImage(image);
-        BuildInitialized(178);
-        ASSERT_FALSE(PowerUp({{1, 17}}));
     }
 };
 
@@ -188,6 +191,35 @@ TEST_F(MtkWctControlPages, PatternPageCarriesTheRegionsBadBlocks) {
     }
     EXPECT_TRUE(PageOf(16, 1).sameAsImage);
     EXPECT_TRUE(PageOf(12, 0).sameAsImage);
+}
+
+TEST_F(MtkWctControlPages, FileSystemSocketFailures) {
+    // The last code block (image block 10) is device block 11 on socket 0
+    // and 10 on socket 1; the region holds 244 - 4 = 240 spare blocks.
+    struct Case {
+        const char* what;
+        u32 fsStartPhysical;
+        std::vector<u32> badOnSocket0;
+        const char* line;
+    };
+    std::vector<u32> many = {1};
+    for (u32 b = 30; b < 30 + 241; ++b) many.push_back(b);
+    const Case cases[] = {
+        {"code area reaches the FS start", 11, {1}, "FS Image start after 11, on DUT4, currently 11 \n"},
+        {"more bad blocks than the regions spare", 16, many, "Found too many bad blocks in FS area: 241, on DUT4, max allowed is 240 \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        geometry.maxBad = 300;
+        Configure(c.fsStartPhysical);
+        BuildInitialized(178);
+        Host().ClearEventLog();
+        EXPECT_FALSE(PowerUp({c.badOnSocket0}));
+        EXPECT_EQ(Host().FailedMask() & 0x3, 0x1);
+        EXPECT_EQ(EventLogLines(c.line), 1) << EventLogJoined();
+        DestroyScheme();
+        Host().ResetSockets();
+    }
 }
 
 // ---------------------------------------------------------------- FMD 4 regions
@@ -412,6 +444,37 @@ TEST_F(MtkWctModeOne, RevisionUImageBeforeTheBImage) {
     EXPECT_EQ(Le32(list, 160), 1u) << "limit 4 - 2, one less for the U-Image";
     EXPECT_EQ(At(list, 16, 16), At(image, 16, 16)) << "partition 3's record keeps the image bytes";
     EXPECT_EQ(Le32(list, 8), 0u) << "the first record's position in mode 1";
+}
+
+TEST_F(MtkWct, AtMost255ImageRegionsOnADisk) {
+    // Feature mode 3, FMD 5: a disk of `regions` one-block regions (no
+    // leading or data blocks, one entry each) from image block 2.
+    geometry.pagesPerBlock = 1;
+    for (u32 regions : {255u, 256u}) {
+        SCOPED_TRACE(regions);
+        SetParts({{0, 2, 0, 0}});
+        Host().SetSetting("Feature set", 3);
+        Host().SetSetting("FMD Version", 0x500);
+        Host().SetSetting("FielSystem Start Block", 2);
+        Host().SetSetting("Map Table Offset", 0);
+        Bytes image = Image(2 + regions);
+        PutLe32(image, 0, regions);
+        for (u32 r = 0; r < regions; ++r) {
+            const size_t at = (2 + r) * BlockBytes();
+            const u32 header[8] = {0, 1, 1, 0, 0, 0, 0, 16};
+            for (u32 i = 0; i < 8; ++i) PutLe32(image, at + 4 * i, header[i]);
+            PutLe32(image, at + 48, (2 + r) << 8);
+        }
+        Host().SetImage(image);
+        if (regions == 255) {
+            BuildInitialized(185);
+            EXPECT_EQ(Host().GetBlockFlag(1, 2 + 254), true);
+            continue;
+        }
+        sim::HostException e = Raised([&] { BuildInitialized(185); });
+        EXPECT_EQ(e.code, 552u);
+        EXPECT_EQ(e.message, "More than 255 FS regions.");
+    }
 }
 
 // ---------------------------------------------------------------- refused
