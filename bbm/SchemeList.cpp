@@ -41,12 +41,14 @@
     ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \
+    ROW(BBMgr_MTK_WCT)                      /* row 76, id 178 */       \
     ROW(BBMgr_MTK_WSP)                      /* row 77, id 148 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
     ROW(BBMgr_NC_L300_04)                   /* row 87, id 182 */       \
     ROW(BBMgr_HarmanMPF_V2)                 /* row 89, id 221 */       \
     ROW(BBMgr_Skip_SG_BBT)                  /* row 91, id 227 */       \
+    ROW(BBMgr_MTK_WCT_V306)                 /* row 94, id 185 */       \
     ROW(BBMgr_QMPBRCMECC)                   /* row 98, id 231 */       \
     ROW(BBMgr_MTK_Android_NAND_6516)        /* row 99, id 238 */       \
     ROW(BBMgr_Skip_With_ReedSolomonECC)     /* row 101, id 242 */      \

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ByteOrder.h"
+#include "MtkSpacePage.h"
 #include "ose.h"
 #include "SchemeRegistration.h"
 
@@ -194,19 +195,13 @@ void BBMgr_MTK_FDM45::BuildSpacePage(int socket) {
     u8* page = m_PageBuf[socket];
     ByteOrder::PutLe32(page + 4, m_Codepart_num - 2);
     for (u32 k = 2; k < u32(kPartitions); ++k) {
-        u8* entry = page + (k <= 11 ? 8 + 12 * (k - 2) : 144 + 12 * (k - 12));
+        u8* entry = MtkSpacePage::EntryAt(page, k - 2);
         std::memset(entry, 0, 12);
         if (k >= m_Codepart_num) continue;
-        const u32 first = MapEntry(socket, m_dwPartitionStartBlock[k]);
-        const u32 last = MapEntry(socket, u64(m_dwPartitionStartBlock[k]) + m_dwPartitionSize[k] - 1);
-        const u32 budget = m_dwPartitionMaxblocks[k];
-        ByteOrder::PutLe32(entry, first);
-        ByteOrder::PutLe32(entry + 4, last);
-        ByteOrder::PutLe32(entry + 8, budget ? first + budget - 1 : last);
+        MtkSpacePage::PutEntry(entry, MapEntry(socket, m_dwPartitionStartBlock[k]),
+                               MapEntry(socket, u64(m_dwPartitionStartBlock[k]) + m_dwPartitionSize[k] - 1),
+                               m_dwPartitionMaxblocks[k]);
     }
-    std::memset(page + 128, 0xFF, 16);
-    std::memset(page + 192, 0x00, 268 - 192);
-    u32 sum = 0;
-    for (u32 at = 0; at < 268; at += 4) sum += ByteOrder::GetLe32(page + at);
-    ByteOrder::PutLe32(page + 268, sum);
+    std::memset(page + MtkSpacePage::kRecordAt, 0xFF, 16);
+    MtkSpacePage::Seal(page);
 }
