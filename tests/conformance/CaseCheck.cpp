@@ -119,9 +119,11 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
     const std::string socket = "socket " + std::to_string(s) + ": ";
     const SocketLayout& layout = c.layouts.at(s);
     const SocketExpectation& e = c.expect[s];
+    // The bad blocks the scheme sees (none where it reads marks elsewhere).
     std::set<u32> bad;
     auto badIt = c.options.badBlocks.find(s);
-    if (badIt != c.options.badBlocks.end()) bad.insert(badIt->second.begin(), badIt->second.end());
+    if (badIt != c.options.badBlocks.end() && !rules.readsMarksElsewhere)
+        bad.insert(badIt->second.begin(), badIt->second.end());
 
     // One line for the first page of a device block that breaks a rule, a
     // count for the block's other pages.
@@ -215,6 +217,11 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
     }
 }
 
+// The read of a boot-top placement leaves its boot blocks out.
+bool ReadCovers(const SchemeRules& rules, const FixtureImage& image, u32 imageBlock) {
+    return imageBlock + std::min(rules.bootTopBlocks, image.Blocks()) < image.Blocks();
+}
+
 // What the host read back from the socket: the image of every block the job
 // programmed, within the bits the device flips on reading.
 void CheckReadBack(const ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image, int s,
@@ -232,7 +239,8 @@ void CheckReadBack(const ConformanceCase& c, const SchemeRules& rules, const Fix
     const u32 first = c.options.hasBlockRange ? c.options.firstBlock : 0;
     const u32 last = c.options.hasBlockRange ? c.options.lastBlock : 0xFFFFFFFFu;
     for (const auto& t : c.layouts.at(s).target)
-        for (u32 p = 0; p < kPagesPerBlock && t.first >= first && t.first <= last; ++p) {
+        for (u32 p = 0; p < kPagesPerBlock && t.first >= first && t.first <= last && ReadCovers(rules, image, t.first);
+             ++p) {
             if (rules.OwnPage(t.first, p)) continue;
             size_t at = (size_t(t.first - first) * kPagesPerBlock + p) * kPageBytes;
             if (at + kPageBytes > read->second.size()) {

@@ -127,6 +127,36 @@ bool Runs(const nandjob::JobOptions& options, Operation op) {
     return std::find(ops.begin(), ops.end(), op) != ops.end();
 }
 
+void SetBad(ConformanceCase& c, int socket, const BlockSet& bad) {
+    c.options.badBlocks[socket] = std::vector<u32>(bad.begin(), bad.end());
+}
+
+BlockSet BadOf(const ConformanceCase& c, int socket) {
+    auto it = c.options.badBlocks.find(socket);
+    return it == c.options.badBlocks.end() ? BlockSet() : BlockSet(it->second.begin(), it->second.end());
+}
+
+// The bad blocks the scheme sees: none where it reads marks at a spare
+// byte other than the one this device's factory marks are at.
+BlockSet SeenBad(const ConformanceCase& c, const SchemeRules& rules, int socket) {
+    return rules.readsMarksElsewhere ? BlockSet() : BadOf(c, socket);
+}
+
+// Whether the erase reaches this good device block: every block the host
+// selects, or with erases-image-blocks only the device blocks of the image
+// blocks below the count that the host selects.
+bool ErasesBlock(const ConformanceCase& c, const SchemeRules& rules, const BlockSet& bad, u32 block) {
+    if (!rules.erasesImageBlocksBelow) return true;
+    const nandjob::JobOptions& o = c.options;
+    HostSelection selection{0, kDeviceBlocks - 1};
+    if (o.hasBlockRange) selection = {o.firstBlock, o.lastBlock};
+    SocketLayout erased =
+        ComputeLayout(rules, std::vector<u32>(bad.begin(), bad.end()), rules.erasesImageBlocksBelow, selection);
+    for (const auto& t : erased.target)
+        if (t.second == block) return true;
+    return false;
+}
+
 // The first job step that must fail the socket, by the rules of the
 // scheme, of the engine and of the device model, in the order they run.
 SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rules, int socket) {
@@ -141,9 +171,7 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
         e.why = std::move(why);
         return e;
     };
-    auto badIt = o.badBlocks.find(socket);
-    BlockSet bad;
-    if (badIt != o.badBlocks.end()) bad.insert(badIt->second.begin(), badIt->second.end());
+    const BlockSet bad = SeenBad(c, rules, socket);
     const SocketLayout& layout = c.layouts.at(socket);
 
     // The engine's power-up: a part that stays busy fails its reset, one
@@ -153,7 +181,8 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
     if (layout.refusedAtPowerUp) return fail("powerup", kOpRead, "the scheme refuses the socket: " + layout.why);
     if (Runs(o, Operation::Erase))
         for (const nandjob::SocketBlock& f : o.failErase)
-            if (f.socket == socket && (!bad.count(f.block) || rules.erasesBadBlocks))
+            if (f.socket == socket && (!bad.count(f.block) || rules.erasesBadBlocks) &&
+                ErasesBlock(c, rules, bad, f.block))
                 return fail("erase", kOpErase, "erase of block " + std::to_string(f.block) + " fails");
     if (Runs(o, Operation::Program))
         for (const nandjob::SocketBlock& f : o.failProgram)
@@ -178,20 +207,12 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
     return e;
 }
 
-void SetBad(ConformanceCase& c, int socket, const BlockSet& bad) {
-    c.options.badBlocks[socket] = std::vector<u32>(bad.begin(), bad.end());
-}
-
-BlockSet BadOf(const ConformanceCase& c, int socket) {
-    auto it = c.options.badBlocks.find(socket);
-    return it == c.options.badBlocks.end() ? BlockSet() : BlockSet(it->second.begin(), it->second.end());
-}
 
 void ComputeLayouts(ConformanceCase& c, const SchemeRules& rules, u32 imageBlocks) {
     HostSelection selection{0, imageBlocks - 1};
     if (c.options.hasBlockRange) selection = {c.options.firstBlock, c.options.lastBlock};
     for (int socket = 1; socket <= 4; ++socket) {
-        BlockSet bad = BadOf(c, socket);
+        BlockSet bad = SeenBad(c, rules, socket);
         c.layouts[socket] = ComputeLayout(rules, std::vector<u32>(bad.begin(), bad.end()), imageBlocks, selection);
     }
 }
