@@ -393,6 +393,7 @@ ConformanceCase NewCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u
     c.options.quiet = true;
     c.options.settings = rules.settings;
     c.options.stringSettings = rules.stringSettings;
+    c.options.markBytes = rules.markBytes;
     if (!image.IsDefault()) {
         c.options.hasImageData = true;
         c.options.imageData = image.Bytes();
@@ -470,6 +471,11 @@ std::string CommandLine(const ConformanceCase& c, const SchemeRules& rules) {
         line << " --bad " << bad.first << ":";
         const char* comma = "";
         for (u32 b : bad.second) line << comma << b, comma = ",";
+    }
+    if (!o.markBytes.empty() && !o.badBlocks.empty()) {
+        line << " --mark-bytes ";
+        const char* comma = "";
+        for (u32 byte : o.markBytes) line << comma << byte, comma = ",";
     }
     for (const auto& f : o.failProgram) line << " --fail-program " << f.socket << ":" << f.block;
     for (const auto& f : o.failErase) line << " --fail-erase " << f.socket << ":" << f.block;

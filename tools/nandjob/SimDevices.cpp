@@ -41,10 +41,16 @@ bool RestoreDevice(sim::NandDevice& device, const std::string& dir, int hostSock
     return true;
 }
 
+// At the device's own mark position, or at the given spare bytes of both mark pages.
+void MarkBad(sim::NandDevice& device, u32 block, const std::vector<u32>& markBytes) {
+    if (markBytes.empty()) return device.MarkFactoryBad(block);
+    for (u32 markPage : {0u, 1u}) device.MarkFactoryBad(block, markPage, 0x00, markBytes);
+}
+
 void InjectFaults(sim::NandDevice& device, const JobOptions& options, int hostSocket) {
     auto bad = options.badBlocks.find(hostSocket);
     if (bad != options.badBlocks.end())
-        for (u32 block : bad->second) device.MarkFactoryBad(block);
+        for (u32 block : bad->second) MarkBad(device, block, options.markBytes);
     for (const SocketBlock& fault : options.failProgram)
         if (fault.socket == hostSocket) device.FailProgramOn(fault.block);
     for (const SocketBlock& fault : options.failErase)
