@@ -409,6 +409,24 @@ ConformanceCase NewCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u
     return c;
 }
 
+// stream-error: on the streamed path the job ends once the blank check,
+// program or verify of a socket that power-up and erase left reaches an
+// image block with pages of the scheme's own.
+bool ReachesOwnPageOnStream(const ConformanceCase& c, const SchemeRules& rules) {
+    if (!rules.streamErrorCode || c.options.fpga != nandjob::FpgaKind::Stream) return false;
+    bool socketLeft = false;
+    for (int s = 1; s <= 4; ++s) {
+        const SocketExpectation& e = c.expect[s];
+        socketLeft |= e.present && !(e.fails && (e.stage == "powerup" || e.stage == "erase"));
+    }
+    if (!socketLeft) return false;
+    for (const auto& layout : c.layouts)
+        for (const auto& t : layout.second.target)
+            for (const PageRange& own : rules.ownPages)
+                if (t.first >= own.firstBlock && t.first <= own.lastBlock) return true;
+    return false;
+}
+
 // The settings, the layouts and what must come of each socket, once the
 // case's faults are drawn.
 void CompleteCase(ConformanceCase& c, const SchemeRules& rules, u32 imageBlocks) {
@@ -424,6 +442,11 @@ void CompleteCase(ConformanceCase& c, const SchemeRules& rules, u32 imageBlocks)
     }
     c.expectErrorExit = !anyLeft || rules.refusesDevice;
     c.expectErrorCode = rules.refusesDevice ? rules.refusalCode : kNoSocketLeftError;
+    if (!c.expectErrorExit && ReachesOwnPageOnStream(c, rules)) {
+        c.expectErrorExit = true;
+        c.expectErrorCode = rules.streamErrorCode;
+        c.errorExitWhy = "the streamed path reaches a page of the scheme's own";
+    }
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ struct ConformanceCase {
     // the device (its code).
     bool expectErrorExit = false;
     u32 expectErrorCode = 0;
+    // Why, when it is not the shared list checks or a refusing scheme.
+    std::string errorExitWhy;
     // The job runs with the fixture's image (nandjob's default image: none).
     std::string imageFile;
 };

@@ -197,6 +197,7 @@ bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRul
     if (key == "mark-position") return ReadMarkPosition(words, rules, error);
     if (key == "erases-image-blocks") return ReadErasedImageBlocks(words, rules, error);
     if (key == "fixed-block") return ReadFixedBlock(words, rules, error);
+    if (key == "stream-error") return ReadOneNumber(words, rules.streamErrorCode, "stream-error", error);
     const std::map<std::string, bool SchemeRules::*> flags = {
         {"block0-must-be-good", &SchemeRules::block0MustBeGood},
         {"writes-over-bad-blocks", &SchemeRules::writesOverBadBlocks},

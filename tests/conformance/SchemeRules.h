@@ -101,6 +101,9 @@ struct SchemeRules {
     u32 erasesImageBlocksBelow = 0;
     // Image block -> the device block it sits on on every socket.
     std::map<u32, u32> fixedBlocks;
+    // On the streamed FPGA path a job that reaches one of the own-pages ends
+    // in the module's error exit with this code (0: it runs as elsewhere).
+    u32 streamErrorCode = 0;
 
     // Every job ends in the module's error exit with this code, before any
     // block is erased or programmed.
