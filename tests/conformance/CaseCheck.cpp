@@ -120,10 +120,10 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
     const SocketLayout& layout = c.layouts.at(s);
     const SocketExpectation& e = c.expect[s];
     // The bad blocks the scheme sees (none where it reads marks elsewhere).
-    std::set<u32> bad;
+    std::set<u32> bad, factoryBad;
     auto badIt = c.options.badBlocks.find(s);
-    if (badIt != c.options.badBlocks.end() && !rules.readsMarksElsewhere)
-        bad.insert(badIt->second.begin(), badIt->second.end());
+    if (badIt != c.options.badBlocks.end()) factoryBad.insert(badIt->second.begin(), badIt->second.end());
+    if (!rules.readsMarksElsewhere) bad = factoryBad;
 
     // One line for the first page of a device block that breaks a rule, a
     // count for the block's other pages.
@@ -168,7 +168,7 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
             }
             continue;
         }
-        if (bad.count(block) && markOrZero) continue;  // the maker's marks (and zero fill)
+        if (factoryBad.count(block) && markOrZero) continue;  // the maker's marks (and zero fill)
         if (OwnPageAt(layout, rules, block, p)) continue;
         if (rules.buildsOwnPages) {
             if (bad.count(block)) addAt(block, "a page of the scheme's own is on factory-bad " + Where(block, p));

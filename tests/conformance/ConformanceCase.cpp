@@ -11,7 +11,7 @@ namespace {
 using nandjob::Operation;
 
 // Socket-fail operation codes (DEV_OP_E).
-constexpr u32 kOpId = 0, kOpErase = 2, kOpProgram = 3, kOpVerify = 5, kOpRead = 6;
+constexpr u32 kOpId = 0, kOpBlank = 1, kOpErase = 2, kOpProgram = 3, kOpVerify = 5, kOpRead = 6;
 
 constexpr u32 kLastBlock = kDeviceBlocks - 1;
 // The error exit of a power-up whose bad-block checks leave no socket.
@@ -142,6 +142,12 @@ BlockSet SeenBad(const ConformanceCase& c, const SchemeRules& rules, int socket)
     return rules.readsMarksElsewhere ? BlockSet() : BadOf(c, socket);
 }
 
+// Whether the job's erase runs over this device block: the host's selection,
+// the whole device without one.
+bool HostErases(const nandjob::JobOptions& o, u32 block) {
+    return Runs(o, Operation::Erase) && (!o.hasBlockRange || (block >= o.firstBlock && block <= o.lastBlock));
+}
+
 // Whether the erase reaches this good device block: every block the host
 // selects, or with erases-image-blocks only the device blocks of the image
 // blocks below the count that the host selects.
@@ -184,6 +190,11 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
             if (f.socket == socket && (!bad.count(f.block) || rules.erasesBadBlocks) &&
                 ErasesBlock(c, rules, bad, f.block))
                 return fail("erase", kOpErase, "erase of block " + std::to_string(f.block) + " fails");
+    if (rules.readsMarksElsewhere && Runs(o, Operation::Blank))
+        for (const auto& t : layout.target)
+            if (BadOf(c, socket).count(t.second) && !HostErases(o, t.second))
+                return fail("blank", kOpBlank, "factory-bad block " + std::to_string(t.second) +
+                                                   ", which the scheme takes for good, keeps its mark: not erased");
     if (Runs(o, Operation::Program))
         for (const nandjob::SocketBlock& f : o.failProgram)
             for (const auto& t : layout.target)
