@@ -218,9 +218,7 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
 }
 
 // The read of a boot-top placement leaves its boot blocks out.
-bool ReadCovers(const SchemeRules& rules, const FixtureImage& image, u32 imageBlock) {
-    return imageBlock + std::min(rules.bootTopBlocks, image.Blocks()) < image.Blocks();
-}
+bool ReadCovers(const SchemeRules& rules, u32 imageBlock) { return imageBlock < BootTopFirstBlock(rules); }
 
 // What the host read back from the socket: the image of every block the job
 // programmed, within the bits the device flips on reading.
@@ -239,7 +237,7 @@ void CheckReadBack(const ConformanceCase& c, const SchemeRules& rules, const Fix
     const u32 first = c.options.hasBlockRange ? c.options.firstBlock : 0;
     const u32 last = c.options.hasBlockRange ? c.options.lastBlock : 0xFFFFFFFFu;
     for (const auto& t : c.layouts.at(s).target)
-        for (u32 p = 0; p < kPagesPerBlock && t.first >= first && t.first <= last && ReadCovers(rules, image, t.first);
+        for (u32 p = 0; p < kPagesPerBlock && t.first >= first && t.first <= last && ReadCovers(rules, t.first);
              ++p) {
             if (rules.OwnPage(t.first, p)) continue;
             size_t at = (size_t(t.first - first) * kPagesPerBlock + p) * kPageBytes;

@@ -162,7 +162,7 @@ std::vector<std::vector<BadZone>> RemapBeyondSets(const SchemeRules& rules, u32 
     return {{{1, userBlocks, badUser}, {rules.remapFirst, rules.remapLast, RangeBlocks(rules) + 1 - badUser}}};
 }
 
-// ---- boot-top N: the last N image blocks on the N highest good blocks, the rest skip from 0
+// ---- boot-top N: the last N blocks the scheme programs on the N highest good blocks
 
 bool ReadBootTopBlocks(std::istream& words, SchemeRules& rules, std::string& error) {
     std::string count, extra;
@@ -174,18 +174,26 @@ bool ReadBootTopBlocks(std::istream& words, SchemeRules& rules, std::string& err
     return true;
 }
 
+// The boot blocks end the blocks the scheme programs, which are as many as
+// the device keeps good blocks by the bad-block limit.
+bool CompleteBootTop(SchemeRules& rules, std::string& error) {
+    if (rules.maxBad && rules.bootTopBlocks <= kDeviceBlocks - rules.maxBad) return true;
+    error = "placement boot-top needs max-bad, with the boot blocks inside the blocks it leaves";
+    return false;
+}
+
 void PlaceBootTop(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
                   HostSelection selection) {
-    const u32 boot = std::min(rules.bootTopBlocks, imageBlocks);
-    const u32 firstBoot = imageBlocks - boot;
+    const u32 firstBoot = BootTopFirstBlock(rules);
     // The good blocks from the top down; the boot blocks take them in ascending order.
     std::vector<u32> top;
-    for (u32 block = kDeviceBlocks; block-- > 0 && top.size() < boot;)
+    for (u32 block = kDeviceBlocks; block-- > 0 && top.size() < rules.bootTopBlocks;)
         if (!IsBad(bad, block)) top.push_back(block);
-    for (u32 b = 0; b < imageBlocks; ++b) {
+    for (u32 b = 0; b < imageBlocks && b < firstBoot + rules.bootTopBlocks; ++b) {
         if (!selection.Has(b)) continue;
         if (b < firstBoot) layout.target[b] = NthGoodBlock(bad, 0, b);
-        else if (boot - 1 - (b - firstBoot) < top.size()) layout.target[b] = top[boot - 1 - (b - firstBoot)];
+        else if (rules.bootTopBlocks - 1 - (b - firstBoot) < top.size())
+            layout.target[b] = top[rules.bootTopBlocks - 1 - (b - firstBoot)];
     }
 }
 
@@ -196,7 +204,7 @@ const PlacementKind kPlacements[] = {
     {"skip", NoWords, NothingMore, PlaceSkipping, NoZones, NoBeyondSets},
     {"partitions", NoWords, CompletePartitions, PlacePartitions, PartitionZones, PartitionBeyondSets},
     {"remap", ReadRemapRange, NothingMore, PlaceRemapped, RemapZones, RemapBeyondSets},
-    {"boot-top", ReadBootTopBlocks, NothingMore, PlaceBootTop, NoZones, NoBeyondSets},
+    {"boot-top", ReadBootTopBlocks, CompleteBootTop, PlaceBootTop, NoZones, NoBeyondSets},
 };
 
 // ---- rules that refuse a socket or pin an image block, for any placement
@@ -240,6 +248,10 @@ const PlacementKind* FindPlacement(const std::string& name) {
     for (const PlacementKind& kind : kPlacements)
         if (name == kind.name) return &kind;
     return nullptr;
+}
+
+u32 BootTopFirstBlock(const SchemeRules& rules) {
+    return rules.bootTopBlocks ? kDeviceBlocks - rules.maxBad - rules.bootTopBlocks : kDeviceBlocks;
 }
 
 u32 NthGoodBlock(const std::vector<u32>& bad, u32 from, u32 n) {

@@ -80,7 +80,8 @@ struct SchemeRules {
     bool ownPartitionSettings = false;
     std::string partitionPrefix = "QMP";
     u32 partitionFirstRow = 1;
-    // placement boot-top: the last image blocks that go to the highest good blocks.
+    // placement boot-top: the last blocks the scheme programs (of the 1024 -
+    // max-bad it programs at most), which go to the highest good blocks.
     u32 bootTopBlocks = 0;
 
     // A bad block among these fails the socket at power-up (the scheme's own
