@@ -476,9 +476,11 @@ ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, 
 }
 
 ConformanceCase MakeCaseWithBadBlocks(const SchemeRules& rules, u32 schemeId,
-                                      const std::map<int, std::vector<u32>>& bad, const FixtureImage& image) {
+                                      const std::map<int, std::vector<u32>>& bad, const FixtureImage& image,
+                                      const std::vector<nandjob::SocketBlock>& failErase) {
     ConformanceCase c = NewCase(rules, schemeId, CaseKind::Clean, 0, image);
     c.options.badBlocks = bad;
+    c.options.failErase = failErase;
     CompleteCase(c, rules, image.Blocks());
     return c;
 }
