@@ -252,7 +252,6 @@ void ApplySockets(const RawArguments& raw, JobOptions& options) {
                 Fail("--mark-bytes: spare bytes are 0 to " + std::to_string(kPageBytes - kMainBytes - 1));
             options.markBytes.push_back(byte);
         }
-        if (options.markBytes.empty()) Fail("--mark-bytes: name at least one spare byte");
     }
     for (const std::string& text : raw.failProgram) {
         auto sb = SocketAnd(text, "--fail-program");
