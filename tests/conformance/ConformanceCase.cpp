@@ -127,14 +127,7 @@ bool Runs(const nandjob::JobOptions& options, Operation op) {
     return std::find(ops.begin(), ops.end(), op) != ops.end();
 }
 
-void SetBad(ConformanceCase& c, int socket, const BlockSet& bad) {
-    c.options.badBlocks[socket] = std::vector<u32>(bad.begin(), bad.end());
-}
-
-BlockSet BadOf(const ConformanceCase& c, int socket) {
-    auto it = c.options.badBlocks.find(socket);
-    return it == c.options.badBlocks.end() ? BlockSet() : BlockSet(it->second.begin(), it->second.end());
-}
+BlockSet BadOf(const ConformanceCase& c, int socket);
 
 // The bad blocks the scheme sees: none where it reads marks at a spare
 // byte other than the one this device's factory marks are at.
@@ -218,6 +211,14 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
     return e;
 }
 
+void SetBad(ConformanceCase& c, int socket, const BlockSet& bad) {
+    c.options.badBlocks[socket] = std::vector<u32>(bad.begin(), bad.end());
+}
+
+BlockSet BadOf(const ConformanceCase& c, int socket) {
+    auto it = c.options.badBlocks.find(socket);
+    return it == c.options.badBlocks.end() ? BlockSet() : BlockSet(it->second.begin(), it->second.end());
+}
 
 void ComputeLayouts(ConformanceCase& c, const SchemeRules& rules, u32 imageBlocks) {
     HostSelection selection{0, imageBlocks - 1};

@@ -47,8 +47,6 @@ void PlaceSkipping(SocketLayout& layout, const SchemeRules&, const std::vector<u
 
 // ---- partitions: "QMP Partition N Start/End/Length"; data blocks skip within their range
 
-// The partitions the settings give, as the multiple-partition schemes read
-// them: row N is in use when its Start is not all ones.
 // The rows in use, as partition-settings names them: from the first row's
 // number, as many as "<prefix> Max Partitions" says when rows count from 0.
 u32 PartitionRowCount(const SchemeRules& rules) {
@@ -57,6 +55,8 @@ u32 PartitionRowCount(const SchemeRules& rules) {
     return kPartitionRows;
 }
 
+// The partitions the settings give, as the multiple-partition schemes read
+// them: row N is in use when its Start is not all ones.
 bool ReadPartitions(SchemeRules& rules, std::string& error) {
     const u32 firstRow = rules.partitionFirstRow;
     for (u32 row = firstRow; row < firstRow + PartitionRowCount(rules); ++row) {
