@@ -1,5 +1,6 @@
 #include "SimDevices.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "DeviceGeometry.h"
@@ -109,7 +110,8 @@ bool WriteSocketDump(sim::SimProgrammer& programmer, int hostSocket, const std::
         error);
 }
 
-std::vector<u32> MarkedBadBlocks(sim::SimProgrammer& programmer, int hostSocket) {
+std::vector<u32> MarkedBadBlocks(sim::SimProgrammer& programmer, int hostSocket, const std::vector<u32>& markBytes) {
+    const std::vector<u32> bytes = markBytes.empty() ? std::vector<u32>{0} : markBytes;
     std::vector<u32> bad;
     const sim::NandDevice* device = programmer.Device(IndexOf(hostSocket));
     if (!device) return bad;
@@ -119,7 +121,7 @@ std::vector<u32> MarkedBadBlocks(sim::SimProgrammer& programmer, int hostSocket)
             u32 number = block * kPagesPerBlock + markPage;
             if (device->PageErased(number)) continue;
             device->PageRead(number, page.data());
-            if (page[kMainBytes] != 0xFF) {
+            if (std::any_of(bytes.begin(), bytes.end(), [&](u32 b) { return page[kMainBytes + b] != 0xFF; })) {
                 bad.push_back(block);
                 break;
             }
