@@ -53,11 +53,12 @@ NandDevice::NandDevice(const Timing& timing) : m_timing(timing), m_pages(kPages)
 
 // ---- faults ------------------------------------------------------------------
 
-void NandDevice::MarkFactoryBad(u32 block, u32 markPage, u8 markValue) {
+void NandDevice::MarkFactoryBad(u32 block, u32 markPage, u8 markValue, const std::vector<u32>& spareBytes) {
     if (block >= kBlocks || markPage >= kPagesPerBlock) return;
     m_factoryBad.insert(block);
     u8* page = PageStorage(block * kPagesPerBlock + markPage);
-    page[kMainBytes] = markValue;
+    for (u32 byte : spareBytes)
+        if (byte < kPageBytes - kMainBytes) page[kMainBytes + byte] = markValue;
     // A 16-bit part marks the whole first spare word.
     if (m_wordWide) page[kMainBytes + 1] = markValue;
 }

@@ -77,8 +77,9 @@ public:
     // The bytes the read-ID command answers, first the maker and the device.
     void SetIdBytes(std::vector<u8> id) { m_id = std::move(id); }
     const std::vector<u8>& IdBytes() const { return m_id; }
-    // A factory bad block: byte 2048 of `markPage` (0 or 1) holds `markValue`.
-    void MarkFactoryBad(u32 block, u32 markPage = 0, u8 markValue = 0x00);
+    // A factory bad block: the spare bytes `spareBytes` (counted from byte
+    // 2048) of `markPage` (0 or 1) hold `markValue`; by default spare byte 0.
+    void MarkFactoryBad(u32 block, u32 markPage = 0, u8 markValue = 0x00, const std::vector<u32>& spareBytes = {0});
     bool IsFactoryBad(u32 block) const { return m_factoryBad.count(block) != 0; }
     void SetFactoryBadErase(FactoryBadErase mode) { m_factoryBadErase = mode; }
     // Programs or erases of these blocks end with the status fail bit set

@@ -119,9 +119,11 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
     const std::string socket = "socket " + std::to_string(s) + ": ";
     const SocketLayout& layout = c.layouts.at(s);
     const SocketExpectation& e = c.expect[s];
-    std::set<u32> bad;
+    // The bad blocks the scheme sees (none where it reads marks elsewhere).
+    std::set<u32> bad, factoryBad;
     auto badIt = c.options.badBlocks.find(s);
-    if (badIt != c.options.badBlocks.end()) bad.insert(badIt->second.begin(), badIt->second.end());
+    if (badIt != c.options.badBlocks.end()) factoryBad.insert(badIt->second.begin(), badIt->second.end());
+    if (!rules.readsMarksElsewhere) bad = factoryBad;
 
     // One line for the first page of a device block that breaks a rule, a
     // count for the block's other pages.
@@ -166,7 +168,7 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
             }
             continue;
         }
-        if (bad.count(block) && markOrZero) continue;  // the maker's marks (and zero fill)
+        if (factoryBad.count(block) && markOrZero) continue;  // the maker's marks (and zero fill)
         if (OwnPageAt(layout, rules, block, p)) continue;
         if (rules.buildsOwnPages) {
             if (bad.count(block)) addAt(block, "a page of the scheme's own is on factory-bad " + Where(block, p));
@@ -215,6 +217,9 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
     }
 }
 
+// The read of a boot-top placement leaves its boot blocks out.
+bool ReadCovers(const SchemeRules& rules, u32 imageBlock) { return imageBlock < BootTopFirstBlock(rules); }
+
 // What the host read back from the socket: the image of every block the job
 // programmed, within the bits the device flips on reading.
 void CheckReadBack(const ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image, int s,
@@ -232,7 +237,8 @@ void CheckReadBack(const ConformanceCase& c, const SchemeRules& rules, const Fix
     const u32 first = c.options.hasBlockRange ? c.options.firstBlock : 0;
     const u32 last = c.options.hasBlockRange ? c.options.lastBlock : 0xFFFFFFFFu;
     for (const auto& t : c.layouts.at(s).target)
-        for (u32 p = 0; p < kPagesPerBlock && t.first >= first && t.first <= last; ++p) {
+        for (u32 p = 0; p < kPagesPerBlock && t.first >= first && t.first <= last && ReadCovers(rules, t.first);
+             ++p) {
             if (rules.OwnPage(t.first, p)) continue;
             size_t at = (size_t(t.first - first) * kPagesPerBlock + p) * kPageBytes;
             if (at + kPageBytes > read->second.size()) {

@@ -11,7 +11,7 @@ namespace {
 using nandjob::Operation;
 
 // Socket-fail operation codes (DEV_OP_E).
-constexpr u32 kOpId = 0, kOpErase = 2, kOpProgram = 3, kOpVerify = 5, kOpRead = 6;
+constexpr u32 kOpId = 0, kOpBlank = 1, kOpErase = 2, kOpProgram = 3, kOpVerify = 5, kOpRead = 6;
 
 constexpr u32 kLastBlock = kDeviceBlocks - 1;
 // The error exit of a power-up whose bad-block checks leave no socket.
@@ -127,6 +127,35 @@ bool Runs(const nandjob::JobOptions& options, Operation op) {
     return std::find(ops.begin(), ops.end(), op) != ops.end();
 }
 
+BlockSet BadOf(const ConformanceCase& c, int socket);
+
+// The bad blocks the scheme sees: none where it reads marks at a spare
+// byte other than the one this device's factory marks are at.
+BlockSet SeenBad(const ConformanceCase& c, const SchemeRules& rules, int socket) {
+    return rules.readsMarksElsewhere ? BlockSet() : BadOf(c, socket);
+}
+
+// Whether the job's erase runs over this device block: the host's selection,
+// the whole device without one.
+bool HostErases(const nandjob::JobOptions& o, u32 block) {
+    return Runs(o, Operation::Erase) && (!o.hasBlockRange || (block >= o.firstBlock && block <= o.lastBlock));
+}
+
+// Whether the erase reaches this good device block: every block the host
+// selects, or with erases-image-blocks only the device blocks of the image
+// blocks below the count that the host selects.
+bool ErasesBlock(const ConformanceCase& c, const SchemeRules& rules, const BlockSet& bad, u32 block) {
+    if (!rules.erasesImageBlocksBelow) return true;
+    const nandjob::JobOptions& o = c.options;
+    HostSelection selection{0, kDeviceBlocks - 1};
+    if (o.hasBlockRange) selection = {o.firstBlock, o.lastBlock};
+    SocketLayout erased =
+        ComputeLayout(rules, std::vector<u32>(bad.begin(), bad.end()), rules.erasesImageBlocksBelow, selection);
+    for (const auto& t : erased.target)
+        if (t.second == block) return true;
+    return false;
+}
+
 // The first job step that must fail the socket, by the rules of the
 // scheme, of the engine and of the device model, in the order they run.
 SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rules, int socket) {
@@ -141,9 +170,7 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
         e.why = std::move(why);
         return e;
     };
-    auto badIt = o.badBlocks.find(socket);
-    BlockSet bad;
-    if (badIt != o.badBlocks.end()) bad.insert(badIt->second.begin(), badIt->second.end());
+    const BlockSet bad = SeenBad(c, rules, socket);
     const SocketLayout& layout = c.layouts.at(socket);
 
     // The engine's power-up: a part that stays busy fails its reset, one
@@ -153,8 +180,14 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
     if (layout.refusedAtPowerUp) return fail("powerup", kOpRead, "the scheme refuses the socket: " + layout.why);
     if (Runs(o, Operation::Erase))
         for (const nandjob::SocketBlock& f : o.failErase)
-            if (f.socket == socket && (!bad.count(f.block) || rules.erasesBadBlocks))
+            if (f.socket == socket && (!bad.count(f.block) || rules.erasesBadBlocks) &&
+                ErasesBlock(c, rules, bad, f.block))
                 return fail("erase", kOpErase, "erase of block " + std::to_string(f.block) + " fails");
+    if (rules.readsMarksElsewhere && Runs(o, Operation::Blank))
+        for (const auto& t : layout.target)
+            if (BadOf(c, socket).count(t.second) && !HostErases(o, t.second))
+                return fail("blank", kOpBlank, "factory-bad block " + std::to_string(t.second) +
+                                                   ", which the scheme takes for good, keeps its mark: not erased");
     if (Runs(o, Operation::Program))
         for (const nandjob::SocketBlock& f : o.failProgram)
             for (const auto& t : layout.target)
@@ -191,7 +224,7 @@ void ComputeLayouts(ConformanceCase& c, const SchemeRules& rules, u32 imageBlock
     HostSelection selection{0, imageBlocks - 1};
     if (c.options.hasBlockRange) selection = {c.options.firstBlock, c.options.lastBlock};
     for (int socket = 1; socket <= 4; ++socket) {
-        BlockSet bad = BadOf(c, socket);
+        BlockSet bad = SeenBad(c, rules, socket);
         c.layouts[socket] = ComputeLayout(rules, std::vector<u32>(bad.begin(), bad.end()), imageBlocks, selection);
     }
 }
@@ -372,6 +405,7 @@ ConformanceCase NewCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u
     c.options.quiet = true;
     c.options.settings = rules.settings;
     c.options.stringSettings = rules.stringSettings;
+    c.options.markBytes = rules.markBytes;
     if (!image.IsDefault()) {
         c.options.hasImageData = true;
         c.options.imageData = image.Bytes();
@@ -385,6 +419,24 @@ ConformanceCase NewCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u
     c.options.operations.push_back(Operation::Verify);
     if (RowOf(kind).reads) c.options.operations.push_back(Operation::Read);
     return c;
+}
+
+// stream-error: on the streamed path the job ends once the blank check,
+// program or verify of a socket that power-up and erase left reaches an
+// image block with pages of the scheme's own.
+bool ReachesOwnPageOnStream(const ConformanceCase& c, const SchemeRules& rules) {
+    if (!rules.streamErrorCode || c.options.fpga != nandjob::FpgaKind::Stream) return false;
+    bool socketLeft = false;
+    for (int s = 1; s <= 4; ++s) {
+        const SocketExpectation& e = c.expect[s];
+        socketLeft |= e.present && !(e.fails && (e.stage == "powerup" || e.stage == "erase"));
+    }
+    if (!socketLeft) return false;
+    for (const auto& layout : c.layouts)
+        for (const auto& t : layout.second.target)
+            for (const PageRange& own : rules.ownPages)
+                if (t.first >= own.firstBlock && t.first <= own.lastBlock) return true;
+    return false;
 }
 
 // The settings, the layouts and what must come of each socket, once the
@@ -402,6 +454,11 @@ void CompleteCase(ConformanceCase& c, const SchemeRules& rules, u32 imageBlocks)
     }
     c.expectErrorExit = !anyLeft || rules.refusesDevice;
     c.expectErrorCode = rules.refusesDevice ? rules.refusalCode : kNoSocketLeftError;
+    if (!c.expectErrorExit && ReachesOwnPageOnStream(c, rules)) {
+        c.expectErrorExit = true;
+        c.expectErrorCode = rules.streamErrorCode;
+        c.errorExitWhy = "the streamed path reaches a page of the scheme's own";
+    }
 }
 
 }  // namespace
@@ -420,9 +477,11 @@ ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, 
 }
 
 ConformanceCase MakeCaseWithBadBlocks(const SchemeRules& rules, u32 schemeId,
-                                      const std::map<int, std::vector<u32>>& bad, const FixtureImage& image) {
+                                      const std::map<int, std::vector<u32>>& bad, const FixtureImage& image,
+                                      const std::vector<nandjob::SocketBlock>& failErase) {
     ConformanceCase c = NewCase(rules, schemeId, CaseKind::Clean, 0, image);
     c.options.badBlocks = bad;
+    c.options.failErase = failErase;
     CompleteCase(c, rules, image.Blocks());
     return c;
 }
@@ -449,6 +508,11 @@ std::string CommandLine(const ConformanceCase& c, const SchemeRules& rules) {
         line << " --bad " << bad.first << ":";
         const char* comma = "";
         for (u32 b : bad.second) line << comma << b, comma = ",";
+    }
+    if (!o.markBytes.empty() && !o.badBlocks.empty()) {
+        line << " --mark-bytes ";
+        const char* comma = "";
+        for (u32 byte : o.markBytes) line << comma << byte, comma = ",";
     }
     for (const auto& f : o.failProgram) line << " --fail-program " << f.socket << ":" << f.block;
     for (const auto& f : o.failErase) line << " --fail-erase " << f.socket << ":" << f.block;

@@ -59,6 +59,8 @@ struct ConformanceCase {
     // the device (its code).
     bool expectErrorExit = false;
     u32 expectErrorCode = 0;
+    // Why, when it is not the shared list checks or a refusing scheme.
+    std::string errorExitWhy;
     // The job runs with the fixture's image (nandjob's default image: none).
     std::string imageFile;
 };
@@ -66,9 +68,11 @@ struct ConformanceCase {
 // Builds the case of `kind` for the scheme from `seed`.
 ConformanceCase MakeCase(const SchemeRules& rules, u32 schemeId, CaseKind kind, u64 seed, const FixtureImage& image);
 
-// A clean-device case with these factory bad blocks (host socket -> blocks).
+// A clean-device case with these factory bad blocks (host socket -> blocks)
+// and erase failures.
 ConformanceCase MakeCaseWithBadBlocks(const SchemeRules& rules, u32 schemeId,
-                                      const std::map<int, std::vector<u32>>& bad, const FixtureImage& image);
+                                      const std::map<int, std::vector<u32>>& bad, const FixtureImage& image,
+                                      const std::vector<nandjob::SocketBlock>& failErase = {});
 
 // The nandjob command line that runs the same job.
 std::string CommandLine(const ConformanceCase& c, const SchemeRules& rules);

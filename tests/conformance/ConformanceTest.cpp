@@ -48,8 +48,27 @@
 //        checked, not which block), a socket with more bad user blocks
 //        (blocks below FIRST) than good blocks in the range failing at
 //        power-up. Placements are rows of one table (Layout.cpp).
+//   #@ placement boot-top N
+//        the last N of the blocks the scheme programs (1024 - max-bad on
+//        this device, so with max-bad 20 image blocks 1000-1003 for N 4) on
+//        the N highest good blocks of the socket, in ascending order; the
+//        other image blocks skip from block 0; the read leaves the N out.
+//        Needs max-bad.
+//   #@ partition-settings PREFIX FIRST
+//        the partition rows are "<PREFIX> Partition <n> Start/End/Length"
+//        with n counted from FIRST (0 or 1): from 1, rows 1-16; from 0, as
+//        many as "<PREFIX> Max Partitions" (16 without it). The fixture gives
+//        every row the scheme reads: the unused-row defaults do not apply.
 //   #@ max-bad N              more than N bad blocks on a socket fail it
 //   #@ block0-must-be-good    a bad block 0 fails the socket
+//   #@ required-good-blocks FIRST LAST
+//                             a bad block in [FIRST, LAST] fails the socket at
+//                             power-up, as a shared list check (no socket
+//                             left: the error exit 553); repeatable
+//   #@ bad-block-fails-socket B ...
+//                             a socket on which one of these device blocks is
+//                             bad fails at power-up (operation 6), by the
+//                             scheme's own check after the list checks
 //   #@ writes-over-bad-blocks image data may land on factory-bad blocks
 //   #@ erases-bad-blocks      the full erase erases bad blocks too (their
 //                             marks go, and power-down fails the socket)
@@ -69,6 +88,32 @@
 //                             need not be there and may share a device block
 //                             with image pages, but stay off bad blocks;
 //                             every other image page is checked as before
+//   #@ fixed-block IMAGE DEVICE
+//                             that image block sits on that device block of
+//                             every socket (when the image has it and the
+//                             host selects it); repeatable
+//   #@ erases-image-blocks N  the erase covers only the device blocks that
+//                             the image blocks below N the host selects take
+//                             (by the placement): an erase fault on another
+//                             good block harms no socket
+//   #@ mark-bytes B ...       the scheme judges a block bad by these spare
+//                             bytes (0-63): the jobs mark every factory bad
+//                             block (0x00) at all of them on pages 0 and 1
+//                             (nandjob --mark-bytes); without it, spare byte
+//                             0 of page 0
+//   #@ mark-position BYTE     the engine reads marks at spare byte BYTE
+//                             (1-63), where this device's factory marks are
+//                             not: every block counts as good, erase and
+//                             program reach factory-bad blocks, and a marked
+//                             block the erase does not reach fails the blank
+//                             check; the maker's marks may stay where nothing
+//                             was written
+//   #@ stream-error CODE      on the streamed FPGA path a job whose blank
+//                             check, program or verify reaches an image block
+//                             with own-pages ends in the module's error exit
+//                             with CODE (that path takes shared pages only
+//                             from its window and has per-socket pages fill a
+//                             one-page window of its own)
 //   #@ refuses-device CODE    every job ends in the module's error exit with
 //                             CODE, before any block is erased or programmed
 //                             (no device counts an erase or a program), with

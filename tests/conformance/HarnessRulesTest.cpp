@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "DefaultImage.h"
+#include "BootTopTestScheme.h"
 #include "DeviceGeometry.h"
+#include "FailingBlockTestScheme.h"
+#include "MarkTableTestScheme.h"
 #include "OwnPageTestScheme.h"
 #include "RefusalTestScheme.h"
 #include "RemapTestScheme.h"
@@ -127,6 +130,167 @@ TEST(HarnessRules, ARefusalComesBeforeAnyBlockIsErasedOrProgrammed) {
                     "socket 1: the scheme refused the device after 1024 block erases and 0 page programs"});
 }
 
+// A clean-device job with these bad blocks and erase failures.
+std::string OneCaseWithEraseFaults(const SchemeUnderTest& scheme, const SchemeRules& rules,
+                                   const std::map<int, std::vector<u32>>& bad,
+                                   const std::vector<nandjob::SocketBlock>& failErase,
+                                   std::function<void()> registration) {
+    CaseRunSettings run;
+    run.afterStaticInit = std::move(registration);
+    FixtureImage image = ImageOf(rules, scheme.id);
+    return RunOneCase(scheme, MakeCaseWithBadBlocks(rules, scheme.id, bad, image, failErase), rules, image, run, "");
+}
+
+// "QMP Partition N" rows FIRST to LAST: the first two blocks 0-3 with 2
+// data blocks and 4-9 with 3, the others unused.
+std::string PartitionRows(u32 first, u32 last) {
+    std::string rows;
+    for (u32 row = first; row <= last; ++row) {
+        const std::string prefix = "QMP Partition " + std::to_string(row);
+        const char* start = row == first ? "0" : row == first + 1 ? "4" : "0xFFFFFFFF";
+        const char* end = row == first ? "3" : row == first + 1 ? "9" : "0xFFFFFFFF";
+        const char* length = row == first ? "2" : row == first + 1 ? "3" : "0xFFFFFFFF";
+        rows += prefix + " Start=" + start + "\n" + prefix + " End=" + end + "\n" + prefix + " Length=" + length + "\n";
+    }
+    return rows;
+}
+
+TEST(HarnessRules, PartitionRowsOfOtherNamesAndNumbering) {
+    // Rows counted from 0, as many as "Max Partitions" says.
+    SchemeRules fromZero = Fixture("partition-settings-0",
+                                   "#@ placement partitions\n#@ partition-settings XP 0\n"
+                                   "XP Max Partitions=2\n"
+                                   "XP Partition 0 Start=0\nXP Partition 0 End=3\nXP Partition 0 Length=2\n"
+                                   "XP Partition 1 Start=4\nXP Partition 1 End=9\nXP Partition 1 Length=3\n");
+    ASSERT_EQ(fromZero.partitions.size(), 2u);
+    EXPECT_EQ(fromZero.partitions[1].start, 4u);
+    EXPECT_TRUE(fromZero.defaultFiles.empty());  // the QMP defaults do not apply to these names
+
+    // Scheme 26 numbers its rows from 1: a fixture that says so passes; one
+    // that counts them from 0 expects partition 0's data blocks, which the
+    // scheme, reading rows 1-16, leaves out.
+    const std::string common = "#@ placement partitions\n#@ max-bad 20\n#@ block0-must-be-good\n";
+    const SchemeUnderTest scheme{26, "Qualcomm Multiple Partition style"};
+    SchemeRules fromOne = Fixture("partition-settings-1", common + "#@ partition-settings QMP 1\n" +
+                                                              PartitionRows(1, 16));
+    EXPECT_EQ(Joined(EveryCase(scheme, fromOne, nullptr)), "");
+    SchemeRules miscounted =
+        Fixture("partition-settings-miscounted", common + "#@ partition-settings QMP 0\n" + PartitionRows(0, 16));
+    ASSERT_EQ(miscounted.partitions.size(), 2u);
+    ExpectReported(OneCase(scheme, miscounted, {}, nullptr), 26,
+                   {"--settings ", "image block 0 page 0 is missing from device block 0 page 0"});
+}
+
+TEST(HarnessRules, ABadBlockTheSchemeNeedsFailsTheSocket) {
+    const SchemeUnderTest scheme{FailingBlockTestScheme::kId, "Failing-block test scheme"};
+    SchemeRules rules = Fixture("bad-block-fails-socket",
+                                "#@ max-bad 20\n#@ block0-must-be-good\n#@ bad-block-fails-socket 7\n");
+    EXPECT_EQ(Joined(EveryCase(scheme, rules, [] { FailingBlockTestScheme::Register(false); })), "");
+    EXPECT_EQ(OneCase(scheme, rules, {{1, {7}}, {3, {6, 8}}}, [] { FailingBlockTestScheme::Register(false); }), "");
+    ExpectReported(OneCase(scheme, rules, {{2, {7}}}, [] { FailingBlockTestScheme::Register(true); }), scheme.id,
+                   {"--bad 2:7", "socket 2 passed, expected it to fail at powerup (the scheme refuses the socket: "
+                                 "block 7 is bad)"});
+}
+
+TEST(HarnessRules, ABadBlockInTheRequiredGoodBlocksFailsTheSocketAsAListCheck) {
+    // The shared list checks of Skip Bad Blocks refuse blocks 2-4.
+    const SchemeUnderTest scheme{1, "Skip Bad Blocks"};
+    const std::string settings = "Required good block area: Start block=2\n";
+    SchemeRules rules = Fixture("required-good", "#@ max-bad 20\n#@ block0-must-be-good\n"
+                                                 "#@ required-good-blocks 2 4\n" + settings +
+                                                 "Required good block area: Number of blocks=3\n");
+    EXPECT_EQ(Joined(EveryCase(scheme, rules, nullptr)), "");
+    // Every socket refused by the list checks: the error exit 553.
+    EXPECT_EQ(OneCase(scheme, rules, {{1, {2}}, {2, {3}}, {3, {4}}, {4, {4}}}, nullptr), "");
+    // Settings of two blocks only: a bad block 4 goes unrefused.
+    SchemeRules tooShort = Fixture("required-good-short", "#@ max-bad 20\n#@ block0-must-be-good\n"
+                                                          "#@ required-good-blocks 2 4\n" + settings +
+                                                          "Required good block area: Number of blocks=2\n");
+    ExpectReported(OneCase(scheme, tooShort, {{3, {4}}}, nullptr), 1,
+                   {"--bad 3:4", "socket 3 passed, expected it to fail at powerup (the scheme refuses the socket: a "
+                                 "bad block in the required good blocks 2-4)"});
+}
+
+TEST(HarnessRules, FactoryMarksAtTheSpareBytesTheSchemeJudges) {
+    const SchemeUnderTest scheme{MarkTableTestScheme::kId, "Mark-table test scheme"};
+    const char limits[] = "#@ max-bad 20\n#@ block0-must-be-good\n";
+    SchemeRules rules = Fixture("mark-bytes", std::string(limits) + "#@ mark-bytes 0 5\n");
+    EXPECT_EQ(Joined(EveryCase(scheme, rules, [] { MarkTableTestScheme::Register({0, 5}); })), "");
+    ConformanceCase c = MakeCaseWithBadBlocks(rules, scheme.id, {{1, {3}}}, ImageOf(rules, scheme.id));
+    EXPECT_NE(CommandLine(c, rules).find(" --bad 1:3 --mark-bytes 0,5 "), std::string::npos) << CommandLine(c, rules);
+
+    // Marked at byte 0 only, the blocks look good to the scheme and are programmed.
+    SchemeRules byteZero = Fixture("mark-bytes-default", limits);
+    ExpectReported(OneCase(scheme, byteZero, {{4, {1}}}, [] { MarkTableTestScheme::Register({0, 5}); }, false),
+                   scheme.id, {"--bad 4:1", "socket 4: factory-bad block 1 page 0 was programmed with image block 1"});
+}
+
+TEST(HarnessRules, MarksReadElsewhereLeaveEveryBlockGood) {
+    const SchemeUnderTest scheme{MarkTableTestScheme::kId, "Mark-table test scheme"};
+    SchemeRules rules = Fixture("mark-position", "#@ max-bad 20\n#@ block0-must-be-good\n#@ mark-position 48\n");
+    EXPECT_EQ(Joined(EveryCase(scheme, rules, [] { MarkTableTestScheme::Register({48}); })), "");
+    // A scheme that sees the factory marks skips the bad block.
+    ExpectReported(OneCase(scheme, rules, {{3, {2}}}, [] { MarkTableTestScheme::Register({0}); }), scheme.id,
+                   {"--bad 3:2", "socket 3: image block 2 page 0 is at device block 3 page 0, expected device block 2"});
+}
+
+TEST(HarnessRules, AnEraseThroughTheImageBlocksLeavesOtherBlocksAlone) {
+    SchemeRules rules = Fixture("erases-image-blocks",
+                                "#@ max-bad 20\n#@ block0-must-be-good\n#@ erases-image-blocks 1004\n");
+    // Skip with Check image ECC erases the blocks of image blocks 0-1003
+    // only: on a clean device an erase fault on block 1010 harms nothing.
+    const SchemeUnderTest checked{254, "Skip with Check image ECC"};
+    EXPECT_EQ(Joined(EveryCase(checked, rules, nullptr)), "");
+    EXPECT_EQ(OneCaseWithEraseFaults(checked, rules, {{1, {5}}}, {{1, 1010}, {2, 1003}}, nullptr), "");
+    // Skip Bad Blocks erases every block.
+    ExpectReported(OneCaseWithEraseFaults({1, "Skip Bad Blocks"}, rules, {}, {{3, 1010}}, nullptr), 1,
+                   {"--fail-erase 3:1010", "socket 3 failed (first report: erase"});
+}
+
+const char kBootTopLimits[] = "#@ max-bad 1012\n#@ block0-must-be-good\n#@ image-blocks 12\n";  // 1024 - 1012 = 12 blocks programmed
+
+TEST(HarnessRules, BootBlocksGoToTheHighestGoodBlocks) {
+    const SchemeUnderTest scheme{BootTopTestScheme::kId, "Boot-top test scheme"};
+    SchemeRules rules = Fixture("boot-top", std::string("#@ placement boot-top 4\n") + kBootTopLimits);
+    EXPECT_EQ(BootTopFirstBlock(rules), 8u);
+    auto keeps = [] { BootTopTestScheme::Register(false); };
+    for (const auto& bad : std::vector<std::map<int, std::vector<u32>>>{
+             {}, {{1, {2, 1022}}, {2, {1023}}, {3, {1019, 1020, 1021}}, {4, {0, 9, 1000}}}}) {
+        EXPECT_EQ(OneCase(scheme, rules, bad, keeps), "");
+    }
+    ExpectReported(OneCase(scheme, rules, {{2, {1021}}}, [] { BootTopTestScheme::Register(true); }, false), scheme.id,
+                   {"--bad 2:1021", "socket 2: factory-bad block 1021 page 0 was programmed with image block 9 page 0"});
+}
+
+TEST(HarnessRules, AFixedImageBlockSitsOnItsDeviceBlock) {
+    const SchemeUnderTest scheme{BootTopTestScheme::kId, "Boot-top test scheme"};
+    SchemeRules rules = Fixture("fixed-block", std::string("#@ fixed-block 8 1020\n#@ fixed-block 9 1021\n"
+                                                           "#@ fixed-block 10 1022\n#@ fixed-block 11 1023\n") +
+                                                   kBootTopLimits);
+    auto keeps = [] { BootTopTestScheme::Register(false); };
+    EXPECT_EQ(OneCase(scheme, rules, {{1, {3}}, {4, {0, 500}}}, keeps), "");
+    // The scheme moves the boot blocks down past a bad block 1022.
+    ExpectReported(OneCase(scheme, rules, {{1, {1022}}}, keeps), scheme.id,
+                   {"--bad 1:1022", "socket 1: image block 8 page 0 is at device block 1019 page 0, expected device "
+                                    "block 1020 page 0"});
+}
+
+TEST(HarnessRules, TheStreamedPathStopsAtPagesOfTheSchemesOwn) {
+    // Skip Bad Blocks for MLC leaves pages 2-5 of image block 0 unprogrammed,
+    // which the streamed path refuses.
+    SchemeRules rules = Fixture("stream-error", "#@ max-bad 20\n#@ block0-must-be-good\n"
+                                                "#@ own-pages 0:2-5\n#@ stream-error 553\n");
+    EXPECT_EQ(Joined(EveryCase({98, "Skip Bad Blocks for MLC"}, rules, nullptr)), "");
+    // The own-page test scheme fills the streamed path's page, so its jobs run.
+    SchemeRules claimed = Fixture("stream-error-claimed", std::string(kOwnPageFixture) + "#@ stream-error 552\n");
+    const std::string reports =
+        Joined(EveryCase({OwnPageTestScheme::kId, "Own-page test scheme"}, claimed,
+                         [] { OwnPageTestScheme::Register(false); }));
+    ExpectReported(reports, OwnPageTestScheme::kId,
+                   {"--fpga stream", "the streamed path reaches a page of the scheme's own: the module's error exit 552",
+                    "job ended with exit status 0"});
+}
+
 TEST(HarnessRules, AFixtureBringsItsOwnImage) {
     // Generated: twelve tagged blocks, the first page's tag overwritten (the
     // harness then finds that page by its content).
@@ -182,6 +346,15 @@ TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
         {"#@ own-pages", "own-pages needs at least one B[-B2]:P[-P2] item"},
         {"#@ refuses-device", "refuses-device needs one number"},
         {"#@ image-bytes 0:0 0 ABC", "image-bytes needs B:P OFFSET HEXBYTES"},
+        {"#@ partition-settings QMP 2", "partition-settings needs a PREFIX and the first row's number, 0 or 1"},
+        {"#@ bad-block-fails-socket", "bad-block-fails-socket needs at least one number"},
+        {"#@ required-good-blocks 5 4", "required-good-blocks needs FIRST <= LAST < 1024"},
+        {"#@ mark-bytes 0 64", "mark-bytes takes numbers below 64, not \"64\""},
+        {"#@ mark-position 0", "mark-position needs a spare byte 1 to 63"},
+        {"#@ erases-image-blocks 0", "erases-image-blocks needs 1 to 1024 image blocks"},
+        {"#@ fixed-block 1004", "fixed-block needs two numbers"},
+        {"#@ placement boot-top 4", "placement boot-top needs max-bad"},
+        {"#@ stream-error", "stream-error needs one number"},
         {"#@ fills-spare", "unknown rule \"fills-spare\""},
         {"#@ placement partitions\nQMP Partition 1 Start=0", "partition 1 needs Start, End and Length, or none of them"},
     };

@@ -8,7 +8,7 @@ namespace conformance {
 namespace {
 
 constexpr u32 kUnused = 0xFFFFFFFFu;
-constexpr int kPartitionRows = 16;
+constexpr u32 kPartitionRows = 16;
 
 bool IsBad(const std::vector<u32>& bad, u32 block) { return std::binary_search(bad.begin(), bad.end(), block); }
 
@@ -47,11 +47,20 @@ void PlaceSkipping(SocketLayout& layout, const SchemeRules&, const std::vector<u
 
 // ---- partitions: "QMP Partition N Start/End/Length"; data blocks skip within their range
 
+// The rows in use, as partition-settings names them: from the first row's
+// number, as many as "<prefix> Max Partitions" says when rows count from 0.
+u32 PartitionRowCount(const SchemeRules& rules) {
+    auto max = rules.settings.find(rules.partitionPrefix + " Max Partitions");
+    if (rules.partitionFirstRow == 0 && max != rules.settings.end()) return std::min<u32>(max->second, kPartitionRows);
+    return kPartitionRows;
+}
+
 // The partitions the settings give, as the multiple-partition schemes read
 // them: row N is in use when its Start is not all ones.
 bool ReadPartitions(SchemeRules& rules, std::string& error) {
-    for (int row = 1; row <= kPartitionRows; ++row) {
-        std::string prefix = "QMP Partition " + std::to_string(row) + " ";
+    const u32 firstRow = rules.partitionFirstRow;
+    for (u32 row = firstRow; row < firstRow + PartitionRowCount(rules); ++row) {
+        std::string prefix = rules.partitionPrefix + " Partition " + std::to_string(row) + " ";
         auto start = rules.settings.find(prefix + "Start");
         auto end = rules.settings.find(prefix + "End");
         auto length = rules.settings.find(prefix + "Length");
@@ -153,6 +162,41 @@ std::vector<std::vector<BadZone>> RemapBeyondSets(const SchemeRules& rules, u32 
     return {{{1, userBlocks, badUser}, {rules.remapFirst, rules.remapLast, RangeBlocks(rules) + 1 - badUser}}};
 }
 
+// ---- boot-top N: the last N blocks the scheme programs on the N highest good blocks
+
+bool ReadBootTopBlocks(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string count, extra;
+    if (!(words >> count) || (words >> extra) || !nandjob::ParseSettingNumber(count, rules.bootTopBlocks) ||
+        rules.bootTopBlocks == 0 || rules.bootTopBlocks >= kDeviceBlocks) {
+        error = "placement boot-top needs a block count 1 to " + std::to_string(kDeviceBlocks - 1);
+        return false;
+    }
+    return true;
+}
+
+// The boot blocks end the blocks the scheme programs, which are as many as
+// the device keeps good blocks by the bad-block limit.
+bool CompleteBootTop(SchemeRules& rules, std::string& error) {
+    if (rules.maxBad && rules.bootTopBlocks <= kDeviceBlocks - rules.maxBad) return true;
+    error = "placement boot-top needs max-bad, with the boot blocks inside the blocks it leaves";
+    return false;
+}
+
+void PlaceBootTop(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                  HostSelection selection) {
+    const u32 firstBoot = BootTopFirstBlock(rules);
+    // The good blocks from the top down; the boot blocks take them in ascending order.
+    std::vector<u32> top;
+    for (u32 block = kDeviceBlocks; block-- > 0 && top.size() < rules.bootTopBlocks;)
+        if (!IsBad(bad, block)) top.push_back(block);
+    for (u32 b = 0; b < imageBlocks && b < firstBoot + rules.bootTopBlocks; ++b) {
+        if (!selection.Has(b)) continue;
+        if (b < firstBoot) layout.target[b] = NthGoodBlock(bad, 0, b);
+        else if (rules.bootTopBlocks - 1 - (b - firstBoot) < top.size())
+            layout.target[b] = top[rules.bootTopBlocks - 1 - (b - firstBoot)];
+    }
+}
+
 bool CompletePartitions(SchemeRules& rules, std::string& error) { return ReadPartitions(rules, error); }
 
 const PlacementKind kPlacements[] = {
@@ -160,7 +204,36 @@ const PlacementKind kPlacements[] = {
     {"skip", NoWords, NothingMore, PlaceSkipping, NoZones, NoBeyondSets},
     {"partitions", NoWords, CompletePartitions, PlacePartitions, PartitionZones, PartitionBeyondSets},
     {"remap", ReadRemapRange, NothingMore, PlaceRemapped, RemapZones, RemapBeyondSets},
+    {"boot-top", ReadBootTopBlocks, CompleteBootTop, PlaceBootTop, NoZones, NoBeyondSets},
 };
+
+// ---- rules that refuse a socket or pin an image block, for any placement
+
+// required-good-blocks: a shared list check, after the limit and block 0.
+void RefuseForRequiredGoodBlocks(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad) {
+    for (const auto& range : rules.requiredGoodBlocks) {
+        if (BadWithin(bad, range.first, range.second) == 0) continue;
+        layout.refusedAtPowerUp = layout.refusedByListChecks = true;
+        layout.why = "a bad block in the required good blocks " + std::to_string(range.first) + "-" +
+                     std::to_string(range.second);
+        return;
+    }
+}
+
+// bad-block-fails-socket: the scheme's own check, after the list checks.
+void RefuseForFailingBadBlocks(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad) {
+    for (u32 block : rules.badBlocksFailingSocket)
+        if (IsBad(bad, block)) {
+            layout.refusedAtPowerUp = true;
+            layout.why = "block " + std::to_string(block) + " is bad";
+            return;
+        }
+}
+
+void PlaceFixedBlocks(SocketLayout& layout, const SchemeRules& rules, u32 imageBlocks, HostSelection selection) {
+    for (const auto& fixed : rules.fixedBlocks)
+        if (fixed.first < imageBlocks && selection.Has(fixed.first)) layout.target[fixed.first] = fixed.second;
+}
 
 }  // namespace
 
@@ -175,6 +248,10 @@ const PlacementKind* FindPlacement(const std::string& name) {
     for (const PlacementKind& kind : kPlacements)
         if (name == kind.name) return &kind;
     return nullptr;
+}
+
+u32 BootTopFirstBlock(const SchemeRules& rules) {
+    return rules.bootTopBlocks ? kDeviceBlocks - rules.maxBad - rules.bootTopBlocks : kDeviceBlocks;
 }
 
 u32 NthGoodBlock(const std::vector<u32>& bad, u32 from, u32 n) {
@@ -197,7 +274,10 @@ SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 i
         layout.refusedAtPowerUp = layout.refusedByListChecks = true;
         layout.why = "block 0 is bad";
     }
+    if (!layout.refusedAtPowerUp) RefuseForRequiredGoodBlocks(layout, rules, bad);
     rules.placement->place(layout, rules, bad, imageBlocks, selection);
+    PlaceFixedBlocks(layout, rules, imageBlocks, selection);
+    if (!layout.refusedAtPowerUp) RefuseForFailingBadBlocks(layout, rules, bad);
     return layout;
 }
 

@@ -74,6 +74,9 @@ const PlacementKind* FindPlacement(const std::string& name);
 // `imageBlocks` blocks.
 SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 imageBlocks, HostSelection selection);
 
+// The first image block of placement boot-top (kDeviceBlocks for others).
+u32 BootTopFirstBlock(const SchemeRules& rules);
+
 // The (n + 1)-th block at or after `from` that is not in `bad` (sorted);
 // kDeviceBlocks when the device ends first.
 u32 NthGoodBlock(const std::vector<u32>& bad, u32 from, u32 n);

@@ -26,6 +26,8 @@ std::string Expectations(const ConformanceCase& c, const SchemeRules& rules) {
     if (c.expectErrorExit && rules.refusesDevice)
         return " the scheme refuses the device: the module's error exit with code " +
                std::to_string(c.expectErrorCode) + ", before any block is erased or programmed";
+    if (c.expectErrorExit && !c.errorExitWhy.empty())
+        return " " + c.errorExitWhy + ": the module's error exit " + std::to_string(c.expectErrorCode);
     if (c.expectErrorExit)
         return " every socket refused at power-up: the module's error exit " + std::to_string(c.expectErrorCode);
     std::ostringstream text;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kPartitionPrefix = "QMP Partition ";
 constexpr int kPartitionRows = 16;
+constexpr u32 kSpareBytes = 64;
 
 std::string Trim(const std::string& text) {
     const char* blanks = " \t\r\n";
@@ -81,6 +82,87 @@ bool ReadImagePatch(std::istream& words, SchemeRules& rules, std::string& error)
     return true;
 }
 
+// Numbers below `limit`, at least one.
+bool ReadNumberList(std::istream& words, std::vector<u32>& values, u32 limit, const char* rule, std::string& error) {
+    std::string text;
+    values.clear();
+    u32 value = 0;
+    while (words >> text) {
+        if (!Number(text, value) || value >= limit) {
+            error = std::string(rule) + " takes numbers below " + std::to_string(limit) + ", not \"" + text + "\"";
+            return false;
+        }
+        values.push_back(value);
+    }
+    if (values.empty()) error = std::string(rule) + " needs at least one number";
+    return !values.empty();
+}
+
+bool ReadTwoNumbers(std::istream& words, u32& first, u32& second, const char* rule, std::string& error) {
+    std::string a, b, extra;
+    if ((words >> a >> b) && !(words >> extra) && Number(a, first) && Number(b, second)) return true;
+    error = std::string(rule) + " needs two numbers";
+    return false;
+}
+
+// partition-settings PREFIX FIRST
+bool ReadPartitionSettings(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string prefix, first, extra;
+    if (!(words >> prefix >> first) || (words >> extra) || !Number(first, rules.partitionFirstRow) ||
+        rules.partitionFirstRow > 1) {
+        error = "partition-settings needs a PREFIX and the first row's number, 0 or 1";
+        return false;
+    }
+    rules.ownPartitionSettings = true;
+    rules.partitionPrefix = prefix;
+    return true;
+}
+
+// required-good-blocks FIRST LAST
+bool ReadRequiredGoodBlocks(std::istream& words, SchemeRules& rules, std::string& error) {
+    u32 first = 0, last = 0;
+    if (!ReadTwoNumbers(words, first, last, "required-good-blocks", error)) return false;
+    if (first > last || last >= kDeviceBlocks) {
+        error = "required-good-blocks needs FIRST <= LAST < " + std::to_string(kDeviceBlocks);
+        return false;
+    }
+    rules.requiredGoodBlocks.push_back({first, last});
+    return true;
+}
+
+// mark-position BYTE: a spare byte other than the device's own (0).
+bool ReadMarkPosition(std::istream& words, SchemeRules& rules, std::string& error) {
+    if (!ReadOneNumber(words, rules.markPosition, "mark-position", error)) return false;
+    if (rules.markPosition == 0 || rules.markPosition >= kSpareBytes) {
+        error = "mark-position needs a spare byte 1 to " + std::to_string(kSpareBytes - 1);
+        return false;
+    }
+    rules.readsMarksElsewhere = true;
+    return true;
+}
+
+// erases-image-blocks N
+bool ReadErasedImageBlocks(std::istream& words, SchemeRules& rules, std::string& error) {
+    if (!ReadOneNumber(words, rules.erasesImageBlocksBelow, "erases-image-blocks", error)) return false;
+    if (rules.erasesImageBlocksBelow == 0 || rules.erasesImageBlocksBelow > kDeviceBlocks) {
+        error = "erases-image-blocks needs 1 to " + std::to_string(kDeviceBlocks) + " image blocks";
+        return false;
+    }
+    return true;
+}
+
+// fixed-block IMAGE DEVICE
+bool ReadFixedBlock(std::istream& words, SchemeRules& rules, std::string& error) {
+    u32 image = 0, device = 0;
+    if (!ReadTwoNumbers(words, image, device, "fixed-block", error)) return false;
+    if (image >= kDeviceBlocks || device >= kDeviceBlocks) {
+        error = "fixed-block needs an image block and a device block below " + std::to_string(kDeviceBlocks);
+        return false;
+    }
+    rules.fixedBlocks[image] = device;
+    return true;
+}
+
 bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRules& rules, std::string& error) {
     std::istringstream words(rule);
     std::string key;
@@ -107,6 +189,15 @@ bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRul
     }
     if (key == "image-blocks") return ReadOneNumber(words, rules.imageBlocks, "image-blocks", error);
     if (key == "image-bytes") return ReadImagePatch(words, rules, error);
+    if (key == "partition-settings") return ReadPartitionSettings(words, rules, error);
+    if (key == "bad-block-fails-socket")
+        return ReadNumberList(words, rules.badBlocksFailingSocket, kDeviceBlocks, "bad-block-fails-socket", error);
+    if (key == "required-good-blocks") return ReadRequiredGoodBlocks(words, rules, error);
+    if (key == "mark-bytes") return ReadNumberList(words, rules.markBytes, kSpareBytes, "mark-bytes", error);
+    if (key == "mark-position") return ReadMarkPosition(words, rules, error);
+    if (key == "erases-image-blocks") return ReadErasedImageBlocks(words, rules, error);
+    if (key == "fixed-block") return ReadFixedBlock(words, rules, error);
+    if (key == "stream-error") return ReadOneNumber(words, rules.streamErrorCode, "stream-error", error);
     const std::map<std::string, bool SchemeRules::*> flags = {
         {"block0-must-be-good", &SchemeRules::block0MustBeGood},
         {"writes-over-bad-blocks", &SchemeRules::writesOverBadBlocks},
@@ -125,6 +216,7 @@ bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRul
 }
 
 bool UsesPartitionRows(const SchemeRules& rules) {
+    if (rules.ownPartitionSettings) return false;  // rows of other names, each fixture's own
     if (rules.placement == FindPlacement("partitions")) return true;
     for (const auto& setting : rules.settings)
         if (setting.first.rfind(kPartitionPrefix, 0) == 0) return true;

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Types.h"
@@ -74,6 +75,36 @@ struct SchemeRules {
     std::vector<PartitionRange> partitions;
     // The replacement range of placement remap.
     u32 remapFirst = 0, remapLast = 0;
+    // The partition rows' names: "<prefix> Partition <n> Start/End/Length",
+    // n counted from partitionFirstRow (partition-settings).
+    bool ownPartitionSettings = false;
+    std::string partitionPrefix = "QMP";
+    u32 partitionFirstRow = 1;
+    // placement boot-top: the last blocks the scheme programs (of the 1024 -
+    // max-bad it programs at most), which go to the highest good blocks.
+    u32 bootTopBlocks = 0;
+
+    // A bad block among these fails the socket at power-up (the scheme's own
+    // check, after the shared list checks).
+    std::vector<u32> badBlocksFailingSocket;
+    // A bad block in one of these ranges fails the socket at power-up, as a
+    // shared list check.
+    std::vector<std::pair<u32, u32>> requiredGoodBlocks;
+    // The spare bytes of pages 0 and 1 that carry a factory bad block's mark
+    // (empty: the device's default, spare byte 0 of page 0).
+    std::vector<u32> markBytes;
+    // The engine reads marks at this spare byte, where this device's factory
+    // marks are not: every block counts as good.
+    bool readsMarksElsewhere = false;
+    u32 markPosition = 0;
+    // The erase covers only the device blocks of image blocks below this (0:
+    // the host's whole selection).
+    u32 erasesImageBlocksBelow = 0;
+    // Image block -> the device block it sits on on every socket.
+    std::map<u32, u32> fixedBlocks;
+    // On the streamed FPGA path a job that reaches one of the own-pages ends
+    // in the module's error exit with this code (0: it runs as elsewhere).
+    u32 streamErrorCode = 0;
 
     // Every job ends in the module's error exit with this code, before any
     // block is erased or programmed.

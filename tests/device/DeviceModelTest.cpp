@@ -187,6 +187,19 @@ TEST_F(DeviceModel, PartialProgrammingBeyondFourProgramsIsReported) {
     EXPECT_EQ(Device(0).PartialProgramViolations().size(), 1u);
 }
 
+TEST_F(DeviceModel, FactoryMarksGoToTheGivenSpareBytesOnly) {
+    Device(0).MarkFactoryBad(11, 1, 0x00, {0, 5, 63, 64});
+    std::vector<u8> page(NandDevice::kPageBytes);
+    Device(0).PageRead(11 * kPagesPerBlock + 1, page.data());
+    for (u32 byte = 0; byte < NandDevice::kPageBytes; ++byte) {
+        const u32 spare = byte - NandDevice::kMainBytes;
+        const bool marked = byte >= NandDevice::kMainBytes && (spare == 0 || spare == 5 || spare == 63);
+        EXPECT_EQ(page[byte], marked ? 0x00 : 0xFF) << "byte " << byte;
+    }
+    EXPECT_TRUE(Device(0).PageErased(11 * kPagesPerBlock));
+    EXPECT_TRUE(Device(0).IsFactoryBad(11));
+}
+
 TEST_F(DeviceModel, ErasingAFactoryBadBlockClearsItsMarkUnlessSetToFail) {
     Device(0).MarkFactoryBad(40);
     Device(1).MarkFactoryBad(40);

@@ -208,6 +208,8 @@ TEST(JobHostFaults, TheTerminalTellsWhatHappened) {
          "image blocks not programmed: 4 (the scheme programs at most 4 blocks)"},
         {"failed output also with --quiet", Small({}), kExitFailed, "nandjob: cannot write", "",
          Symlink("events.log", "/dev/full")},
+        {"marks at other spare bytes", {"--sockets", "1", "--bad", "1:3", "--mark-bytes", "5", "program"}, kExitPass,
+         "", "bad blocks: 1 (3)"},
     });
     Command stopped = RunCommand({"--sockets", "1", "--fpga", "standard", "--stop-after", "3"});
     EXPECT_EQ(stopped.out.find("\nblank "), std::string::npos) << "a skipped operation printed:\n" << stopped.out;

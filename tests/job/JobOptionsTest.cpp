@@ -37,7 +37,7 @@ TEST(JobOptions, NoArgumentsIsTheDefaultProgramJob) {
 TEST(JobOptions, EveryOptionReachesItsField) {
     JobOptions options = Parse({"--scheme", "0", "--set", "Error bits allowed in one page=0x3", "--set",
                                 "Verify Level=50", "--set-string", "Name=a=b", "--option", "8=1", "--job-string",
-                                "19=text", "--job-type", "2", "--sockets", "1,3", "--bad", "1:5,7", "--bad", "3:0",
+                                "19=text", "--job-type", "2", "--sockets", "1,3", "--bad", "1:5,7", "--bad", "3:0", "--mark-bytes", "0,5",
                                 "--fail-program", "1:2", "--fail-erase", "3:9", "--bitflips", "3:4", "--stuck-busy",
                                 "1", "--wrong-id", "3", "--stop-after", "7", "--fpga", "fast", "--blocks", "2-5",
                                 "--devices", "dev", "--out", "out", "--verify-read-count", "read", "verify", "id"});
@@ -52,6 +52,7 @@ TEST(JobOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(options.sockets, (std::set<int>{1, 3}));
     EXPECT_EQ(options.badBlocks.at(1), (std::vector<u32>{5, 7}));
     EXPECT_EQ(options.badBlocks.at(3), (std::vector<u32>{0}));
+    EXPECT_EQ(options.markBytes, (std::vector<u32>{0, 5}));
     ASSERT_EQ(options.failProgram.size(), 1u);
     EXPECT_EQ(options.failProgram[0].socket, 1);
     EXPECT_EQ(options.failProgram[0].block, 2u);
@@ -89,6 +90,8 @@ TEST(JobOptions, UsageErrorsNameTheProblem) {
         {{"--bitflips", "1:2049"}, "at most 2048"},
         {{"--bad", "2"}, "SOCKET:VALUE"},
         {{"--bad", "2:1024"}, "beyond the device"},
+        {{"--mark-bytes", "0,64"}, "spare bytes are 0 to 63"},
+        {{"--mark-bytes", "0,,5"}, "--mark-bytes: \"\" is not a number"},
         {{"--fail-program", "9:1"}, "socket \"9\""},
         {{"--stop-after", "0"}, "--stop-after"},
         {{"--fpga", "turbo"}, "not standard, fast or stream"},

@@ -410,7 +410,7 @@ void JobHost::Finish(JobResult& result, bool collectDumps) {
                 socket.failAddress = report.address;
                 break;
             }
-        socket.badBlocks = MarkedBadBlocks(*m_programmer, socket.hostSocket);
+        socket.badBlocks = MarkedBadBlocks(*m_programmer, socket.hostSocket, m_options.markBytes);
         if (collectDumps) m_dumps[socket.hostSocket] = DumpSocket(*m_programmer, socket.hostSocket);
     }
     if (result.exitStatus != kExitPass) return;

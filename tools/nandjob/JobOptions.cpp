@@ -141,6 +141,7 @@ struct RawArguments {
     std::string sockets;
     CLI::Option* socketsOption = nullptr;
     std::vector<std::string> bad, failProgram, failErase, bitflips, stuckBusy, wrongId;
+    std::string markBytes;
     std::string stopAfter;
     std::string fpga;
     std::string blocks;
@@ -168,6 +169,10 @@ void Declare(CLI::App& app, RawArguments& raw) {
     raw.socketsOption = app.add_option("--sockets", raw.sockets, "host sockets 1-4 that hold a device (default 1,2,3,4)")
         ->type_name("LIST");
     AddRepeatable(app, "--bad", raw.bad, "factory bad blocks S:B[,B...] on socket S");
+    app.add_option("--mark-bytes", raw.markBytes,
+                   "spare bytes 0-63 of pages 0 and 1 that carry the mark of every --bad block (default: byte 0 of "
+                   "page 0)")
+        ->type_name("LIST");
     AddRepeatable(app, "--fail-program", raw.failProgram, "program failure on block B of socket S (S:B)");
     AddRepeatable(app, "--fail-erase", raw.failErase, "erase failure on block B of socket S (S:B)");
     AddRepeatable(app, "--bitflips", raw.bitflips, "S:N flipped bits in every page read from socket S");
@@ -239,6 +244,14 @@ void ApplySockets(const RawArguments& raw, JobOptions& options) {
         auto sb = SocketAnd(text, "--bad");
         for (const std::string& part : Split(sb.second, ','))
             options.badBlocks[sb.first].push_back(DeviceBlock(part, "--bad"));
+    }
+    if (!raw.markBytes.empty()) {
+        for (const std::string& part : Split(raw.markBytes, ',')) {
+            u32 byte = Number(part, "--mark-bytes");
+            if (byte >= kPageBytes - kMainBytes)
+                Fail("--mark-bytes: spare bytes are 0 to " + std::to_string(kPageBytes - kMainBytes - 1));
+            options.markBytes.push_back(byte);
+        }
     }
     for (const std::string& text : raw.failProgram) {
         auto sb = SocketAnd(text, "--fail-program");

@@ -50,6 +50,9 @@ struct JobOptions {
     // Host socket numbers (1 to 4) that hold a device.
     std::set<int> sockets{1, 2, 3, 4};
     std::map<int, std::vector<u32>> badBlocks;
+    // The spare bytes of pages 0 and 1 that carry each factory bad block's
+    // mark; empty: the device's own position, spare byte 0 of page 0.
+    std::vector<u32> markBytes;
     std::vector<SocketBlock> failProgram;
     std::vector<SocketBlock> failErase;
     std::map<int, u32> bitflips;

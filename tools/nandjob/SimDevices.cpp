@@ -1,5 +1,6 @@
 #include "SimDevices.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "DeviceGeometry.h"
@@ -41,10 +42,16 @@ bool RestoreDevice(sim::NandDevice& device, const std::string& dir, int hostSock
     return true;
 }
 
+// At the device's own mark position, or at the given spare bytes of both mark pages.
+void MarkBad(sim::NandDevice& device, u32 block, const std::vector<u32>& markBytes) {
+    if (markBytes.empty()) return device.MarkFactoryBad(block);
+    for (u32 markPage : {0u, 1u}) device.MarkFactoryBad(block, markPage, 0x00, markBytes);
+}
+
 void InjectFaults(sim::NandDevice& device, const JobOptions& options, int hostSocket) {
     auto bad = options.badBlocks.find(hostSocket);
     if (bad != options.badBlocks.end())
-        for (u32 block : bad->second) device.MarkFactoryBad(block);
+        for (u32 block : bad->second) MarkBad(device, block, options.markBytes);
     for (const SocketBlock& fault : options.failProgram)
         if (fault.socket == hostSocket) device.FailProgramOn(fault.block);
     for (const SocketBlock& fault : options.failErase)
@@ -103,7 +110,8 @@ bool WriteSocketDump(sim::SimProgrammer& programmer, int hostSocket, const std::
         error);
 }
 
-std::vector<u32> MarkedBadBlocks(sim::SimProgrammer& programmer, int hostSocket) {
+std::vector<u32> MarkedBadBlocks(sim::SimProgrammer& programmer, int hostSocket, const std::vector<u32>& markBytes) {
+    const std::vector<u32> bytes = markBytes.empty() ? std::vector<u32>{0} : markBytes;
     std::vector<u32> bad;
     const sim::NandDevice* device = programmer.Device(IndexOf(hostSocket));
     if (!device) return bad;
@@ -113,7 +121,7 @@ std::vector<u32> MarkedBadBlocks(sim::SimProgrammer& programmer, int hostSocket)
             u32 number = block * kPagesPerBlock + markPage;
             if (device->PageErased(number)) continue;
             device->PageRead(number, page.data());
-            if (page[kMainBytes] != 0xFF) {
+            if (std::any_of(bytes.begin(), bytes.end(), [&](u32 b) { return page[kMainBytes + b] != 0xFF; })) {
                 bad.push_back(block);
                 break;
             }

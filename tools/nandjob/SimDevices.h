@@ -26,8 +26,10 @@ std::vector<DumpedPage> DumpSocket(sim::SimProgrammer& programmer, int hostSocke
 // Writes the socket's dump straight from its device, page by page.
 bool WriteSocketDump(sim::SimProgrammer& programmer, int hostSocket, const std::string& path, std::string& error);
 
-// Blocks whose bad-block mark (byte 2048 of page 0 or 1) is not all ones.
-std::vector<u32> MarkedBadBlocks(sim::SimProgrammer& programmer, int hostSocket);
+// Blocks whose bad-block mark (byte 2048 of page 0 or 1, or any of the
+// given spare bytes there) is not all ones.
+std::vector<u32> MarkedBadBlocks(sim::SimProgrammer& programmer, int hostSocket,
+                                 const std::vector<u32>& markBytes = {});
 
 // Pages programmed more often than the device allows between erases, all sockets.
 u64 PartialProgramViolations(sim::SimProgrammer& programmer);
