@@ -9,6 +9,8 @@
 #define BB_SCHEME_ROWS(ROW)                                \
     ROW(BBMgr_None)                         /* row 1, id 0 */          \
     ROW(BBMgr_Skip)                         /* row 2, id 1 */          \
+    ROW(BBMgr_MODE4)                        /* row 3, id 53 */         \
+    ROW(BBMgr_MODE5)                        /* row 4, id 72 */         \
     ROW(BBMgr_FS)                           /* row 5, id 11 */         \
     ROW(BBMgr_GBBM2)                        /* row 6, id 33 */         \
     ROW(BBMgr_GBBM2_UPCB)                   /* row 7, id 28 */         \
