@@ -14,6 +14,7 @@
     ROW(BBMgr_FS)                           /* row 5, id 11 */         \
     ROW(BBMgr_GBBM2)                        /* row 6, id 33 */         \
     ROW(BBMgr_GBBM2_UPCB)                   /* row 7, id 28 */         \
+    ROW(BBMgr_Skip_PalmOne)                 /* row 8, id 39 */         \
     ROW(BBMgr_Skip_BBMark)                  /* row 10, id 60 */        \
     ROW(BBMgr_SamMS)                        /* row 11, id 16 */        \
     ROW(BBMgr_Qualcomm)                     /* row 16, id 6 */         \
