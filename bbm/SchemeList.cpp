@@ -15,8 +15,10 @@
     ROW(BBMgr_GBBM2)                        /* row 6, id 33 */         \
     ROW(BBMgr_GBBM2_UPCB)                   /* row 7, id 28 */         \
     ROW(BBMgr_Skip_PalmOne)                 /* row 8, id 39 */         \
+    ROW(BBMgr_Voicemate2)                   /* row 9, id 51 */         \
     ROW(BBMgr_Skip_BBMark)                  /* row 10, id 60 */        \
     ROW(BBMgr_SamMS)                        /* row 11, id 16 */        \
+    ROW(BBMgr_Voicemate2_1_27)              /* row 14, id 65 */        \
     ROW(BBMgr_Qualcomm)                     /* row 16, id 6 */         \
     ROW(BBMgr_QualcommMPF)                  /* row 17, id 26 */        \
     ROW(BBMgr_Skip_Inventec)                /* row 19, id 88 */        \
