@@ -9,7 +9,7 @@ constexpr u32 kGroups = 3;
 constexpr u32 kLastRegionBlocks = 330;
 // The groups and the last region take this many blocks at the device end;
 // the skip region before them starts at 513.
-constexpr u32 kEndBlocks = kGroups * Voicemate2Layout::kGroupBlocks + kLastRegionBlocks;
+constexpr u32 kEndBlocks = kGroups * Voicemate2Base::Layout::kGroupBlocks + kLastRegionBlocks;
 constexpr u32 kPairs = 7;
 }  // namespace
 
@@ -17,8 +17,8 @@ BBMgr_Voicemate2::~BBMgr_Voicemate2() { dbgprintf("BBMgr_Voicemate2: dtor\n"); }
 
 const char* BBMgr_Voicemate2::ErrorFile() const { return kFile; }
 
-void BBMgr_Voicemate2::DescribeLayout(Voicemate2Layout& layout) {
-    typedef Voicemate2Layout::Region R;
+void BBMgr_Voicemate2::DescribeLayout(Layout& layout) {
+    typedef Layout::Region R;
     const u32 d = m_dev_blocks;
     const u32 g = d - kEndBlocks;
     const R regions[] = {
@@ -32,7 +32,7 @@ void BBMgr_Voicemate2::DescribeLayout(Voicemate2Layout& layout) {
     layout.chainStart = 65;
     for (u32 k = 0; k < kPairs; ++k) layout.floating[layout.floatingCount++] = {2, true};
     layout.floating[layout.floatingCount++] = {3, true};
-    const Voicemate2Layout::TailEntry tail[] = {{193, false}, {193, true}, {449, false}, {449, true},
+    const Layout::TailEntry tail[] = {{193, false}, {193, true}, {449, false}, {449, true},
                                                 {513, false}, {d - kLastRegionBlocks, false}, {d, false}};
     for (const auto& entry : tail) layout.tail[layout.tailCount++] = entry;
     layout.groupStart = g;

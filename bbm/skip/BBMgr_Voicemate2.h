@@ -13,6 +13,6 @@ class BBMgr_Voicemate2 : public Voicemate2Base {
     ~BBMgr_Voicemate2() override;
 
 protected:
-    void DescribeLayout(Voicemate2Layout& layout) override;
+    void DescribeLayout(Layout& layout) override;
     const char* ErrorFile() const override;
 };

@@ -17,13 +17,13 @@ BBMgr_Voicemate2_1::~BBMgr_Voicemate2_1() { dbgprintf("BBMgr_Voicemate2_1: dtor\
 
 const char* BBMgr_Voicemate2_1::ErrorFile() const { return kFile; }
 
-void BBMgr_Voicemate2_1::DescribeLayout(Voicemate2Layout& layout) {
+void BBMgr_Voicemate2_1::DescribeLayout(Layout& layout) {
     SFValueGetPrivate(kLanguageCount, &m_LanguageCount, __LINE__, kFile);
     if (m_LanguageCount != 4 && m_LanguageCount != 5)
         ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Parameter out of range: Voicemate2 - language cnt ");
-    typedef Voicemate2Layout::Region R;
+    typedef Layout::Region R;
     const u32 d = m_dev_blocks;
-    const u32 g = d - Voicemate2Layout::kGroupBlocks * m_LanguageCount;
+    const u32 g = d - Layout::kGroupBlocks * m_LanguageCount;
     const u32 four = kFirstFourBlockRegion;
     const R regions[] = {
         {0, 0, R::SKIP, 0, kNoBlock},         {1, 64, R::SKIP, 1, 64},           {65, 65, R::FLOATING, 0, 1},
@@ -38,7 +38,7 @@ void BBMgr_Voicemate2_1::DescribeLayout(Voicemate2Layout& layout) {
     for (u32 k = 0; k < kPairs; ++k) layout.floating[layout.floatingCount++] = {2, true};
     layout.floating[layout.floatingCount++] = {4, true};
     layout.floating[layout.floatingCount++] = {4, true};
-    const Voicemate2Layout::TailEntry tail[] = {{129, false}, {129, true}, {385, false}, {385, true}, {449, false}};
+    const Layout::TailEntry tail[] = {{129, false}, {129, true}, {385, false}, {385, true}, {449, false}};
     for (const auto& entry : tail) layout.tail[layout.tailCount++] = entry;
     layout.groupStart = g;
     layout.groups = m_LanguageCount;
@@ -46,5 +46,5 @@ void BBMgr_Voicemate2_1::DescribeLayout(Voicemate2Layout& layout) {
     layout.sets[layout.setCount++] = {80, 0, four};
     layout.sets[layout.setCount++] = {84, 10, four + 1};
     layout.slots = kFirstGroupSlot + kSlotsPerGroup * m_LanguageCount;
-    layout.minBlocks = kSkipRegionStart + Voicemate2Layout::kGroupBlocks * m_LanguageCount;
+    layout.minBlocks = kSkipRegionStart + Layout::kGroupBlocks * m_LanguageCount;
 }

@@ -17,6 +17,6 @@ class BBMgr_Voicemate2_1 : public Voicemate2Base {
 
 protected:
     // Reads the language count first.
-    void DescribeLayout(Voicemate2Layout& layout) override;
+    void DescribeLayout(Layout& layout) override;
     const char* ErrorFile() const override;
 };

@@ -38,7 +38,7 @@ u32 Voicemate2Base::BlockBytes() const { return m_pages_per_blk * m_PageTotalByt
 u32 Voicemate2Base::AddressBytes() const { return m_pages_per_blk * m_PageMainBytes; }
 u8* Voicemate2Base::Slot(u32 slot) const { return m_WorkSpace_p + size_t(slot) * BlockBytes(); }
 u32 Voicemate2Base::GroupFirstBlock(u32 group) const {
-    return m_Layout.groupStart + Voicemate2Layout::kGroupBlocks * group;
+    return m_Layout.groupStart + Layout::kGroupBlocks * group;
 }
 
 u32 Voicemate2Base::NumBlocksProgGet() { return m_dev_blocks; }
@@ -50,7 +50,7 @@ void Voicemate2Base::Initialize() {
     m_PageMainBytes = m_main_bytes;
     m_PageSpareBytes = m_spare_bytes;
     m_PageTotalBytes = m_main_bytes + m_spare_bytes;
-    m_Layout = Voicemate2Layout{};
+    m_Layout = Layout{};
     DescribeLayout(m_Layout);
     RefuseLayoutsThatCannotFit();
     for (u8*& page : m_MgmtPage_p) {
@@ -145,32 +145,32 @@ u32 Voicemate2Base::Assign_Dynamic_Region(int socket, u32 block, u32 count) cons
 
 u32 Voicemate2Base::Search_Valid_Block(int socket, u32 block) const { return Assign_Dynamic_Region(socket, block, 1); }
 
-const Voicemate2Layout::Region* Voicemate2Base::RegionOf(u32 logical) const {
+const Voicemate2Base::Layout::Region* Voicemate2Base::RegionOf(u32 logical) const {
     for (u32 k = 0; k < m_Layout.regionCount; ++k)
         if (logical >= m_Layout.regions[k].first && logical <= m_Layout.regions[k].last) return &m_Layout.regions[k];
     return nullptr;
 }
 
-u32 Voicemate2Base::RegionBlock(int socket, const Voicemate2Layout::Region& region, u32 logical) const {
+u32 Voicemate2Base::RegionBlock(int socket, const Layout::Region& region, u32 logical) const {
     switch (region.kind) {
-        case Voicemate2Layout::Region::SKIP: {
+        case Layout::Region::SKIP: {
             const u32 block = SkipBlock(socket, logical, region.a);
             return block > region.b ? region.b : block;
         }
-        case Voicemate2Layout::Region::FIXED:
+        case Layout::Region::FIXED:
             return region.a;
-        case Voicemate2Layout::Region::FLOATING: {
+        case Layout::Region::FLOATING: {
             const u32 offset = logical - region.first;
             return m_RegionStart[socket][region.a + offset / region.b] + offset % region.b;
         }
-        case Voicemate2Layout::Region::GROUPS:
+        case Layout::Region::GROUPS:
             return GroupBlock(socket, logical);
     }
     return kNoBlock;
 }
 
 u32 Voicemate2Base::GroupBlock(int socket, u32 logical) const {
-    const u32 group = (logical - m_Layout.groupStart) / Voicemate2Layout::kGroupBlocks;
+    const u32 group = (logical - m_Layout.groupStart) / Layout::kGroupBlocks;
     const u32 first = GroupFirstBlock(group);
     const u32 c = logical - first;
     const u32 j = m_GroupPairStart[socket][group][0], k = m_GroupPairStart[socket][group][1];
@@ -182,13 +182,13 @@ u32 Voicemate2Base::GroupBlock(int socket, u32 logical) const {
         last = first + kGroupTableEnd - 1;
     } else {
         block = SkipBlock(socket, logical, first + kGroupTableEnd);
-        last = first + Voicemate2Layout::kGroupBlocks - 1;
+        last = first + Layout::kGroupBlocks - 1;
     }
     return block > last ? last : block;
 }
 
 void Voicemate2Base::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
-    const Voicemate2Layout::Region* region = RegionOf(logical);
+    const Layout::Region* region = RegionOf(logical);
     if (!region) ErrorRaise(ERR_SCHEME, __LINE__, ErrorFile(), nullptr);
     for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = RegionBlock(s, *region, logical);
     for (int s = 0; s < MAX_SOCKETS; ++s)
@@ -215,7 +215,7 @@ void Voicemate2Base::BuildManagementPage(int socket) {
     ++entry;  // block 65, written with the page
     u32 cursor = m_Layout.chainStart, end = cursor;
     for (u32 k = 0; k < m_Layout.floatingCount; ++k) {
-        const Voicemate2Layout::Floating& region = m_Layout.floating[k];
+        const Layout::Floating& region = m_Layout.floating[k];
         const u32 start = Assign_Dynamic_Region(s, cursor, region.size);
         m_RegionStart[s][k] = start;
         end = cursor = start + region.size;
@@ -224,7 +224,7 @@ void Voicemate2Base::BuildManagementPage(int socket) {
     }
     Store_Address_Into_Managment_Block(s, entry++, end);
     for (u32 t = 0; t < m_Layout.tailCount; ++t, ++entry) {
-        const Voicemate2Layout::TailEntry& tail = m_Layout.tail[t];
+        const Layout::TailEntry& tail = m_Layout.tail[t];
         if (tail.firstGood) Store_Address_Into_Managment_Block(s, entry, Search_Valid_Block(s, tail.block));
     }
     Store_ECC_Into_Managment_Block(s, 0, ManagementCodeWord(m_MgmtPage_p[s], kHalfBytes));
@@ -237,7 +237,7 @@ void Voicemate2Base::BuildManagementPage(int socket) {
         m_GroupPairStart[s][g][0] = j;
         m_GroupPairStart[s][g][1] = k;
         const u32 values[6] = {j, k, first + kGroupTableEnd, h, Search_Valid_Block(s, h + 1),
-                               first + Voicemate2Layout::kGroupBlocks};
+                               first + Layout::kGroupBlocks};
         for (u32 i = 0; i < 6; ++i) Store_Address_Into_Managment_Block(s, kGroupEntry + 6 * g + i, values[i]);
     }
     Store_ECC_Into_Managment_Block(s, 1, ManagementCodeWord(m_MgmtPage_p[s] + kHalfBytes, kHalfBytes));
@@ -274,7 +274,7 @@ void Voicemate2Base::RewriteGroupTable(u32 tableBlock, u32 codeBlock) {
 }
 
 // A set's addresses all point into the third block of its floating region.
-void Voicemate2Base::RewriteSetTable(const Voicemate2Layout::TableSet& set) {
+void Voicemate2Base::RewriteSetTable(const Layout::TableSet& set) {
     const u8* source = Slot(set.sourceSlot);
     const u32 blockAddress = AddressBytes();
     for (u32 offset = 0; offset + 4 <= BlockBytes(); offset += 4) {
@@ -302,12 +302,12 @@ bool Voicemate2Base::BadBlocksReadNotify() {
 
 u32 Voicemate2Base::CopySlot(u32 block, int socket) const {
     for (u32 k = 0; k < m_Layout.setCount; ++k) {
-        const Voicemate2Layout::TableSet& set = m_Layout.sets[k];
+        const Layout::TableSet& set = m_Layout.sets[k];
         if (block >= set.firstBlock && block < set.firstBlock + kSetItems)
             return set.sourceSlot + kSetItems * u32(socket + 1) + (block - set.firstBlock);
     }
     if (block < m_Layout.groupStart || m_Layout.groups == 0) return kNoBlock;
-    const u32 group = (block - m_Layout.groupStart) / Voicemate2Layout::kGroupBlocks;
+    const u32 group = (block - m_Layout.groupStart) / Layout::kGroupBlocks;
     if (group >= m_Layout.groups) return kNoBlock;
     const u32 c = block - GroupFirstBlock(group);
     for (u32 i = 0; i < kGroupTableItems; ++i)

@@ -8,74 +8,74 @@
 // image are rewritten per socket (in copies kept in the host's work space)
 // to point at the blocks the socket really uses.
 //
-// A member states its layout in a Voicemate2Layout (DescribeLayout).
+// A member states its layout in a Layout record (DescribeLayout).
 // Not a scheme of its own: it registers nothing.
 #pragma once
 
 #include "BBMgr_Skip.h"
 
-// A Voicemate2 layout for a device of D blocks.
-struct Voicemate2Layout {
-    static constexpr u32 kMaxRegions = 12;
-    static constexpr u32 kMaxFloating = 10;
-    static constexpr u32 kMaxTail = 8;
-    static constexpr u32 kMaxGroups = 6;
-    static constexpr u32 kMaxTableSets = 3;
-    static constexpr u32 kGroupBlocks = 398;
-
-    // Logical blocks first..last and where they go.
-    struct Region {
-        enum Kind : u8 {
-            SKIP,      // skip translation from `a`, clamped to block `b` (kNoBlock: not clamped)
-            FIXED,     // block `a` for every logical block
-            FLOATING,  // floating regions from index `a`, `b` blocks each
-            GROUPS,    // the 398-block groups
-        };
-        u32 first, last;
-        Kind kind;
-        u32 a, b;
-    };
-    // One floating region: its size, and whether the management page lists
-    // its end after its start.
-    struct Floating {
-        u32 size;
-        bool listsEnd;
-    };
-    // A management-page entry after the floating regions: a block, or the
-    // first good block at or after it.
-    struct TailEntry {
-        u32 block;
-        bool firstGood;
-    };
-    // Two image blocks (an address table and its code words) whose copies
-    // the work space holds: socket s's copy of block firstBlock + j is in
-    // slot sourceSlot + 2 (s + 1) + j, the image's own in sourceSlot + j.
-    // Group tables are kept the same way, six blocks to a copy, from
-    // groupSourceSlot + 30 g.
-    struct TableSet {
-        u32 firstBlock;
-        u32 sourceSlot;
-        u32 floatingIndex;  // the region whose third block the set's addresses name
-    };
-
-    Region regions[kMaxRegions];
-    u32 regionCount;
-    u32 chainStart;  // where the first floating region is looked for
-    Floating floating[kMaxFloating];
-    u32 floatingCount;
-    TailEntry tail[kMaxTail];
-    u32 tailCount;
-    u32 groupStart;  // G
-    u32 groups;
-    u32 groupSourceSlot;  // slot of group 0's first source block
-    TableSet sets[kMaxTableSets];
-    u32 setCount;
-    u32 slots;      // work-space slots of one block each
-    u32 minBlocks;  // the smallest device the layout fits
-};
-
 class Voicemate2Base : public BBMgr_Skip {
 public:
+    // A Voicemate2 layout for a device of D blocks.
+    struct Layout {
+        static constexpr u32 kMaxRegions = 12;
+        static constexpr u32 kMaxFloating = 10;
+        static constexpr u32 kMaxTail = 8;
+        static constexpr u32 kMaxGroups = 6;
+        static constexpr u32 kMaxTableSets = 3;
+        static constexpr u32 kGroupBlocks = 398;
+
+        // Logical blocks first..last and where they go.
+        struct Region {
+            enum Kind : u8 {
+                SKIP,      // skip translation from `a`, clamped to block `b` (kNoBlock: not clamped)
+                FIXED,     // block `a` for every logical block
+                FLOATING,  // floating regions from index `a`, `b` blocks each
+                GROUPS,    // the 398-block groups
+            };
+            u32 first, last;
+            Kind kind;
+            u32 a, b;
+        };
+        // One floating region: its size, and whether the management page lists
+        // its end after its start.
+        struct Floating {
+            u32 size;
+            bool listsEnd;
+        };
+        // A management-page entry after the floating regions: a block, or the
+        // first good block at or after it.
+        struct TailEntry {
+            u32 block;
+            bool firstGood;
+        };
+        // Two image blocks (an address table and its code words) whose copies
+        // the work space holds: socket s's copy of block firstBlock + j is in
+        // slot sourceSlot + 2 (s + 1) + j, the image's own in sourceSlot + j.
+        // Group tables are kept the same way, six blocks to a copy, from
+        // groupSourceSlot + 30 g.
+        struct TableSet {
+            u32 firstBlock;
+            u32 sourceSlot;
+            u32 floatingIndex;  // the region whose third block the set's addresses name
+        };
+
+        Region regions[kMaxRegions];
+        u32 regionCount;
+        u32 chainStart;  // where the first floating region is looked for
+        Floating floating[kMaxFloating];
+        u32 floatingCount;
+        TailEntry tail[kMaxTail];
+        u32 tailCount;
+        u32 groupStart;  // G
+        u32 groups;
+        u32 groupSourceSlot;  // slot of group 0's first source block
+        TableSet sets[kMaxTableSets];
+        u32 setCount;
+        u32 slots;      // work-space slots of one block each
+        u32 minBlocks;  // the smallest device the layout fits
+    };
+
     using BBMgr_Skip::BBMgr_Skip;
     ~Voicemate2Base() override;
 
@@ -102,14 +102,14 @@ public:
     u32 Assign_Dynamic_Region(int socket, u32 block, u32 count) const;
 
     u8* m_MgmtPage_p[MAX_SOCKETS] = {};
-    u32 m_RegionStart[MAX_SOCKETS][Voicemate2Layout::kMaxFloating] = {};
-    u32 m_GroupPairStart[MAX_SOCKETS][Voicemate2Layout::kMaxGroups][2] = {};
+    u32 m_RegionStart[MAX_SOCKETS][Layout::kMaxFloating] = {};
+    u32 m_GroupPairStart[MAX_SOCKETS][Layout::kMaxGroups][2] = {};
     u8* m_WorkSpace_p = nullptr;
     u32 m_PageMainBytes = 0, m_PageSpareBytes = 0, m_PageTotalBytes = 0;
 
 protected:
     // Reads the member's settings and states its layout for this device.
-    virtual void DescribeLayout(Voicemate2Layout& layout) = 0;
+    virtual void DescribeLayout(Layout& layout) = 0;
     virtual const char* ErrorFile() const = 0;
 
 private:
@@ -117,9 +117,9 @@ private:
     u32 AddressBytes() const;   // A: a block of main areas only
     u8* Slot(u32 slot) const;
     u32 GroupFirstBlock(u32 group) const;
-    u32 RegionBlock(int socket, const Voicemate2Layout::Region& region, u32 logical) const;
+    u32 RegionBlock(int socket, const Layout::Region& region, u32 logical) const;
     u32 GroupBlock(int socket, u32 logical) const;
-    const Voicemate2Layout::Region* RegionOf(u32 logical) const;
+    const Layout::Region* RegionOf(u32 logical) const;
     // The work-space slot of socket s's copy of image block `block`
     // (socket -1: the image's own), or kNoBlock when no copy is kept.
     u32 CopySlot(u32 block, int socket) const;
@@ -131,8 +131,8 @@ private:
     void Store_ECC_Into_Managment_Block(int socket, u32 which, u32 word);
     void BuildManagementPage(int socket);
     void RewriteGroupTable(u32 tableBlock, u32 codeBlock);
-    void RewriteSetTable(const Voicemate2Layout::TableSet& set);
+    void RewriteSetTable(const Layout::TableSet& set);
     void PutRewrittenWord(int socket, u32 tableBlock, u32 codeBlock, u32 offset, u32 word);
 
-    Voicemate2Layout m_Layout = {};
+    Layout m_Layout = {};
 };
