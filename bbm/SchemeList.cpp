@@ -9,11 +9,16 @@
 #define BB_SCHEME_ROWS(ROW)                                \
     ROW(BBMgr_None)                         /* row 1, id 0 */          \
     ROW(BBMgr_Skip)                         /* row 2, id 1 */          \
+    ROW(BBMgr_MODE4)                        /* row 3, id 53 */         \
+    ROW(BBMgr_MODE5)                        /* row 4, id 72 */         \
     ROW(BBMgr_FS)                           /* row 5, id 11 */         \
     ROW(BBMgr_GBBM2)                        /* row 6, id 33 */         \
     ROW(BBMgr_GBBM2_UPCB)                   /* row 7, id 28 */         \
+    ROW(BBMgr_Skip_PalmOne)                 /* row 8, id 39 */         \
+    ROW(BBMgr_Voicemate2)                   /* row 9, id 51 */         \
     ROW(BBMgr_Skip_BBMark)                  /* row 10, id 60 */        \
     ROW(BBMgr_SamMS)                        /* row 11, id 16 */        \
+    ROW(BBMgr_Voicemate2_1_27)              /* row 14, id 65 */        \
     ROW(BBMgr_Qualcomm)                     /* row 16, id 6 */         \
     ROW(BBMgr_QualcommMPF)                  /* row 17, id 26 */        \
     ROW(BBMgr_Skip_Inventec)                /* row 19, id 88 */        \
@@ -36,6 +41,7 @@
     ROW(BBMgr_SkipMPF_MLC)                  /* row 52, id 153 */       \
     ROW(BBMgr_Skip_MLC3)                    /* row 53, id 139 */       \
     ROW(BBMgr_MTK_FDM45)                    /* row 55, id 157 */       \
+    ROW(BBMgr_Skip_HCC_EFFS)                /* row 58, id 166 */       \
     ROW(BBMgr_EMP_SDKR2A)                   /* row 61, id 146 */       \
     ROW(BBMgr_Skip_Atmel_Largepage)         /* row 62, id 181 */       \
     ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
@@ -53,6 +59,7 @@
     ROW(BBMgr_MTK_Android_NAND_6516)        /* row 99, id 238 */       \
     ROW(BBMgr_Skip_With_ReedSolomonECC)     /* row 101, id 242 */      \
     ROW(BBMgr_Skip_SG_BBT_MPF)              /* row 104, id 244 */      \
+    ROW(BBMgr_Skip_BBT)                     /* row 106, id 247 */      \
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
     ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \
     ROW(BBMgr_QualcommMPF_21_Enhance)       /* row 119, id 266 */      \
