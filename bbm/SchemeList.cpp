@@ -14,6 +14,7 @@
     ROW(BBMgr_GBBM2_UPCB)                   /* row 7, id 28 */         \
     ROW(BBMgr_Skip_BBMark)                  /* row 10, id 60 */        \
     ROW(BBMgr_SamMS)                        /* row 11, id 16 */        \
+    ROW(BBMgr_Skip_Partition)               /* row 15, id 66 */        \
     ROW(BBMgr_Qualcomm)                     /* row 16, id 6 */         \
     ROW(BBMgr_QualcommMPF)                  /* row 17, id 26 */        \
     ROW(BBMgr_Skip_Inventec)                /* row 19, id 88 */        \
@@ -24,11 +25,13 @@
     ROW(BBMgr_QualcommMPF_21)               /* row 25, id 115 */       \
     ROW(BBMgr_Skip_MLC)                     /* row 26, id 98 */        \
     ROW(BBMgr_Skip_PrivateArea)             /* row 28, id 107 */       \
+    ROW(BBMgr_Skip_Partition_OMAP_boot)     /* row 31, id 120 */       \
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
     ROW(BBMgr_Thales_Nav_Skip)              /* row 39, id 23 */        \
     ROW(BBMgr_Skip_MLC2)                    /* row 41, id 138 */       \
     ROW(BBMgr_Skip_MLC4)                    /* row 42, id 176 */       \
     ROW(BBMgr_Skip_MLC5)                    /* row 43, id 186 */       \
+    ROW(BBMgr_Skip_Partition_NO_OMAP_boot)  /* row 47, id 149 */       \
     ROW(BBMgr_Magellan_Nav_Skip)            /* row 48, id 150 */       \
     ROW(BBMgr_InfinionMPF)                  /* row 51, id 136 */       \
     ROW(BBMgr_Skip_MLC3)                    /* row 53, id 139 */       \
@@ -39,6 +42,7 @@
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \
     ROW(BBMgr_MTK_WSP)                      /* row 77, id 148 */       \
+    ROW(BBMgr_Skip_Partition_V21)           /* row 82, id 215 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
     ROW(BBMgr_NC_L300_04)                   /* row 87, id 182 */       \
