@@ -14,6 +14,8 @@
     ROW(BBMgr_GBBM2_UPCB)                   /* row 7, id 28 */         \
     ROW(BBMgr_Skip_BBMark)                  /* row 10, id 60 */        \
     ROW(BBMgr_SamMS)                        /* row 11, id 16 */        \
+    ROW(BBMgr_1000_Logical_Block_Skip)      /* row 12, id 21 */        \
+    ROW(BBMgr_1000_Logical_Block_Skip_2)    /* row 13, id 54 */        \
     ROW(BBMgr_Skip_Partition)               /* row 15, id 66 */        \
     ROW(BBMgr_Qualcomm)                     /* row 16, id 6 */         \
     ROW(BBMgr_QualcommMPF)                  /* row 17, id 26 */        \
