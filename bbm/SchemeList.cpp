@@ -21,6 +21,7 @@
     ROW(BBMgr_QualcommMPF)                  /* row 17, id 26 */        \
     ROW(BBMgr_Skip_Inventec)                /* row 19, id 88 */        \
     ROW(BBMgr_Skip_DPS)                     /* row 20, id 84 */        \
+    ROW(BBMgr_Palm_MultiPartition)          /* row 21, id 93 */        \
     ROW(BBMgr_Skip_RGB)                     /* row 22, id 94 */        \
     ROW(BBMgr_GenericMPF)                   /* row 23, id 116 */       \
     ROW(BBMgr_X_Loader_Skip)                /* row 24, id 114 */       \
@@ -43,7 +44,10 @@
     ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \
+    ROW(BBMgr_PhoenixSkipType)              /* row 72, id 203 */       \
+    ROW(BBMgr_Block0Only)                   /* row 74, id 209 */       \
     ROW(BBMgr_MTK_WSP)                      /* row 77, id 148 */       \
+    ROW(BBMgr_MTK_MTD_MP)                   /* row 80, id 213 */       \
     ROW(BBMgr_Skip_Partition_V21)           /* row 82, id 215 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
