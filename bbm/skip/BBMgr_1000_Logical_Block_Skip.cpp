@@ -26,17 +26,6 @@ void BBMgr_1000_Logical_Block_Skip::BlockNumTranslate(u32 logical, u32 physical[
     TranslateInZone(logical, physical, BB_HERE);
 }
 
-bool BBMgr_1000_Logical_Block_Skip::BadBlocksReadNotify() {
-    m_FailedSockets = 0;
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    bool stop = false;
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        for (u32 z = 0; z < m_ZoneCount; ++z) {
-            const u32 bad = ListedInRange(s, z * kZoneBlocks, z * kZoneBlocks + kZoneBlocks - 1);
-            if (bad <= kMaxBadPerZone) continue;
-            stop |= FailZone(s, z, bad);
-            break;
-        }
-    }
-    return stop;
+bool BBMgr_1000_Logical_Block_Skip::ZoneFails(int socket, u32 zone, u32) const {
+    return BadInZone(socket, zone) > kMaxBadPerZone;
 }

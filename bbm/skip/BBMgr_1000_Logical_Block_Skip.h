@@ -18,8 +18,8 @@ class BBMgr_1000_Logical_Block_Skip : public ZoneSkipBase {
 
     void Initialize() override;
     void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
-    bool BadBlocksReadNotify() override;
 
 protected:
     u32 Zone0Extra() const override { return 1; }
+    bool ZoneFails(int socket, u32 zone, u32 count) const override;
 };

@@ -15,19 +15,8 @@ void BBMgr_2_1000_LogBlock_Skip::BlockNumTranslate(u32 logical, u32 physical[MAX
     TranslateInZone(logical, physical, BB_HERE);
 }
 
-// Beyond the base checks: a zone with more bad blocks than spares would push
-// its last logical blocks onto the next zone's (or past the device end).
-bool BBMgr_2_1000_LogBlock_Skip::BadBlocksReadNotify() {
-    m_FailedSockets = 0;
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    bool stop = false;
-    const u32 count = NumBlocksProgGet();
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        for (u32 z = 0; z < m_ZoneCount && FirstLogicalOfZone(z) < count; ++z) {
-            if (LastBlockOfZone(s, z, count) < (z + 1) * kZoneBlocks) continue;
-            stop |= FailZone(s, z, ListedInRange(s, z * kZoneBlocks, z * kZoneBlocks + kZoneBlocks - 1));
-            break;
-        }
-    }
-    return stop;
+// A zone with more bad blocks than spares would push its last logical
+// blocks onto the next zone's (or past the device end).
+bool BBMgr_2_1000_LogBlock_Skip::ZoneFails(int socket, u32 zone, u32 count) const {
+    return LastBlockOfZone(socket, zone, count) >= (zone + 1) * kZoneBlocks;
 }

@@ -14,8 +14,8 @@ class BBMgr_2_1000_LogBlock_Skip : public ZoneSkipBase {
 
     void Initialize() override;
     void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
-    bool BadBlocksReadNotify() override;
 
 protected:
     u32 Zone0Extra() const override { return 0; }
+    bool ZoneFails(int socket, u32 zone, u32 count) const override;
 };

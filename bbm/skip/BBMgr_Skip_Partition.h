@@ -15,5 +15,4 @@ class BBMgr_SkipMPF : public SkipPartitionBase {
     void Initialize() override;
     bool HasSpecialBBmark() override;
     void MapBlocks() override;
-    bool IsPartitionUsed(u32 j);
 };

@@ -17,21 +17,10 @@ void BBMgr_SkipMPF_V21::Initialize() {
     if (m_SpecialRangeEnd < m_SpecialRangeStart ||
         (u64(m_SpecialRangeEnd) - m_SpecialRangeStart + 1) % 2 != 0)
         ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "The special Range must have even number of blocks!");
-    ReadPartitions(kMaxPartitions, BB_HERE);
-    RefuseBadLayout(BB_HERE);
-    // Its settings are refused here too, before any block flag changes.
-    BuildMarkCodes(BB_HERE);
-    DeselectReserves(0);
-    DeselectOutsidePartitions();
-    m_api_p->CommitBlockFlags();
-    AllocateBlockMaps(BB_HERE);
+    InitializeMarkedPartitions(BB_HERE);
 }
 
 bool BBMgr_SkipMPF_V21::HasSpecialBBmark() { return true; }
-
-bool BBMgr_SkipMPF_V21::IsPartitionUsed(u32 j) {
-    return j < kMaxPartitions && m_PartStart[j] != PartitionMap::kUnused;
-}
 
 bool BBMgr_SkipMPF_V21::HoldsSpecialRange(u32 j) const {
     return m_PartStart[j] <= m_SpecialRangeStart && m_SpecialRangeEnd <= m_PartEnd[j];

@@ -17,7 +17,6 @@ class BBMgr_SkipMPF_V21 : public SkipPartitionBase {
     void Initialize() override;
     bool HasSpecialBBmark() override;
     void MapBlocks() override;
-    bool IsPartitionUsed(u32 j);
 
     u32 m_SpecialRangeStart = 0;
     u32 m_SpecialRangeEnd = 0;

@@ -35,10 +35,22 @@ u32 SkipPartitionBase::NumBlocksProgGet() { return m_dev_blocks; }
 
 u16* SkipPartitionBase::GetSpecialBBmark() { return m_SpecialBBmark_p; }
 
+bool SkipPartitionBase::IsPartitionUsed(u32 j) const { return j < m_PartCount; }
+
 bool SkipPartitionBase::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     MapBlocks();
     return false;
+}
+
+void SkipPartitionBase::InitializeMarkedPartitions(SourcePlace caller) {
+    ReadPartitions(kMaxPartitions, caller);
+    RefuseBadLayout(caller);
+    BuildMarkCodes(caller);
+    DeselectReserves(0);
+    DeselectOutsidePartitions();
+    m_api_p->CommitBlockFlags();
+    AllocateBlockMaps(caller);
 }
 
 void SkipPartitionBase::ReadPartitions(u32 maxPartitions, SourcePlace caller) {

@@ -31,6 +31,8 @@ public:
     // The base checks, then the block maps when no socket is lost.
     bool BadBlocksReadNotify() override;
     u16* GetSpecialBBmark() override;
+    // No caller; kept with the partition fields it reads.
+    bool IsPartitionUsed(u32 j) const;
 
     // Partition j (0-based) is "SMP Partition j + 1"; all in blocks.
     u32 m_PartStart[kMaxPartitions];
@@ -44,6 +46,11 @@ public:
     u32* m_BlockMap[MAX_SOCKETS] = {};
 
 protected:
+    // The settings part of the 28-partition members' Initialize: the
+    // partitions, the mark-code list (its settings refused here as well,
+    // before any block flag changes), every block outside the partitions'
+    // data taken out of programming, the block maps.
+    void InitializeMarkedPartitions(SourcePlace caller);
     // "SMP Partition Number" and the partitions up to it (at most
     // `maxPartitions`), in blocks. An End at or beyond the device end is
     // refused here: the partitions name blocks that get program flags.

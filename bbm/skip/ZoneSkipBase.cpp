@@ -43,8 +43,28 @@ u32 ZoneSkipBase::LastBlockOfZone(int socket, u32 zone, u32 count) const {
     return SkipBlock(socket, Candidate(last), zone * kZoneBlocks);
 }
 
-bool ZoneSkipBase::FailZone(int socket, u32 zone, u32 badBlocks) {
+u32 ZoneSkipBase::BadInZone(int socket, u32 zone) const {
+    return ListedInRange(socket, zone * kZoneBlocks, zone * kZoneBlocks + kZoneBlocks - 1);
+}
+
+bool ZoneSkipBase::BadBlocksReadNotify() {
+    m_FailedSockets = 0;
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    bool stop = false;
+    const u32 count = NumBlocksProgGet();
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        for (u32 z = 0; z < m_ZoneCount && FirstLogicalOfZone(z) < count; ++z) {
+            if (!ZoneFails(s, z, count)) continue;
+            stop |= FailZone(s, z);
+            break;
+        }
+    }
+    return stop;
+}
+
+bool ZoneSkipBase::FailZone(int socket, u32 zone) {
     m_FailedSockets |= 1u << socket;
-    EventLogPostf("Too many bad blocks in DUT%d (Zone %d: %d blks)", socket + 1, int(zone), int(badBlocks));
+    EventLogPostf("Too many bad blocks in DUT%d (Zone %d: %d blks)", socket + 1, int(zone),
+                  int(BadInZone(socket, zone)));
     return !m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << socket), 0, FAIL_DETAIL_SCHEME);
 }

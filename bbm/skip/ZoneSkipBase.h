@@ -21,6 +21,9 @@ public:
     // The image blocks, at most the zones' logical blocks.
     u32 NumBlocksProgGet() override;
     u32 NumBlocksReadGet() override;
+    // The base checks, then each socket's zones in order: the first zone
+    // that cannot serve fails the socket (one report per socket).
+    bool BadBlocksReadNotify() override;
 
     u16 m_ZoneCount = 0;
 
@@ -38,9 +41,13 @@ protected:
     u32 Candidate(u32 logical) const;
     // The device block of the zone's last logical block below `count` on socket s.
     u32 LastBlockOfZone(int socket, u32 zone, u32 count) const;
+    // True when socket s's zone cannot serve its logical blocks below
+    // `count` (the scheme's own rule).
+    virtual bool ZoneFails(int socket, u32 zone, u32 count) const = 0;
+    u32 BadInZone(int socket, u32 zone) const;
     // "Too many bad blocks in DUT%d (Zone %d: %d blks)" with the socket
     // index + 1, and the socket's failure report; true when no socket is left.
-    bool FailZone(int socket, u32 zone, u32 badBlocks);
+    bool FailZone(int socket, u32 zone);
 
     u32 m_FailedSockets = 0;  // sockets failed at this power-up
 };

@@ -8,18 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "BlockRanges.h"
 #include "SchemeFixture.h"
 
 namespace {
 
 constexpr u32 kBlockBytes = 2048 * 64;
 
-std::vector<u32> Blocks(std::initializer_list<std::pair<u32, u32>> ranges) {
-    std::vector<u32> blocks;
-    for (auto r : ranges)
-        for (u32 b = r.first; b < r.second; ++b) blocks.push_back(b);
-    return blocks;
-}
+using bbmtest::Blocks;
 
 class FixedAreas : public bbmtest::SchemeFixture {
 protected:

@@ -10,6 +10,7 @@
 
 #include "BBMgr_Skip_Partition.h"
 #include "BBMgr_Skip_Partition_OMAP_boot.h"
+#include "BlockRanges.h"
 #include "SchemeFixture.h"
 
 namespace {
@@ -20,12 +21,7 @@ struct PagePartition {
     u32 start, end, length;  // in pages
 };
 
-std::vector<u32> Blocks(std::initializer_list<std::pair<u32, u32>> ranges) {
-    std::vector<u32> blocks;
-    for (auto r : ranges)
-        for (u32 b = r.first; b < r.second; ++b) blocks.push_back(b);
-    return blocks;
-}
+using bbmtest::Blocks;
 
 class SkipPartitions : public bbmtest::SchemeFixture {
 protected:
@@ -168,6 +164,31 @@ TEST_F(SkipPartitions, MarkCodesOf66And215) {
     for (u32 id : {120u, 149u}) {
         BuildInitialized(id);
         EXPECT_FALSE(Scheme()->HasSpecialBBmark());
+    }
+}
+
+TEST_F(SkipPartitions, MarkCodesOnA16BitDeviceWithSmallPages) {
+    struct Case {
+        u32 valid, masks;
+        u16 code;  // at words 0, 5 and the offset 9
+    };
+    const Case cases[] = {{0, 1, 1}, {1, 0, 1}, {1, 1, 3}, {1, 2, 5}};
+    geometry.mainWords = 256;
+    geometry.spareWords = 8;
+    geometry.dataWidth = 16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.valid) + "/" + std::to_string(c.masks));
+        SetSmpBlocks({{0, 9, 5}});
+        Host().SetSetting("Special BB Mark Valid", c.valid);
+        Host().SetSetting("Bad Block Marker Offset", 9);
+        Host().SetSetting("Bad Block Mark Masks", c.masks);
+        BuildInitialized(66);
+        const u16* codes = Scheme()->GetSpecialBBmark();
+        ASSERT_NE(codes, nullptr);
+        EXPECT_EQ(codes[0], c.code);
+        EXPECT_EQ(codes[5], c.code);
+        EXPECT_EQ(codes[9], c.valid ? c.code : 0);
+        EXPECT_EQ(codes[63], 15);
     }
 }
 

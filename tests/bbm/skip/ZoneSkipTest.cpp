@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "BlockRanges.h"
 #include "SchemeFixture.h"
 
 namespace {
 
-std::vector<u32> BlockRun(u32 first, u32 count) {
-    std::vector<u32> blocks;
-    for (u32 b = first; b < first + count; ++b) blocks.push_back(b);
-    return blocks;
-}
+std::vector<u32> BlockRun(u32 first, u32 count) { return bbmtest::Blocks({{first, first + count}}); }
 
 class ZoneSkip : public bbmtest::SchemeFixture {
 protected:
