@@ -53,4 +53,5 @@ void BBMgr_SkipMPF_V21::MapWithPairs(int s, u32 j) {
     const bool alreadyFailed = m_PartBadBlocks[s][j] > m_PartSize[j] - m_PartLength[j];
     if (m_PartLength[j] > 0 && map[m_PartStart[j] + m_PartLength[j] - 1] > m_PartEnd[j] && !alreadyFailed)
         FailShortSocket(s, j);
+    DropBlocksPastPartitionEnd(s, j);
 }

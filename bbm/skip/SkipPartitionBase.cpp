@@ -124,6 +124,13 @@ void SkipPartitionBase::MapPartitionBlocks(SourcePlace caller) {
     u32* partBad[MAX_SOCKETS];
     for (int s = 0; s < MAX_SOCKETS; ++s) partBad[s] = m_PartBadBlocks[s];
     PartitionMap::MapBlocks(*this, LayoutGet(), m_BlockMap, m_dev_blocks, partBad, kShortageLine, caller);
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        for (u32 j = 0; j < m_PartCount && m_BlockMap[s]; ++j) DropBlocksPastPartitionEnd(s, j);
+}
+
+void SkipPartitionBase::DropBlocksPastPartitionEnd(int s, u32 j) {
+    for (u32 logical = m_PartStart[j]; logical <= m_PartEnd[j]; ++logical)
+        if (m_BlockMap[s][logical] > m_PartEnd[j]) m_BlockMap[s][logical] = kNoBlock;
 }
 
 void SkipPartitionBase::FailShortSocket(int socket, u32 partition) {

@@ -71,6 +71,11 @@ protected:
     // passes its own place for the map's assertions).
     virtual void MapBlocks() = 0;
     void MapPartitionBlocks(SourcePlace caller);
+    // Reserve blocks pushed past their partition's end get no device block:
+    // there they would land on the next partition's data. (Members that
+    // program a partition's reserve blocks would otherwise write two image
+    // blocks to one device block.)
+    void DropBlocksPastPartitionEnd(int socket, u32 partition);
     PartitionMap::Layout LayoutGet() const;
     // One event-log line and the socket's failure report.
     void FailShortSocket(int socket, u32 partition);

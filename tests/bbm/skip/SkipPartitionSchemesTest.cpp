@@ -134,6 +134,20 @@ TEST_F(SkipPartitions, WhichBlocksEachMemberTakesOutOfProgramming) {
     }
 }
 
+TEST_F(SkipPartitions, ReserveBlocksPushedPastTheEndNeverLandOnTheNextPartition) {
+    // 149 programs partition 1's reserve block 3 when the host selects it;
+    // with bad block 1 it would follow onto block 4, partition 2's first
+    // data block.
+    SetSmpBlocks({{0, 3, 2}, {4, 9, 3}});
+    BuildInitialized(149);
+    EXPECT_TRUE(Host().GetBlockFlag(1, 3));
+    EXPECT_FALSE(PowerUp({{1}}));
+    EXPECT_EQ(Translate(2)[0], 3u);
+    EXPECT_EQ(Translate(3)[0], kNoBlock);
+    EXPECT_EQ(Translate(4)[0], 4u);
+    EXPECT_EQ(Translate(3)[1], 3u);
+}
+
 TEST_F(SkipPartitions, PartitionNumberZeroProgramsNothing) {
     SetSmp({});
     BuildInitialized(66);
