@@ -355,14 +355,19 @@ TEST_F(SkipPartitions, PairRangeOnlyInThePartitionThatHoldsItWhole) {
     EXPECT_EQ(Translate(60)[0], 61u);
 }
 
-TEST_F(SkipPartitions, PairRangeRefusesAnOddBlockCount) {
-    Host().SetSetting("SWP: Special Range Start Block", 10);
-    Host().SetSetting("SWP: Special Range End Block", 12);
-    SetSmpBlocks({{0, 63, 40}});
-    BadBlockMgr* scheme = Build(215);
-    sim::HostException e = Raised([&] { scheme->Initialize(); });
-    EXPECT_EQ(e.code, 553u);
-    EXPECT_EQ(e.message, "The special Range must have even number of blocks!");
+TEST_F(SkipPartitions, PairRangeRefusesAnOddOrReversedRange) {
+    // A reversed range has an even count once it wraps, and a partition
+    // that holds both ends would never leave its start.
+    for (u32 end : {12u, 7u}) {
+        SCOPED_TRACE(end);
+        Host().SetSetting("SWP: Special Range Start Block", 10);
+        Host().SetSetting("SWP: Special Range End Block", end);
+        SetSmpBlocks({{0, 63, 40}});
+        BadBlockMgr* scheme = Build(215);
+        sim::HostException e = Raised([&] { scheme->Initialize(); });
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, "The special Range must have even number of blocks!");
+    }
 }
 
 TEST_F(SkipPartitions, PairsThatRunPastThePartitionFailTheSocket) {
