@@ -18,17 +18,22 @@
     ROW(BBMgr_Voicemate2)                   /* row 9, id 51 */         \
     ROW(BBMgr_Skip_BBMark)                  /* row 10, id 60 */        \
     ROW(BBMgr_SamMS)                        /* row 11, id 16 */        \
+    ROW(BBMgr_1000_Logical_Block_Skip)      /* row 12, id 21 */        \
+    ROW(BBMgr_1000_Logical_Block_Skip_2)    /* row 13, id 54 */        \
     ROW(BBMgr_Voicemate2_1_27)              /* row 14, id 65 */        \
+    ROW(BBMgr_Skip_Partition)               /* row 15, id 66 */        \
     ROW(BBMgr_Qualcomm)                     /* row 16, id 6 */         \
     ROW(BBMgr_QualcommMPF)                  /* row 17, id 26 */        \
     ROW(BBMgr_Skip_Inventec)                /* row 19, id 88 */        \
     ROW(BBMgr_Skip_DPS)                     /* row 20, id 84 */        \
+    ROW(BBMgr_Palm_MultiPartition)          /* row 21, id 93 */        \
     ROW(BBMgr_Skip_RGB)                     /* row 22, id 94 */        \
     ROW(BBMgr_GenericMPF)                   /* row 23, id 116 */       \
     ROW(BBMgr_X_Loader_Skip)                /* row 24, id 114 */       \
     ROW(BBMgr_QualcommMPF_21)               /* row 25, id 115 */       \
     ROW(BBMgr_Skip_MLC)                     /* row 26, id 98 */        \
     ROW(BBMgr_Skip_PrivateArea)             /* row 28, id 107 */       \
+    ROW(BBMgr_Skip_Partition_OMAP_boot)     /* row 31, id 120 */       \
     ROW(BBMgr_Marvell)                      /* row 34, id 105 */       \
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
     ROW(BBMgr_NFC_ECC_Multiple_Partition)   /* row 37, id 129 */       \
@@ -36,6 +41,7 @@
     ROW(BBMgr_Skip_MLC2)                    /* row 41, id 138 */       \
     ROW(BBMgr_Skip_MLC4)                    /* row 42, id 176 */       \
     ROW(BBMgr_Skip_MLC5)                    /* row 43, id 186 */       \
+    ROW(BBMgr_Skip_Partition_NO_OMAP_boot)  /* row 47, id 149 */       \
     ROW(BBMgr_Magellan_Nav_Skip)            /* row 48, id 150 */       \
     ROW(BBMgr_InfinionMPF)                  /* row 51, id 136 */       \
     ROW(BBMgr_SkipMPF_MLC)                  /* row 52, id 153 */       \
@@ -47,8 +53,12 @@
     ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \
+    ROW(BBMgr_PhoenixSkipType)              /* row 72, id 203 */       \
+    ROW(BBMgr_Block0Only)                   /* row 74, id 209 */       \
     ROW(BBMgr_MTK_WCT)                      /* row 76, id 178 */       \
     ROW(BBMgr_MTK_WSP)                      /* row 77, id 148 */       \
+    ROW(BBMgr_MTK_MTD_MP)                   /* row 80, id 213 */       \
+    ROW(BBMgr_Skip_Partition_V21)           /* row 82, id 215 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
     ROW(BBMgr_NC_L300_04)                   /* row 87, id 182 */       \
