@@ -47,6 +47,7 @@
     ROW(BBMgr_QMPBRCMECC)                   /* row 98, id 231 */       \
     ROW(BBMgr_MTK_Android_NAND_6516)        /* row 99, id 238 */       \
     ROW(BBMgr_Skip_With_ReedSolomonECC)     /* row 101, id 242 */      \
+    ROW(BBMgr_MBBS_MPF)                     /* row 102, id 243 */      \
     ROW(BBMgr_Skip_SG_BBT_MPF)              /* row 104, id 244 */      \
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
     ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \
