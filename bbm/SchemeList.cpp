@@ -44,6 +44,7 @@
     ROW(BBMgr_NC_L300_04)                   /* row 87, id 182 */       \
     ROW(BBMgr_HarmanMPF_V2)                 /* row 89, id 221 */       \
     ROW(BBMgr_Skip_SG_BBT)                  /* row 91, id 227 */       \
+    ROW(BBMgr_Skip_MPF_BTSS)                /* row 97, id 237 */       \
     ROW(BBMgr_QMPBRCMECC)                   /* row 98, id 231 */       \
     ROW(BBMgr_MTK_Android_NAND_6516)        /* row 99, id 238 */       \
     ROW(BBMgr_Skip_With_ReedSolomonECC)     /* row 101, id 242 */      \
