@@ -52,6 +52,8 @@
     ROW(BBMgr_Skip_SG_BBT_MPF)              /* row 104, id 244 */      \
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
     ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \
+    ROW(BBMgr_Skip_MixedECC)                /* row 115, id 259 */      \
+    ROW(BBMgr_Skip_ECC_BL)                  /* row 116, id 261 */      \
     ROW(BBMgr_QualcommMPF_21_Enhance)       /* row 119, id 266 */      \
     ROW(BBMgr_Skip_Avaya)                   /* row 120, id 267 */      \
     ROW(BBMgr_Skip_With_3ByteECC)           /* row 124, id 278 */
