@@ -16,6 +16,7 @@
     ROW(BBMgr_SamMS)                        /* row 11, id 16 */        \
     ROW(BBMgr_Qualcomm)                     /* row 16, id 6 */         \
     ROW(BBMgr_QualcommMPF)                  /* row 17, id 26 */        \
+    ROW(BBMgr_QualcommEFS)                  /* row 18, id 9 */         \
     ROW(BBMgr_Skip_Inventec)                /* row 19, id 88 */        \
     ROW(BBMgr_Skip_DPS)                     /* row 20, id 84 */        \
     ROW(BBMgr_Skip_RGB)                     /* row 22, id 94 */        \
@@ -26,10 +27,12 @@
     ROW(BBMgr_Skip_PrivateArea)             /* row 28, id 107 */       \
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
     ROW(BBMgr_Thales_Nav_Skip)              /* row 39, id 23 */        \
+    ROW(BBMgr_Qualcomm6280EFS)              /* row 40, id 56 */        \
     ROW(BBMgr_Skip_MLC2)                    /* row 41, id 138 */       \
     ROW(BBMgr_Skip_MLC4)                    /* row 42, id 176 */       \
     ROW(BBMgr_Skip_MLC5)                    /* row 43, id 186 */       \
     ROW(BBMgr_Magellan_Nav_Skip)            /* row 48, id 150 */       \
+    ROW(BBMgr_QualcommSkipEFS)              /* row 49, id 43 */        \
     ROW(BBMgr_InfinionMPF)                  /* row 51, id 136 */       \
     ROW(BBMgr_Skip_MLC3)                    /* row 53, id 139 */       \
     ROW(BBMgr_MTK_FDM45)                    /* row 55, id 157 */       \
