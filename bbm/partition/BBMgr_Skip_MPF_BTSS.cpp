@@ -30,7 +30,7 @@ constexpr u8 kStatusMagic[4] = {'S', 'T', 'A', 'T'};
 constexpr u32 kStatusCrcAt = 2020;
 
 struct AttributeNames {
-    char name[PartitionMap::kMaxPartitions][32];
+    char name[PartitionMap::kMaxPartitions][40];
     AttributeNames() {
         for (int j = 0; j < PartitionMap::kMaxPartitions; ++j)
             std::snprintf(name[j], sizeof name[j], "QMP Partition %d Attribute", j + 1);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SchemeFixture.h"
+#include "PartitionFixture.h"
 #include "../skip/SocketPages.h"
 
 namespace {
@@ -17,13 +17,9 @@ struct MbbsRow {
     u32 start, length, size;
 };
 
-std::vector<u32> Blocks(u32 first, u32 last) {
-    std::vector<u32> blocks;
-    for (u32 b = first; b < last; ++b) blocks.push_back(b);
-    return blocks;
-}
+using partitiontest::Blocks;
 
-class Mbbs : public bbmtest::SchemeFixture {
+class Mbbs : public partitiontest::PartitionFixture {
 protected:
     void SetRows(const std::vector<MbbsRow>& rows) {
         for (size_t j = 0; j < rows.size(); ++j) {
@@ -36,14 +32,6 @@ protected:
     // Partition 0 by strategy 1, 1 by strategy 2, 2 by strategy 3.
     void ThreeRows() { SetRows({{0, 8, 10}, {10, 6, 10}, {20, 5, 10}}); }
     std::vector<u32> Deselected() { return Host().BlocksFlagOff(1, geometry.devBlocks); }
-    sim::HostException Refused() {
-        BadBlockMgr* scheme = Build(243);
-        const u32 flagCalls = Host().SetBlockFlagCount();
-        sim::HostException e = Raised([&] { scheme->Initialize(); });
-        EXPECT_EQ(Host().SetBlockFlagCount(), flagCalls);  // before any flag changes
-        DestroyScheme();
-        return e;
-    }
 };
 
 TEST_F(Mbbs, DefaultStrategiesMapEachPartitionTheirWay) {
@@ -106,19 +94,7 @@ TEST_F(Mbbs, ShortagesFailJustThatSocket) {
         Host().ResetSockets();
         ThreeRows();
         BuildInitialized(243);
-        Host().ClearEventLog();
-        const size_t before = Host().SocketFailReports().size();
-        EXPECT_FALSE(PowerUp({c.bad, {}, {}, {}}));
-        const auto& reports = Host().SocketFailReports();
-        if (!c.line) {
-            EXPECT_EQ(reports.size(), before);
-        } else {
-            EXPECT_EQ(EventLogLines(c.line), 1);
-            ASSERT_EQ(reports.size(), before + 1);
-            EXPECT_EQ(reports.back().op, AlgorithmTypes::READ);
-            EXPECT_EQ(reports.back().mask, 0x1);
-            EXPECT_EQ(reports.back().detail, 1u);
-        }
+        PowerUpExpectingSocket0(c.bad, c.line);
         // The other sockets are mapped one to one.
         EXPECT_EQ(Translate(22)[1], 22u);
         DestroyScheme();
@@ -222,7 +198,7 @@ TEST_F(Mbbs, RefusedSettings) {
         Host().ResetSockets();
         SetRows(c.rows);
         Host().SetSetting("ALG_MBBS: BBS 1 partition", c.strategy1);
-        const sim::HostException e = Refused();
+        const sim::HostException e = Refused(243);
         EXPECT_EQ(e.code, 553u);
         EXPECT_EQ(e.message, c.message);
         EXPECT_EQ(e.file, "..\\BBMgr_MBBS_MPF");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SchemeFixture.h"
+#include "PartitionFixture.h"
 #include "SmartMediaEcc21.h"
 #include "../skip/SocketPages.h"
 
@@ -17,25 +17,13 @@ using skiptest::Bytes;
 
 constexpr u32 kNo = 0xFFFFFFFF;
 
-std::vector<u32> Blocks(u32 first, u32 last) {
-    std::vector<u32> blocks;
-    for (u32 b = first; b < last; ++b) blocks.push_back(b);
-    return blocks;
-}
+using partitiontest::Blocks;
 
-class MixedEcc : public bbmtest::SchemeFixture {
+class MixedEcc : public partitiontest::PartitionFixture {
 protected:
     // This device keeps its mark in spare byte 0, under the first code:
     // 261 is tried with the marks read at byte 32.
     void MarksAtByte32() { Host().SetSetting("BB: mark position", 32); }
-    sim::HostException Refused(u32 id) {
-        BadBlockMgr* scheme = Build(id);
-        const u32 flagCalls = Host().SetBlockFlagCount();
-        sim::HostException e = Raised([&] { scheme->Initialize(); });
-        EXPECT_EQ(Host().SetBlockFlagCount(), flagCalls);
-        DestroyScheme();
-        return e;
-    }
 };
 
 TEST_F(MixedEcc, BothSchemesSkipInsidePartitionsAndDeselectTheRest) {

@@ -7,19 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "SchemeFixture.h"
+#include "PartitionFixture.h"
 
 namespace {
 
 constexpr u32 kNo = 0xFFFFFFFF;
 
-std::vector<u32> Blocks(u32 first, u32 last) {
-    std::vector<u32> blocks;
-    for (u32 b = first; b < last; ++b) blocks.push_back(b);
-    return blocks;
-}
+using partitiontest::Blocks;
 
-class QualcommEfs : public bbmtest::SchemeFixture {
+class QualcommEfs : public partitiontest::PartitionFixture {
 protected:
     void SetEfs(u32 imageFS, u32 deviceFS, u32 codeSize) {
         Host().SetSetting("EFS: Image Start block", imageFS);
@@ -31,14 +27,6 @@ protected:
     void Example() {
         geometry.imgBlocks = 960;
         SetEfs(950, 1000, 900);
-    }
-    sim::HostException Refused(u32 id) {
-        BadBlockMgr* scheme = Build(id);
-        const u32 flagCalls = Host().SetBlockFlagCount();
-        sim::HostException e = Raised([&] { scheme->Initialize(); });
-        EXPECT_EQ(Host().SetBlockFlagCount(), flagCalls);  // before any flag changes
-        DestroyScheme();
-        return e;
     }
 };
 
@@ -148,19 +136,7 @@ TEST_F(QualcommEfs, SocketsRefusedByEachScheme) {
         Host().ResetSockets();
         SetEfs(c.imageFS, c.deviceFS, c.code);
         BuildInitialized(c.id);
-        Host().ClearEventLog();
-        const size_t before = Host().SocketFailReports().size();
-        EXPECT_FALSE(PowerUp({c.bad, {}, {}, {}}));
-        const auto& reports = Host().SocketFailReports();
-        if (!c.line) {
-            EXPECT_EQ(reports.size(), before);
-        } else {
-            EXPECT_EQ(EventLogLines(c.line), 1);
-            ASSERT_EQ(reports.size(), before + 1);
-            EXPECT_EQ(reports.back().mask, 0x1);
-            EXPECT_EQ(reports.back().op, AlgorithmTypes::READ);
-            EXPECT_EQ(reports.back().detail, 1u);
-        }
+        PowerUpExpectingSocket0(c.bad, c.line);
         DestroyScheme();
     }
 }

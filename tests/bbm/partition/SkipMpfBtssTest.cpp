@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "SchemeFixture.h"
+#include "PartitionFixture.h"
 #include "../skip/SocketPages.h"
 
 namespace {
+
+using partitiontest::Blocks;
 
 using bbmtest::Partition;
 using skiptest::Bytes;
@@ -79,21 +81,13 @@ Bytes ExpectedStatusPage(u32 count) {
     return page;
 }
 
-class SkipMpfBtss : public bbmtest::SchemeFixture {
+class SkipMpfBtss : public partitiontest::PartitionFixture {
 protected:
     void SetLayout(const std::vector<Partition>& rows) {
         SetPartitions(rows);
         for (int j = 1; j <= 16; ++j) Host().SetSetting("QMP Partition " + std::to_string(j) + " Attribute", 0);
     }
     void TwoPartitions() { SetLayout({{0, 9, 4}, {10, 99, 50}}); }
-    sim::HostException Refused() {
-        BadBlockMgr* scheme = Build(237);
-        const u32 flagCalls = Host().SetBlockFlagCount();
-        sim::HostException e = Raised([&] { scheme->Initialize(); });
-        EXPECT_EQ(Host().SetBlockFlagCount(), flagCalls);  // before any flag changes
-        DestroyScheme();
-        return e;
-    }
 };
 
 TEST_F(SkipMpfBtss, ListPageWithoutBadBlocksOpensWithTheWorkedBytes) {
@@ -169,7 +163,7 @@ TEST_F(SkipMpfBtss, RefusedLayouts) {
         Host().ResetSockets();
         SetLayout(c.rows);
         Host().SetWorkSpaceSize(c.workSpace);
-        const sim::HostException e = Refused();
+        const sim::HostException e = Refused(237);
         EXPECT_EQ(e.code, c.code);
         EXPECT_EQ(e.message, c.message);
         EXPECT_EQ(e.file, "..\\BBMgr_Skip_MPF_BTSS");
@@ -179,7 +173,7 @@ TEST_F(SkipMpfBtss, RefusedLayouts) {
 TEST_F(SkipMpfBtss, EveryAttributeIsRequired) {
     TwoPartitions();
     Host().RemoveSetting("QMP Partition 16 Attribute");
-    const sim::HostException e = Refused();
+    const sim::HostException e = Refused(237);
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.message, "Missing parameter: QMP Partition 16 Attribute");
 }
