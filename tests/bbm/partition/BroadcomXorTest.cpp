@@ -93,4 +93,17 @@ TEST_F(BroadcomXor, StartOffsetFollowsTheDeviceSize) {
     }
 }
 
+TEST_F(BroadcomXor, BeyondTheWindowOnlyAPartitionsFirstBlockIsPlaced) {
+    // 1 GiB of main bytes: offset 0, and the window ends at image block 4096.
+    geometry.devBlocks = geometry.imgBlocks = 8192;
+    SetPartitions({{0, 9, 5}, {5000, 5009, 5}});
+    BuildInitialized(86);
+    EXPECT_FALSE(PowerUp({{5000, 5001}, {}, {}, {}}));
+    EXPECT_EQ(Xor()->m_dwStartOffset, 0u);
+    EXPECT_EQ(Translate(0)[0], 0x1FC00000u / 0x20000u);  // inside the window: converted
+    EXPECT_EQ(Translate(5000)[0], 5002u);                // past the run of bad blocks at Start
+    EXPECT_EQ(Translate(5000)[1], 5000u);
+    EXPECT_EQ(Translate(5001)[1], kNo);
+}
+
 }  // namespace
