@@ -24,6 +24,7 @@
     ROW(BBMgr_Skip_Partition)               /* row 15, id 66 */        \
     ROW(BBMgr_Qualcomm)                     /* row 16, id 6 */         \
     ROW(BBMgr_QualcommMPF)                  /* row 17, id 26 */        \
+    ROW(BBMgr_QualcommEFS)                  /* row 18, id 9 */         \
     ROW(BBMgr_Skip_Inventec)                /* row 19, id 88 */        \
     ROW(BBMgr_Skip_DPS)                     /* row 20, id 84 */        \
     ROW(BBMgr_Palm_MultiPartition)          /* row 21, id 93 */        \
@@ -38,11 +39,13 @@
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
     ROW(BBMgr_NFC_ECC_Multiple_Partition)   /* row 37, id 129 */       \
     ROW(BBMgr_Thales_Nav_Skip)              /* row 39, id 23 */        \
+    ROW(BBMgr_Qualcomm6280EFS)              /* row 40, id 56 */        \
     ROW(BBMgr_Skip_MLC2)                    /* row 41, id 138 */       \
     ROW(BBMgr_Skip_MLC4)                    /* row 42, id 176 */       \
     ROW(BBMgr_Skip_MLC5)                    /* row 43, id 186 */       \
     ROW(BBMgr_Skip_Partition_NO_OMAP_boot)  /* row 47, id 149 */       \
     ROW(BBMgr_Magellan_Nav_Skip)            /* row 48, id 150 */       \
+    ROW(BBMgr_QualcommSkipEFS)              /* row 49, id 43 */        \
     ROW(BBMgr_InfinionMPF)                  /* row 51, id 136 */       \
     ROW(BBMgr_SkipMPF_MLC)                  /* row 52, id 153 */       \
     ROW(BBMgr_Skip_MLC3)                    /* row 53, id 139 */       \
@@ -50,6 +53,7 @@
     ROW(BBMgr_Skip_HCC_EFFS)                /* row 58, id 166 */       \
     ROW(BBMgr_EMP_SDKR2A)                   /* row 61, id 146 */       \
     ROW(BBMgr_Skip_Atmel_Largepage)         /* row 62, id 181 */       \
+    ROW(BBMgr_BH200_Broadcom)               /* row 63, id 86 */        \
     ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \
@@ -65,13 +69,17 @@
     ROW(BBMgr_HarmanMPF_V2)                 /* row 89, id 221 */       \
     ROW(BBMgr_Skip_SG_BBT)                  /* row 91, id 227 */       \
     ROW(BBMgr_MTK_WCT_V306)                 /* row 94, id 185 */       \
+    ROW(BBMgr_Skip_MPF_BTSS)                /* row 97, id 237 */       \
     ROW(BBMgr_QMPBRCMECC)                   /* row 98, id 231 */       \
     ROW(BBMgr_MTK_Android_NAND_6516)        /* row 99, id 238 */       \
     ROW(BBMgr_Skip_With_ReedSolomonECC)     /* row 101, id 242 */      \
+    ROW(BBMgr_MBBS_MPF)                     /* row 102, id 243 */      \
     ROW(BBMgr_Skip_SG_BBT_MPF)              /* row 104, id 244 */      \
     ROW(BBMgr_Skip_BBT)                     /* row 106, id 247 */      \
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
     ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \
+    ROW(BBMgr_Skip_MixedECC)                /* row 115, id 259 */      \
+    ROW(BBMgr_Skip_ECC_BL)                  /* row 116, id 261 */      \
     ROW(BBMgr_QualcommMPF_21_Enhance)       /* row 119, id 266 */      \
     ROW(BBMgr_Skip_Avaya)                   /* row 120, id 267 */      \
     ROW(BBMgr_Skip_With_3ByteECC)           /* row 124, id 278 */

@@ -1,52 +1,39 @@
-// Throughput of the CRC routine (a reflected and a non-reflected 32-bit
-// instance) and of the two 32-bit parity packings, in bytes coded per
-// second: the list pages' 2,040- and 2,048-byte spans, a management page
-// half and one 4-byte table address.
+// How fast the CRC routine runs: MB/s of message bytes for the 16-bit
+// list-page model over a 2,020-byte page body and a reflected 32-bit model
+// over 2,048 bytes.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <vector>
 
 #include "Crc.h"
-#include "HammingWordPackings.h"
 
 namespace {
 
-constexpr Crc kReflected(CrcModel{32, 0x00011021, 0x80000000, true, 0});
-constexpr Crc kBzip2(CrcModel{32, 0x04C11DB7, 0xFFFFFFFF, false, 0xFFFFFFFF});
+constexpr Crc kListCrc(Crc::Model{16, 0x8005, 0x4F4E, false, false, 0});
+constexpr Crc kCrc32(Crc::Model{32, 0x04C11DB7, 0xFFFFFFFF, true, true, 0xFFFFFFFF});
 
-template <class Code>
-void Run(benchmark::State& state, u32 bytes, Code code) {
-    std::vector<u8> buffer(bytes);
-    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = u8(i * 131 + 17);
+std::vector<u8> Message(size_t bytes) {
+    std::vector<u8> data(bytes);
+    std::mt19937 random(1);
+    for (auto& b : data) b = u8(random());
+    return data;
+}
+
+void Run(benchmark::State& state, const Crc& crc, size_t bytes) {
+    const std::vector<u8> data = Message(bytes);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(code(buffer.data(), bytes));
-        benchmark::ClobberMemory();
+        u32 value = crc.Compute(data.data(), u32(bytes));
+        benchmark::DoNotOptimize(value);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-void BM_CrcReflected2040(benchmark::State& state) {
-    Run(state, 2040, [](const u8* d, u32 n) { return kReflected.Compute(d, n); });
-}
-void BM_CrcBzip2_2048(benchmark::State& state) {
-    Run(state, 2048, [](const u8* d, u32 n) { return kBzip2.Compute(d, n); });
-}
-void BM_BitAddressCheckWord2048(benchmark::State& state) {
-    Run(state, 2048, [](const u8* d, u32 n) { return BitAddressCheckWord(d, n); });
-}
-void BM_ManagementCodeWord128(benchmark::State& state) {
-    Run(state, 128, [](const u8* d, u32 n) { return ManagementCodeWord(d, n); });
-}
-void BM_ManagementCodeWord4(benchmark::State& state) {
-    Run(state, 4, [](const u8* d, u32 n) { return ManagementCodeWord(d, n); });
-}
-
-BENCHMARK(BM_CrcReflected2040);
-BENCHMARK(BM_CrcBzip2_2048);
-BENCHMARK(BM_BitAddressCheckWord2048);
-BENCHMARK(BM_ManagementCodeWord128);
-BENCHMARK(BM_ManagementCodeWord4);
+void Crc16List_2020(benchmark::State& s) { Run(s, kListCrc, 2020); }
+void Crc32Reflected_2048(benchmark::State& s) { Run(s, kCrc32, 2048); }
 
 }  // namespace
 
+BENCHMARK(Crc16List_2020);
+BENCHMARK(Crc32Reflected_2048);
 BENCHMARK_MAIN();

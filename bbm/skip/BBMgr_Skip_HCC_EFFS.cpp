@@ -13,7 +13,7 @@ namespace {
 
 // Fed least significant bit first from register 1 (0x80000000 in normal
 // form), reflected polynomial 0x84088000, no final XOR.
-constexpr Crc kListCrc(CrcModel{32, 0x00011021, 0x80000000, true, 0});
+constexpr Crc kListCrc(Crc::Model{32, 0x00011021, 0x80000000, true, true, 0});
 
 constexpr u32 kMainBytes = 2048;
 constexpr u8 kSignature[4] = {0x42, 0x23, 0x1A, 0xBB};

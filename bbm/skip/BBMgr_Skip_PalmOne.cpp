@@ -10,7 +10,7 @@ BB_SCHEME(BBMgr_Skip_PalmOne, "Skip PalmOne", 39, BBMgr_Skip_PalmOne)
 
 namespace {
 
-constexpr Crc kCrc32Bzip2(CrcModel{32, 0x04C11DB7, 0xFFFFFFFF, false, 0xFFFFFFFF});
+constexpr Crc kCrc32Bzip2(Crc::Model{32, 0x04C11DB7, 0xFFFFFFFF, false, false, 0xFFFFFFFF});
 
 constexpr u32 kSignature = 0xCEFAADBA;
 constexpr u32 kEnd = 0xAFDEFECA;

@@ -27,21 +27,21 @@ TEST(Crc, CatalogueCheckValues) {
     const Bytes check = Text("123456789");
     struct Case {
         const char* name;
-        CrcModel model;
+        Crc::Model model;
         u32 expect;
     } cases[] = {
-        {"CRC-32", {32, 0x04C11DB7, 0xFFFFFFFF, true, 0xFFFFFFFF}, 0xCBF43926},
-        {"CRC-32/BZIP2", {32, 0x04C11DB7, 0xFFFFFFFF, false, 0xFFFFFFFF}, 0xFC891918},
-        {"CRC-32/MPEG-2", {32, 0x04C11DB7, 0xFFFFFFFF, false, 0}, 0x0376E6E7},
-        {"CRC-16/CCITT-FALSE", {16, 0x1021, 0xFFFF, false, 0}, 0x29B1},
-        {"CRC-16/ARC", {16, 0x8005, 0, true, 0}, 0xBB3D},
-        {"CRC-8", {8, 0x07, 0, false, 0}, 0xF4},
+        {"CRC-32", {32, 0x04C11DB7, 0xFFFFFFFF, true, true, 0xFFFFFFFF}, 0xCBF43926},
+        {"CRC-32/BZIP2", {32, 0x04C11DB7, 0xFFFFFFFF, false, false, 0xFFFFFFFF}, 0xFC891918},
+        {"CRC-32/MPEG-2", {32, 0x04C11DB7, 0xFFFFFFFF, false, false, 0}, 0x0376E6E7},
+        {"CRC-16/CCITT-FALSE", {16, 0x1021, 0xFFFF, false, false, 0}, 0x29B1},
+        {"CRC-16/ARC", {16, 0x8005, 0, true, true, 0}, 0xBB3D},
+        {"CRC-8", {8, 0x07, 0, false, false, 0}, 0xF4},
     };
     for (const Case& c : cases) {
         const Crc crc(c.model);
         EXPECT_EQ(crc.Compute(check.data(), u32(check.size())), c.expect) << c.name;
         // Fed in two pieces, the register carries over.
-        const u32 reg = crc.Update(crc.Start(), check.data(), 4);
+        const u32 reg = crc.Update(crc.Begin(), check.data(), 4);
         EXPECT_EQ(crc.Finish(crc.Update(reg, check.data() + 4, 5)), c.expect) << c.name;
     }
 }
@@ -59,7 +59,7 @@ u32 ListCrcBitwise(const Bytes& data) {
 }
 
 TEST(Crc, ReflectedListCrcInstance) {
-    const Crc crc(CrcModel{32, 0x00011021, 0x80000000, true, 0});
+    const Crc crc(Crc::Model{32, 0x00011021, 0x80000000, true, true, 0});
     const Bytes abc = Text("abc");
     EXPECT_EQ(crc.Compute(abc.data(), 3), 0x03794644u);
     const Bytes data = RandomBytes(2040, 7);

@@ -1,0 +1,3 @@
+#include "BBMgr_PartitionSkipBase.h"
+
+bool BBMgr_PartitionSkipBase::HasSpecialBBmark() { return false; }
