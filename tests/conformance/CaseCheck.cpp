@@ -100,6 +100,10 @@ void CheckJobOutcome(const ConformanceCase& c, const nandjob::JobResult& result,
 // Where image block `ib` page `ip` belongs, in words.
 std::string Expected(const SocketLayout& layout, u32 ib, u32 ip) {
     u32 block = layout.target.at(ib);
+    if (layout.Moves(ib, ip)) {
+        u32 at = layout.DevicePage(ib, ip, block);
+        return "device " + Where(at / kPagesPerBlock, at % kPagesPerBlock);
+    }
     if (block != kAnyInRange) return "device " + Where(block, ip);
     return "page " + std::to_string(ip) + " of a good block in " + std::to_string(layout.rangeFirst) + "-" +
            std::to_string(layout.rangeLast) + " that holds no other image block";
@@ -151,12 +155,16 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
             continue;
         }
         if (isImage) {
-            imageBlocksOf[block].insert(ib);
-            deviceBlocksOf[ib].insert(block);
+            // A page the layout puts in one place is checked for that place.
+            const bool moved = layout.Moves(ib, ip);
+            if (!moved) {
+                imageBlocksOf[block].insert(ib);
+                deviceBlocksOf[ib].insert(block);
+            }
             if (!layout.target.count(ib))
                 addAt(block, "image " + Where(ib, ip) + " is at device " + Where(block, p) +
                     ", but the job must not program that image block");
-            else if (!layout.Fits(ib, block) || ip != p)
+            else if (moved ? layout.DevicePage(ib, ip, 0) != page.page : !layout.Fits(ib, block) || ip != p)
                 addAt(block, "image " + Where(ib, ip) + " is at device " + Where(block, p) + ", expected " +
                     Expected(layout, ib, ip));
             else {
@@ -207,11 +215,14 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
             }
             device = *found->second.begin();
         }
-        for (u32 p = 0; p < kPagesPerBlock; ++p)
-            if (!image.Erased(t.first, p) && !rules.OwnPage(t.first, p) && !stored.count(device * kPagesPerBlock + p)) {
-                add("image " + Where(t.first, p) + " is missing from device " + Where(device, p));
+        for (u32 p = 0; p < kPagesPerBlock; ++p) {
+            const u32 at = layout.DevicePage(t.first, p, device);
+            if (!image.Erased(t.first, p) && !rules.OwnPage(t.first, p) && !stored.count(at)) {
+                add("image " + Where(t.first, p) + " is missing from device " +
+                    Where(at / kPagesPerBlock, at % kPagesPerBlock));
                 break;
             }
+        }
     }
 }
 
