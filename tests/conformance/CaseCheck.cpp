@@ -217,6 +217,7 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
         }
         for (u32 p = 0; p < kPagesPerBlock; ++p) {
             const u32 at = layout.DevicePage(t.first, p, device);
+            if (at == SocketLayout::kPageNotProgrammed) continue;
             if (!image.Erased(t.first, p) && !rules.OwnPage(t.first, p) && !stored.count(at)) {
                 add("image " + Where(t.first, p) + " is missing from device " +
                     Where(at / kPagesPerBlock, at % kPagesPerBlock));
@@ -224,6 +225,20 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
             }
         }
     }
+}
+
+// The image block and page whose read-back shows moved image page `p` of
+// block `ib`; false when no block the job reads holds it.
+bool ReadPlaceOfMovedPage(const SocketLayout& layout, u32 ib, u32 p, u32& readBlock, u32& readPage) {
+    const u32 at = layout.DevicePage(ib, p, 0);
+    if (at == SocketLayout::kPageNotProgrammed) return false;
+    for (const auto& t : layout.target)
+        if (t.second == at / kPagesPerBlock) {
+            readBlock = t.first;
+            readPage = at % kPagesPerBlock;
+            return true;
+        }
+    return false;
 }
 
 // What the host read back from the socket: the image of every block the job
@@ -242,10 +257,16 @@ void CheckReadBack(const ConformanceCase& c, const SchemeRules& rules, const Fix
     // The read covers the host's selection, or the image.
     const u32 first = c.options.hasBlockRange ? c.options.firstBlock : 0;
     const u32 last = c.options.hasBlockRange ? c.options.lastBlock : 0xFFFFFFFFu;
-    for (const auto& t : c.layouts.at(s).target)
+    const SocketLayout& layout = c.layouts.at(s);
+    for (const auto& t : layout.target)
         for (u32 p = 0; p < kPagesPerBlock && t.first >= first && t.first <= last; ++p) {
             if (rules.OwnPage(t.first, p)) continue;
-            size_t at = (size_t(t.first - first) * kPagesPerBlock + p) * kPageBytes;
+            // The read gives each block the device block it lands on: a moved
+            // page is read where that block's page stands.
+            u32 readBlock = t.first, readPage = p;
+            if (layout.Moves(t.first, p) && !ReadPlaceOfMovedPage(layout, t.first, p, readBlock, readPage)) continue;
+            if (readBlock < first || readBlock > last) continue;
+            size_t at = (size_t(readBlock - first) * kPagesPerBlock + readPage) * kPageBytes;
             if (at + kPageBytes > read->second.size()) {
                 f.Add(socket + "read-back ends before image " + Where(t.first, p));
                 return;

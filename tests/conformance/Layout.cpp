@@ -312,12 +312,17 @@ void PlaceShiftedByOnePage(SocketLayout& layout, const SchemeRules& rules, const
     const u32 pages = nandjob::kPagesPerBlock;
     for (u32 b = 0; b < imageBlocks && b < tableNumber; ++b)
         if (selection.Has(b)) layout.target[b] = IsBad(bad, b) ? replacement[b] : b;
+    // Image block TABLE, when the image has it, stands for the table block:
+    // its page 0 is image page 0 of block 0, the other pages the scheme's.
+    const bool tableWritten = imageBlocks > tableNumber && selection.Has(tableNumber);
+    if (tableWritten) layout.target[tableNumber] = table;
     for (const auto& t : layout.target) {
         const u32 b = t.first;
-        for (u32 p = 1; p < pages; ++p) layout.movedPages[b * pages + p] = t.second * pages + p - 1;
-        if (b == 0) layout.movedPages[0] = table * pages;
+        if (b == 0) layout.movedPages[0] = tableWritten ? table * pages : SocketLayout::kPageNotProgrammed;
         auto before = layout.target.find(b - 1);
         if (b > 0 && before != layout.target.end()) layout.movedPages[b * pages] = before->second * pages + pages - 1;
+        if (b == tableNumber) continue;
+        for (u32 p = 1; p < pages; ++p) layout.movedPages[b * pages + p] = t.second * pages + p - 1;
     }
 }
 
@@ -411,22 +416,24 @@ void PlaceMtkFileTrans(SocketLayout& layout, const SchemeRules& rules, const std
     MtkLayout m;
     std::string unused;
     ReadMtkLayout(rules, m, unused);
-    auto place = [&](u32 imageBlock, u32 device) {
-        if (imageBlock < imageBlocks && selection.Has(imageBlock)) layout.target[imageBlock] = device;
+    // The boot header's block and the pattern blocks carry the scheme's own
+    // structures: they are written whatever the host selected.
+    auto place = [&](u32 imageBlock, u32 device, bool always = false) {
+        if (imageBlock < imageBlocks && (always || selection.Has(imageBlock))) layout.target[imageBlock] = device;
     };
     if (NthGoodBlock(bad, 0, m.codeEnd - 1) >= m.fsStart)
         Refuse(layout, "the code partitions' blocks run into the file-system partition");
     const u32 fsBad = BadWithin(bad, m.fsStart, m.fsStart + m.regions * kMtkRegionBlocks - 1);
     if (fsBad > m.regions * kMtkRegionCapacity - m.dataBlocks)
         Refuse(layout, std::to_string(fsBad) + " bad blocks in the file-system partition");
-    for (u32 b = 0; b < m.codeEnd; ++b) place(b, NthGoodBlock(bad, 0, b));
+    for (u32 b = 0; b < m.codeEnd; ++b) place(b, NthGoodBlock(bad, 0, b), b == 0);
     std::vector<u32> pattern(m.regions), capacity(m.regions), used(m.regions, 0);
     for (u32 k = 0, sum = 0; k < m.regions; ++k) {
         const u32 first = m.fsStart + k * kMtkRegionBlocks;
         pattern[k] = NthGoodBlock(bad, first, 0);
         sum += kMtkRegionCapacity - std::min(kMtkRegionCapacity, BadWithin(bad, first, first + kMtkRegionBlocks - 1));
         capacity[k] = sum;
-        place(m.fsStart + m.dataBlocks + k, pattern[k]);
+        place(m.fsStart + m.dataBlocks + k, pattern[k], true);
     }
     const std::vector<u32> values = MtkPlacementValues(rules, m);
     for (u32 j = 0; j < m.dataBlocks; ++j) {

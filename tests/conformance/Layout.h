@@ -35,6 +35,8 @@ struct SocketLayout {
     // page). Such a page is checked for that one place.
     std::map<u32, u32> movedPages;
     bool Moves(u32 imageBlock, u32 imagePage) const;
+    // A movedPages value: the job does not program that page.
+    static constexpr u32 kPageNotProgrammed = 0xFFFFFFFFu;
     // Where image page `imagePage` of `imageBlock` belongs, given the device
     // block its block landed on.
     u32 DevicePage(u32 imageBlock, u32 imagePage, u32 deviceBlock) const;
