@@ -346,6 +346,12 @@ struct MtkLayout {
 
 constexpr u32 kMtkRegionBlocks = 256, kMtkRegionCapacity = 244;
 
+bool HoldsOwnPages(const SchemeRules& rules, u32 imageBlock) {
+    for (u32 p = 0; p < nandjob::kPagesPerBlock; ++p)
+        if (rules.OwnPage(imageBlock, p)) return true;
+    return false;
+}
+
 bool MtkValue(const SchemeRules& rules, int row, const char* field, u32& value) {
     auto it = rules.settings.find("MTK Partition " + std::to_string(row) + " " + field);
     if (it == rules.settings.end()) return false;
@@ -416,8 +422,8 @@ void PlaceMtkFileTrans(SocketLayout& layout, const SchemeRules& rules, const std
     MtkLayout m;
     std::string unused;
     ReadMtkLayout(rules, m, unused);
-    // The boot header's block and the pattern blocks carry the scheme's own
-    // structures: they are written whatever the host selected.
+    // The blocks that carry the scheme's own pages (the boot header, the code
+    // partitions' tables, the patterns) are written whatever the host selected.
     auto place = [&](u32 imageBlock, u32 device, bool always = false) {
         if (imageBlock < imageBlocks && (always || selection.Has(imageBlock))) layout.target[imageBlock] = device;
     };
@@ -426,7 +432,7 @@ void PlaceMtkFileTrans(SocketLayout& layout, const SchemeRules& rules, const std
     const u32 fsBad = BadWithin(bad, m.fsStart, m.fsStart + m.regions * kMtkRegionBlocks - 1);
     if (fsBad > m.regions * kMtkRegionCapacity - m.dataBlocks)
         Refuse(layout, std::to_string(fsBad) + " bad blocks in the file-system partition");
-    for (u32 b = 0; b < m.codeEnd; ++b) place(b, NthGoodBlock(bad, 0, b), b == 0);
+    for (u32 b = 0; b < m.codeEnd; ++b) place(b, NthGoodBlock(bad, 0, b), HoldsOwnPages(rules, b));
     std::vector<u32> pattern(m.regions), capacity(m.regions), used(m.regions, 0);
     for (u32 k = 0, sum = 0; k < m.regions; ++k) {
         const u32 first = m.fsStart + k * kMtkRegionBlocks;
