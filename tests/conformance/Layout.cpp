@@ -320,7 +320,9 @@ void PlaceShiftedByOnePage(SocketLayout& layout, const SchemeRules& rules, const
         const u32 b = t.first;
         if (b == 0) layout.movedPages[0] = tableWritten ? table * pages : SocketLayout::kPageNotProgrammed;
         auto before = layout.target.find(b - 1);
-        if (b > 0 && before != layout.target.end()) layout.movedPages[b * pages] = before->second * pages + pages - 1;
+        if (b > 0)
+            layout.movedPages[b * pages] =
+                before != layout.target.end() ? before->second * pages + pages - 1 : SocketLayout::kPageNotProgrammed;
         if (b == tableNumber) continue;
         for (u32 p = 1; p < pages; ++p) layout.movedPages[b * pages + p] = t.second * pages + p - 1;
     }
