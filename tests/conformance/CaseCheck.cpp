@@ -99,11 +99,12 @@ void CheckJobOutcome(const ConformanceCase& c, const nandjob::JobResult& result,
 
 // Where image block `ib` page `ip` belongs, in words.
 std::string Expected(const SocketLayout& layout, u32 ib, u32 ip) {
-    u32 block = layout.target.at(ib);
     if (layout.Moves(ib, ip)) {
-        u32 at = layout.DevicePage(ib, ip, block);
+        u32 at = layout.DevicePage(ib, ip, 0);
+        if (at == SocketLayout::kPageNotProgrammed) return "nowhere (the job does not program it)";
         return "device " + Where(at / kPagesPerBlock, at % kPagesPerBlock);
     }
+    u32 block = layout.target.at(ib);
     if (block != kAnyInRange) return "device " + Where(block, ip);
     return "page " + std::to_string(ip) + " of a good block in " + std::to_string(layout.rangeFirst) + "-" +
            std::to_string(layout.rangeLast) + " that holds no other image block";
@@ -161,7 +162,7 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
                 imageBlocksOf[block].insert(ib);
                 deviceBlocksOf[ib].insert(block);
             }
-            if (!layout.target.count(ib))
+            if (!moved && !layout.target.count(ib))
                 addAt(block, "image " + Where(ib, ip) + " is at device " + Where(block, p) +
                     ", but the job must not program that image block");
             else if (moved ? layout.DevicePage(ib, ip, 0) != page.page : !layout.Fits(ib, block) || ip != p)

@@ -325,6 +325,9 @@ void PlaceShiftedByOnePage(SocketLayout& layout, const SchemeRules& rules, const
                 before != layout.target.end() ? before->second * pages + pages - 1 : SocketLayout::kPageNotProgrammed;
         if (b == tableNumber) continue;
         for (u32 p = 1; p < pages; ++p) layout.movedPages[b * pages + p] = t.second * pages + p - 1;
+        // Its last page holds the next block's first, selected or not.
+        if (b + 1 < imageBlocks && !layout.target.count(b + 1))
+            layout.movedPages[(b + 1) * pages] = t.second * pages + pages - 1;
     }
 }
 
