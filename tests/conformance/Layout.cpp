@@ -471,6 +471,18 @@ std::vector<std::vector<BadZone>> MtkBeyondSets(const SchemeRules& rules, u32) {
     return {{{1, m.fsStart - 1, m.fsStart - m.codeEnd + 1}}};
 }
 
+// ---- top-blocks: image blocks on the socket's highest good blocks, whatever the placement
+
+void PlaceTopBlocks(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                    HostSelection selection) {
+    u32 next = kDeviceBlocks;
+    for (u32 imageBlock : rules.topBlocks) {
+        next = next == 0 ? kDeviceBlocks : GoodBlockDownFrom(bad, next - 1);
+        if (next == kDeviceBlocks) return;
+        if (imageBlock < imageBlocks && selection.Has(imageBlock)) layout.target[imageBlock] = next;
+    }
+}
+
 bool CompletePartitions(SchemeRules& rules, std::string& error) { return ReadPartitions(rules, error); }
 
 const PlacementKind kPlacements[] = {
@@ -529,6 +541,7 @@ SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 i
         layout.why = "block 0 is bad";
     }
     rules.placement->place(layout, rules, bad, imageBlocks, selection);
+    PlaceTopBlocks(layout, rules, bad, imageBlocks, selection);
     return layout;
 }
 

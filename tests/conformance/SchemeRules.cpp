@@ -81,6 +81,21 @@ bool ReadImagePatch(std::istream& words, SchemeRules& rules, std::string& error)
     return true;
 }
 
+// top-blocks B ...
+bool ReadTopBlocks(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string word;
+    while (words >> word) {
+        u32 block = 0;
+        if (!Number(word, block) || block >= kDeviceBlocks) {
+            error = "top-blocks takes image blocks below " + std::to_string(kDeviceBlocks) + ", not \"" + word + "\"";
+            return false;
+        }
+        rules.topBlocks.push_back(block);
+    }
+    if (rules.topBlocks.empty()) error = "top-blocks needs at least one image block";
+    return !rules.topBlocks.empty();
+}
+
 bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRules& rules, std::string& error) {
     std::istringstream words(rule);
     std::string key;
@@ -107,6 +122,7 @@ bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRul
     }
     if (key == "image-blocks") return ReadOneNumber(words, rules.imageBlocks, "image-blocks", error);
     if (key == "image-bytes") return ReadImagePatch(words, rules, error);
+    if (key == "top-blocks") return ReadTopBlocks(words, rules, error);
     const std::map<std::string, bool SchemeRules::*> flags = {
         {"block0-must-be-good", &SchemeRules::block0MustBeGood},
         {"writes-over-bad-blocks", &SchemeRules::writesOverBadBlocks},
