@@ -99,6 +99,11 @@ void CheckJobOutcome(const ConformanceCase& c, const nandjob::JobResult& result,
 
 // Where image block `ib` page `ip` belongs, in words.
 std::string Expected(const SocketLayout& layout, u32 ib, u32 ip) {
+    if (layout.Moves(ib, ip)) {
+        u32 at = layout.DevicePage(ib, ip, 0);
+        if (at == SocketLayout::kPageNotProgrammed) return "nowhere (the job does not program it)";
+        return "device " + Where(at / kPagesPerBlock, at % kPagesPerBlock);
+    }
     u32 block = layout.target.at(ib);
     if (block != kAnyInRange) return "device " + Where(block, ip);
     return "page " + std::to_string(ip) + " of a good block in " + std::to_string(layout.rangeFirst) + "-" +
@@ -153,12 +158,16 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
             continue;
         }
         if (isImage) {
-            imageBlocksOf[block].insert(ib);
-            deviceBlocksOf[ib].insert(block);
-            if (!layout.target.count(ib))
+            // A page the layout puts in one place is checked for that place.
+            const bool moved = layout.Moves(ib, ip);
+            if (!moved) {
+                imageBlocksOf[block].insert(ib);
+                deviceBlocksOf[ib].insert(block);
+            }
+            if (!moved && !layout.target.count(ib))
                 addAt(block, "image " + Where(ib, ip) + " is at device " + Where(block, p) +
                     ", but the job must not program that image block");
-            else if (!layout.Fits(ib, block) || ip != p)
+            else if (moved ? layout.DevicePage(ib, ip, 0) != page.page : !layout.Fits(ib, block) || ip != p)
                 addAt(block, "image " + Where(ib, ip) + " is at device " + Where(block, p) + ", expected " +
                     Expected(layout, ib, ip));
             else {
@@ -209,16 +218,34 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
             }
             device = *found->second.begin();
         }
-        for (u32 p = 0; p < kPagesPerBlock; ++p)
-            if (!image.Erased(t.first, p) && !rules.OwnPage(t.first, p) && !stored.count(device * kPagesPerBlock + p)) {
-                add("image " + Where(t.first, p) + " is missing from device " + Where(device, p));
+        for (u32 p = 0; p < kPagesPerBlock; ++p) {
+            const u32 at = layout.DevicePage(t.first, p, device);
+            if (at == SocketLayout::kPageNotProgrammed) continue;
+            if (!image.Erased(t.first, p) && !rules.OwnPage(t.first, p) && !stored.count(at)) {
+                add("image " + Where(t.first, p) + " is missing from device " +
+                    Where(at / kPagesPerBlock, at % kPagesPerBlock));
                 break;
             }
+        }
     }
 }
 
 // The read of a boot-top placement leaves its boot blocks out.
 bool ReadCovers(const SchemeRules& rules, u32 imageBlock) { return imageBlock < BootTopFirstBlock(rules); }
+
+// The image block and page whose read-back shows moved image page `p` of
+// block `ib`; false when no block the job reads holds it.
+bool ReadPlaceOfMovedPage(const SocketLayout& layout, u32 ib, u32 p, u32& readBlock, u32& readPage) {
+    const u32 at = layout.DevicePage(ib, p, 0);
+    if (at == SocketLayout::kPageNotProgrammed) return false;
+    for (const auto& t : layout.target)
+        if (t.second == at / kPagesPerBlock) {
+            readBlock = t.first;
+            readPage = at % kPagesPerBlock;
+            return true;
+        }
+    return false;
+}
 
 // What the host read back from the socket: the image of every block the job
 // programmed, within the bits the device flips on reading.
@@ -236,11 +263,17 @@ void CheckReadBack(const ConformanceCase& c, const SchemeRules& rules, const Fix
     // The read covers the host's selection, or the image.
     const u32 first = c.options.hasBlockRange ? c.options.firstBlock : 0;
     const u32 last = c.options.hasBlockRange ? c.options.lastBlock : 0xFFFFFFFFu;
-    for (const auto& t : c.layouts.at(s).target)
+    const SocketLayout& layout = c.layouts.at(s);
+    for (const auto& t : layout.target)
         for (u32 p = 0; p < kPagesPerBlock && t.first >= first && t.first <= last && ReadCovers(rules, t.first);
              ++p) {
             if (rules.OwnPage(t.first, p)) continue;
-            size_t at = (size_t(t.first - first) * kPagesPerBlock + p) * kPageBytes;
+            // The read gives each block the device block it lands on: a moved
+            // page is read where that block's page stands.
+            u32 readBlock = t.first, readPage = p;
+            if (layout.Moves(t.first, p) && !ReadPlaceOfMovedPage(layout, t.first, p, readBlock, readPage)) continue;
+            if (readBlock < first || readBlock > last) continue;
+            size_t at = (size_t(readBlock - first) * kPagesPerBlock + readPage) * kPageBytes;
             if (at + kPageBytes > read->second.size()) {
                 f.Add(socket + "read-back ends before image " + Where(t.first, p));
                 return;

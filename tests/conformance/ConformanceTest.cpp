@@ -59,6 +59,48 @@
 //        with n counted from FIRST (0 or 1): from 1, rows 1-16; from 0, as
 //        many as "<PREFIX> Max Partitions" (16 without it). The fixture gives
 //        every row the scheme reads: the unused-row defaults do not apply.
+//   #@ placement remap-all FIRST LAST
+//        as remap, but every listed bad block, those of the range included,
+//        takes a good block of the range: a socket with more bad blocks than
+//        good blocks in [FIRST, LAST] fails at power-up
+//   #@ placement gbbm
+//        from the "RBA area: Start block" and "Number of blocks", "Unlocked
+//        area: Start block" and "UBA area: Start block" settings: image block
+//        b below RBA start - UBA start on device block UBA + b when good; bad
+//        blocks below the unlocked start take, in list order, good blocks
+//        counting down from below the device's highest good block, those from
+//        the unlocked start to the RBA start good blocks counting up from above
+//        RBA block 2; the next three image blocks are the control blocks: the
+//        lowest good block from the RBA start, the next good block and the
+//        device's highest good block
+//   #@ placement shifted-by-one-page TABLE
+//        device page p of user block b (b < TABLE) holds image page p + 1 of
+//        b, its last page image page 0 of b + 1 (selected or not); a bad user
+//        block is on the next good block counting down from below the table
+//        block, the highest good block and at least TABLE - 1; image block
+//        TABLE, when the image has it, stands for the table block, whose page
+//        0 holds image page 0 of block 0 (otherwise that page is not
+//        written); the read gives the device's pages as they stand; a socket
+//        whose bad blocks, with the bad run counted down from the last block
+//        added, reach 1023 - TABLE, or whose replacement would fall below
+//        TABLE, fails at power-up
+//   #@ placement mtk-file-trans
+//        from the "MTK Partition N" settings: E the end of the last code
+//        partition (CodeFlag 1), F the Start of the first one with CodeFlag
+//        0, R its Size / 256, L its "Max blocks" (or MFlag); image blocks 0 ..
+//        E - 1 on the (b + 1)-th good block, failing the socket at power-up
+//        when block E - 1 lands at or above F; region k's pattern block
+//        (image block F + L + k) on the first good block from F + 256k; data
+//        block F + j, by the j-th little-endian 32-bit value v of page 0 of
+//        image block F + L + R (a generated image), in region q = the number
+//        of regions whose running capacity (244 less its bad blocks, summed)
+//        is at most v, on that region's next good block after its pattern
+//        block; more than 244R - L bad blocks in the partition fail the
+//        socket; blocks E .. F - 1 and from F + L + R on are not written;
+//        the blocks holding own pages are written whatever the host selected
+//   #@ top-blocks B ...       these image blocks, when the image has them, go
+//                             on the socket's highest good blocks, the first
+//                             on the highest (besides any placement)
 //   #@ max-bad N              more than N bad blocks on a socket fail it
 //   #@ block0-must-be-good    a bad block 0 fails the socket
 //   #@ required-good-blocks FIRST LAST

@@ -14,6 +14,7 @@
 #include "DeviceGeometry.h"
 #include "FailingBlockTestScheme.h"
 #include "MarkTableTestScheme.h"
+#include "Layout.h"
 #include "OwnPageTestScheme.h"
 #include "RefusalTestScheme.h"
 #include "RemapTestScheme.h"
@@ -331,6 +332,91 @@ TEST(HarnessRules, UnusedPartitionRowsComeFromTheDefaults) {
               std::string::npos);
 }
 
+// The family placements, against layouts worked out by hand from their rules.
+TEST(HarnessRules, RemapAllCountsTheRangesOwnBadBlocks) {
+    SchemeRules rules = Fixture("remap-all", "#@ placement remap-all 900 909\n");
+    const HostSelection all{0, 7};
+    // One bad user block and five bad range blocks: six bad, five good left.
+    SocketLayout refused = ComputeLayout(rules, {3, 900, 901, 902, 903, 904}, 8, all);
+    EXPECT_TRUE(refused.refusedAtPowerUp);
+    SocketLayout kept = ComputeLayout(rules, {3, 900, 901, 902, 903}, 8, all);
+    EXPECT_FALSE(kept.refusedAtPowerUp);
+    EXPECT_EQ(kept.target.at(3), kAnyInRange);
+    EXPECT_EQ(kept.target.at(4), 4u);
+    // Plain remap counts the user block only.
+    EXPECT_FALSE(ComputeLayout(Fixture("remap-plain", "#@ placement remap 900 909\n"), {3, 900, 901, 902, 903, 904}, 8,
+                               all).refusedAtPowerUp);
+}
+
+TEST(HarnessRules, GbbmReplacesLockedBlocksFromTheTopAndUnlockedOnesAboveTheControlBlocks) {
+    SchemeRules rules = Fixture("gbbm", "#@ placement gbbm\nRBA area: Start block=1000\n"
+                                        "RBA area: Number of blocks=24\nUnlocked area: Start block=100\n"
+                                        "UBA area: Start block=0\n");
+    // RBA block 1 is 1001 (1000 bad), block 2 is 1002, the top block 1022.
+    SocketLayout layout = ComputeLayout(rules, {2, 7, 150, 1000, 1023}, 1003, {0, 1002});
+    EXPECT_EQ(layout.target.at(1), 1u);
+    EXPECT_EQ(layout.target.at(2), 1021u);
+    EXPECT_EQ(layout.target.at(7), 1020u);
+    EXPECT_EQ(layout.target.at(150), 1003u);
+    EXPECT_EQ(layout.target.at(1000), 1001u);
+    EXPECT_EQ(layout.target.at(1001), 1002u);
+    EXPECT_EQ(layout.target.at(1002), 1022u);
+}
+
+TEST(HarnessRules, ShiftedByOnePageMovesEveryPageOnePageEarly) {
+    SchemeRules rules = Fixture("shifted", "#@ placement shifted-by-one-page 1003\n");
+    const u32 pages = nandjob::kPagesPerBlock;
+    // The table block is 1022 (1023 is bad); bad block 2 takes 1021.
+    SocketLayout layout = ComputeLayout(rules, {2, 1023}, 8, {0, 7});
+    EXPECT_FALSE(layout.refusedAtPowerUp);
+    EXPECT_EQ(layout.target.at(2), 1021u);
+    EXPECT_EQ(layout.DevicePage(0, 0, 0), SocketLayout::kPageNotProgrammed);  // the image has no block 1003
+    EXPECT_EQ(layout.DevicePage(0, 1, 0), 0u);
+    EXPECT_EQ(layout.DevicePage(1, 0, 0), 63u);
+    EXPECT_EQ(layout.DevicePage(2, 5, 0), 1021 * pages + 4);
+    EXPECT_EQ(layout.DevicePage(3, 0, 0), 1021 * pages + 63);
+    // With block 1003 in the image, the table block's page 0 is image page 0.
+    EXPECT_EQ(ComputeLayout(rules, {1023}, 1004, {0, 1003}).DevicePage(0, 0, 0), 1022 * pages);
+    // 18 listed bad blocks and the bad run 1022-1023 counted again reach 20.
+    std::vector<u32> bad = {1022, 1023};
+    for (u32 b = 1; b <= 16; ++b) bad.push_back(100 + b);
+    EXPECT_TRUE(ComputeLayout(rules, bad, 8, {0, 7}).refusedAtPowerUp);
+    bad.pop_back();
+    EXPECT_FALSE(ComputeLayout(rules, bad, 8, {0, 7}).refusedAtPowerUp);
+}
+
+TEST(HarnessRules, MtkFileTransPlacesCodePatternAndDataBlocks) {
+    SchemeRules rules;
+    std::string error;
+    ASSERT_TRUE(LoadSchemeRules(std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/99.txt", rules, error))
+        << error;
+    // Code blocks 0-5 skip bad block 1; the pattern block lands on 10; the
+    // data blocks follow it, skipping bad block 11.
+    SocketLayout layout = ComputeLayout(rules, {1, 11}, 20, {0, 19});
+    EXPECT_FALSE(layout.refusedAtPowerUp);
+    EXPECT_EQ(layout.target.at(0), 0u);
+    EXPECT_EQ(layout.target.at(5), 6u);
+    EXPECT_EQ(layout.target.count(6), 0u);
+    EXPECT_EQ(layout.target.at(18), 10u);
+    EXPECT_EQ(layout.target.at(10), 12u);
+    EXPECT_EQ(layout.target.at(17), 19u);
+    EXPECT_EQ(layout.target.count(19), 0u);
+    // Five bad blocks before block 10 push code block 5 onto it.
+    EXPECT_TRUE(ComputeLayout(rules, {1, 2, 3, 4, 5}, 20, {0, 19}).refusedAtPowerUp);
+    // A part selection keeps the blocks with the scheme's own pages.
+    SocketLayout part = ComputeLayout(rules, {}, 20, {12, 13});
+    EXPECT_EQ(part.target.count(0) + part.target.count(3) + part.target.count(18), 3u);
+    EXPECT_EQ(part.target.count(1), 0u);
+}
+
+TEST(HarnessRules, TopBlocksGoOnTheHighestGoodBlocks) {
+    SchemeRules rules = Fixture("top-blocks", "#@ placement skip\n#@ top-blocks 7 6\n");
+    SocketLayout layout = ComputeLayout(rules, {1, 1023}, 8, {0, 7});
+    EXPECT_EQ(layout.target.at(5), 6u);
+    EXPECT_EQ(layout.target.at(7), 1022u);
+    EXPECT_EQ(layout.target.at(6), 1021u);
+}
+
 TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
     const struct {
         const char* line;
@@ -356,6 +442,11 @@ TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
         {"#@ placement boot-top 4", "placement boot-top needs max-bad"},
         {"#@ stream-error", "stream-error needs one number"},
         {"#@ fills-spare", "unknown rule \"fills-spare\""},
+        {"#@ placement shifted-by-one-page", "placement shifted-by-one-page needs the table block's number"},
+        {"#@ placement gbbm", "placement gbbm needs the RBA area's Start block"},
+        {"#@ placement mtk-file-trans", "placement mtk-file-trans needs Start, Size and CodeFlag of MTK partition 1"},
+        {"#@ top-blocks", "top-blocks needs at least one image block"},
+        {"#@ top-blocks 1024", "top-blocks takes image blocks below 1024"},
         {"#@ placement partitions\nQMP Partition 1 Start=0", "partition 1 needs Start, End and Length, or none of them"},
     };
     for (const auto& c : cases) {

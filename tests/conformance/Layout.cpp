@@ -1,4 +1,6 @@
 #include "Layout.h"
+#include "DefaultImage.h"
+#include "DeviceGeometry.h"
 
 #include <algorithm>
 
@@ -197,6 +199,335 @@ void PlaceBootTop(SocketLayout& layout, const SchemeRules& rules, const std::vec
     }
 }
 
+
+// ---- remap-all FIRST LAST: as remap, but bad blocks of the range take a replacement too
+
+// Every listed bad block, the range's own included, needs a good block of
+// the range.
+void PlaceRemappedAll(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                      HostSelection selection) {
+    PlaceRemapped(layout, rules, bad, imageBlocks, selection);
+    u32 goodInRange = RangeBlocks(rules) - BadWithin(bad, rules.remapFirst, rules.remapLast);
+    if (bad.size() > goodInRange && !layout.refusedAtPowerUp) {
+        layout.refusedAtPowerUp = true;
+        layout.why = std::to_string(bad.size()) + " bad blocks, " + std::to_string(goodInRange) +
+                     " good blocks in the remap range";
+    }
+}
+
+// A third of the range bad, and as many user blocks as that leaves room for.
+std::vector<BadZone> RemapAllZones(const SchemeRules& rules, u32 imageBlocks) {
+    u32 inRange = RangeBlocks(rules) / 3;
+    return {{0, std::min(imageBlocks, rules.remapFirst) - 1, RangeBlocks(rules) - 2 * inRange},
+            {rules.remapFirst, rules.remapLast, inRange}};
+}
+
+// Bad blocks of the range alone, or with bad image blocks, one more than the
+// range keeps good.
+std::vector<std::vector<BadZone>> RemapAllBeyondSets(const SchemeRules& rules, u32 imageBlocks) {
+    const u32 n = RangeBlocks(rules);
+    std::vector<std::vector<BadZone>> sets = {{{rules.remapFirst, rules.remapLast, n / 2 + 1}}};
+    u32 userBlocks = std::min(imageBlocks, rules.remapFirst) - 1;  // block 0 has rules of its own
+    u32 badUser = std::min(userBlocks, n / 2);
+    if (badUser) sets.push_back({{1, userBlocks, badUser}, {rules.remapFirst, rules.remapLast, (n + 2 - badUser) / 2}});
+    return sets;
+}
+
+// ---- gbbm: user blocks in place; a bad one takes a block of the RBA, from
+// its top down (locked area) or from above its control blocks up (unlocked area)
+
+struct GbbmAreas {
+    u32 rbaStart, rbaBlocks, unlockedStart, ubaStart;
+};
+
+GbbmAreas GbbmAreasOf(const SchemeRules& rules) {
+    auto value = [&](const char* name) {
+        auto it = rules.settings.find(name);
+        return it == rules.settings.end() ? kUnused : it->second;
+    };
+    return {value("RBA area: Start block"), value("RBA area: Number of blocks"), value("Unlocked area: Start block"),
+            value("UBA area: Start block")};
+}
+
+bool CompleteGbbm(SchemeRules& rules, std::string& error) {
+    GbbmAreas a = GbbmAreasOf(rules);
+    if (a.rbaStart == kUnused || a.rbaBlocks == kUnused || a.unlockedStart == kUnused || a.ubaStart == kUnused) {
+        error = "placement gbbm needs the RBA area's Start block and Number of blocks and the Unlocked and UBA "
+                "areas' Start block";
+        return false;
+    }
+    if (a.rbaBlocks < 3 || a.rbaStart > kDeviceBlocks - a.rbaBlocks || a.ubaStart > a.unlockedStart ||
+        a.unlockedStart > a.rbaStart) {
+        error = "placement gbbm needs UBA start <= unlocked start <= RBA start, an RBA of at least 3 blocks inside "
+                "the device";
+        return false;
+    }
+    return true;
+}
+
+// The highest good block at or below `from`; kDeviceBlocks when there is none.
+u32 GoodBlockDownFrom(const std::vector<u32>& bad, u32 from) {
+    for (u32 block = from + 1; block-- > 0;)
+        if (!IsBad(bad, block)) return block;
+    return kDeviceBlocks;
+}
+
+void PlaceGbbm(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+               HostSelection selection) {
+    const GbbmAreas a = GbbmAreasOf(rules);
+    const u32 userBlocks = a.rbaStart - a.ubaStart;
+    const u32 rba1 = NthGoodBlock(bad, a.rbaStart, 0), rba2 = NthGoodBlock(bad, a.rbaStart, 1);
+    const u32 top = GoodBlockDownFrom(bad, kDeviceBlocks - 1);
+    // The replacements, in list order: locked blocks from the top down,
+    // unlocked ones from above RBA block 2 up.
+    std::map<u32, u32> replacement;
+    u32 down = top, up = rba2;
+    for (u32 b : bad) {
+        if (b < a.ubaStart || b >= a.rbaStart) continue;
+        if (b < a.unlockedStart) {
+            down = down == kDeviceBlocks || down == 0 ? kDeviceBlocks : GoodBlockDownFrom(bad, down - 1);
+            replacement[b] = down;
+        } else {
+            up = up >= kDeviceBlocks - 1 ? kDeviceBlocks : NthGoodBlock(bad, up + 1, 0);
+            replacement[b] = up;
+        }
+    }
+    for (u32 b = 0; b < imageBlocks && b < userBlocks; ++b)
+        if (selection.Has(b)) layout.target[b] = IsBad(bad, a.ubaStart + b) ? replacement[a.ubaStart + b] : a.ubaStart + b;
+    const u32 control[3] = {rba1, rba2, top};
+    for (u32 i = 0; i < 3; ++i)
+        if (userBlocks + i < imageBlocks && selection.Has(userBlocks + i)) layout.target[userBlocks + i] = control[i];
+    // The RBA holds the scheme's control blocks and replacements.
+    layout.rangeFirst = a.rbaStart;
+    layout.rangeLast = kDeviceBlocks - 1;
+}
+
+// ---- shifted-by-one-page TABLE: the image one page early, a table block at the top
+
+u32 ShiftTable(const SchemeRules& rules) { return rules.remapFirst; }
+
+bool ReadShiftTable(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string table, extra;
+    if (!(words >> table) || (words >> extra) || !nandjob::ParseSettingNumber(table, rules.remapFirst) ||
+        rules.remapFirst < 2 || rules.remapFirst >= kDeviceBlocks - 1) {
+        error = "placement shifted-by-one-page needs the table block's number TABLE, 1 < TABLE < " +
+                std::to_string(kDeviceBlocks - 1);
+        return false;
+    }
+    return true;
+}
+
+// The bad blocks counted down from the device's last block.
+u32 BadRunAtTheEnd(const std::vector<u32>& bad) {
+    u32 run = 0;
+    while (run < kDeviceBlocks && IsBad(bad, kDeviceBlocks - 1 - run)) ++run;
+    return run;
+}
+
+void Refuse(SocketLayout& layout, const std::string& why) {
+    if (layout.refusedAtPowerUp) return;
+    layout.refusedAtPowerUp = true;
+    layout.why = why;
+}
+
+// User block b (b < TABLE) on block b, a bad one on the next good block
+// counting down from below the table block (never below TABLE); device page
+// p of it holds image page p + 1, its last page image page 0 of block b + 1.
+// The table block is the highest good block, at least TABLE - 1; its page 0
+// holds image page 0 of block 0.
+void PlaceShiftedByOnePage(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad,
+                           u32 imageBlocks, HostSelection selection) {
+    const u32 tableNumber = ShiftTable(rules), limit = kDeviceBlocks - 1 - tableNumber;
+    if (bad.size() + BadRunAtTheEnd(bad) >= limit)
+        Refuse(layout, std::to_string(bad.size()) + " bad blocks and " + std::to_string(BadRunAtTheEnd(bad)) +
+                           " bad blocks at the device end reach the limit " + std::to_string(limit));
+    const u32 table = GoodBlockDownFrom(bad, kDeviceBlocks - 1);
+    if (table == kDeviceBlocks || table + 1 < tableNumber) return Refuse(layout, "no good table block");
+    std::map<u32, u32> replacement;
+    u32 next = table;
+    for (u32 b : bad) {
+        if (b >= tableNumber) break;
+        next = GoodBlockDownFrom(bad, next - 1);
+        if (next == kDeviceBlocks || next < tableNumber) return Refuse(layout, "a replacement below the table area");
+        replacement[b] = next;
+    }
+    layout.rangeFirst = tableNumber - 1;
+    layout.rangeLast = kDeviceBlocks - 1;
+    const u32 pages = nandjob::kPagesPerBlock;
+    for (u32 b = 0; b < imageBlocks && b < tableNumber; ++b)
+        if (selection.Has(b)) layout.target[b] = IsBad(bad, b) ? replacement[b] : b;
+    // Image block TABLE, when the image has it, stands for the table block:
+    // its page 0 is image page 0 of block 0, the other pages the scheme's.
+    const bool tableWritten = imageBlocks > tableNumber && selection.Has(tableNumber);
+    if (tableWritten) layout.target[tableNumber] = table;
+    for (const auto& t : layout.target) {
+        const u32 b = t.first;
+        if (b == 0) layout.movedPages[0] = tableWritten ? table * pages : SocketLayout::kPageNotProgrammed;
+        auto before = layout.target.find(b - 1);
+        if (b > 0)
+            layout.movedPages[b * pages] =
+                before != layout.target.end() ? before->second * pages + pages - 1 : SocketLayout::kPageNotProgrammed;
+        if (b == tableNumber) continue;
+        for (u32 p = 1; p < pages; ++p) layout.movedPages[b * pages + p] = t.second * pages + p - 1;
+        // Its last page holds the next block's first, selected or not.
+        if (b + 1 < imageBlocks && !layout.target.count(b + 1))
+            layout.movedPages[(b + 1) * pages] = t.second * pages + pages - 1;
+    }
+}
+
+// A run of bad blocks at the device end, counted twice, and a few bad user
+// blocks, reaching the limit.
+std::vector<std::vector<BadZone>> ShiftBeyondSets(const SchemeRules& rules, u32) {
+    const u32 limit = kDeviceBlocks - 1 - ShiftTable(rules), run = limit / 2 - 1;
+    if (limit < 4) return {};
+    return {{{kDeviceBlocks - run, kDeviceBlocks - 1, run}, {1, std::min(20u, ShiftTable(rules) - 1), limit - 2 * run}}};
+}
+
+// ---- mtk-file-trans: code partitions skip from block 0, data blocks by the image's placement table
+
+struct MtkLayout {
+    u32 codeEnd = 0;     // E: the end of the last code partition
+    u32 fsStart = 0;     // F: the first file-system partition
+    u32 regions = 0;     // R: its 256-block regions
+    u32 dataBlocks = 0;  // L: its data blocks
+    u32 TableBlock() const { return fsStart + dataBlocks + regions; }
+};
+
+constexpr u32 kMtkRegionBlocks = 256, kMtkRegionCapacity = 244;
+
+bool HoldsOwnPages(const SchemeRules& rules, u32 imageBlock) {
+    for (u32 p = 0; p < nandjob::kPagesPerBlock; ++p)
+        if (rules.OwnPage(imageBlock, p)) return true;
+    return false;
+}
+
+bool MtkValue(const SchemeRules& rules, int row, const char* field, u32& value) {
+    auto it = rules.settings.find("MTK Partition " + std::to_string(row) + " " + field);
+    if (it == rules.settings.end()) return false;
+    value = it->second;
+    return true;
+}
+
+bool ReadMtkLayout(const SchemeRules& rules, MtkLayout& m, std::string& error) {
+    bool haveData = false;
+    for (int row = 1; row <= kPartitionRows && !haveData; ++row) {
+        u32 start = 0, size = 0, code = 0;
+        if (!MtkValue(rules, row, "Start", start) || !MtkValue(rules, row, "Size", size) ||
+            !MtkValue(rules, row, "CodeFlag", code)) {
+            error = "placement mtk-file-trans needs Start, Size and CodeFlag of MTK partition " + std::to_string(row);
+            return false;
+        }
+        if (start == kUnused) continue;
+        if (code) {
+            m.codeEnd = start + size;
+            continue;
+        }
+        haveData = true;
+        m.fsStart = start;
+        m.regions = size / kMtkRegionBlocks;
+        if (!MtkValue(rules, row, "Max blocks", m.dataBlocks) && !MtkValue(rules, row, "MFlag", m.dataBlocks)) {
+            error = "placement mtk-file-trans needs the file-system partition's Max blocks or MFlag";
+            return false;
+        }
+    }
+    if (!haveData || m.codeEnd == 0 || m.codeEnd > m.fsStart || m.regions == 0 ||
+        m.fsStart + m.regions * kMtkRegionBlocks > kDeviceBlocks ||
+        m.dataBlocks > m.regions * kMtkRegionCapacity) {
+        error = "placement mtk-file-trans needs code partitions ending at or before a file-system partition of "
+                "whole 256-block regions inside the device, with at most 244 data blocks a region";
+        return false;
+    }
+    return true;
+}
+
+// The placement values, from page 0 of the table block of the generated
+// image: little-endian 32-bit numbers, one per data block.
+std::vector<u32> MtkPlacementValues(const SchemeRules& rules, const MtkLayout& m) {
+    std::vector<u8> page(nandjob::kPageBytes);
+    nandjob::DefaultImagePage(m.TableBlock(), 0, page.data());
+    for (const ImagePatch& patch : rules.imagePatches)
+        if (patch.block == m.TableBlock() && patch.page == 0 && patch.offset + patch.bytes.size() <= page.size())
+            std::copy(patch.bytes.begin(), patch.bytes.end(), page.begin() + long(patch.offset));
+    std::vector<u32> values(m.dataBlocks);
+    for (u32 j = 0; j < m.dataBlocks && 4 * j + 4 <= nandjob::kMainBytes; ++j)
+        values[j] = u32(page[4 * j]) | u32(page[4 * j + 1]) << 8 | u32(page[4 * j + 2]) << 16 |
+                    u32(page[4 * j + 3]) << 24;
+    return values;
+}
+
+bool CompleteMtk(SchemeRules& rules, std::string& error) {
+    MtkLayout m;
+    if (!ReadMtkLayout(rules, m, error)) return false;
+    if (!rules.imageFile.empty() || rules.imageBlocks <= m.TableBlock()) {
+        error = "placement mtk-file-trans reads its placement table from page 0 of block " +
+                std::to_string(m.TableBlock()) + " of a generated image (image-blocks beyond it)";
+        return false;
+    }
+    return true;
+}
+
+void PlaceMtkFileTrans(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                       HostSelection selection) {
+    MtkLayout m;
+    std::string unused;
+    ReadMtkLayout(rules, m, unused);
+    // The blocks that carry the scheme's own pages (the boot header, the code
+    // partitions' tables, the patterns) are written whatever the host selected.
+    auto place = [&](u32 imageBlock, u32 device, bool always = false) {
+        if (imageBlock < imageBlocks && (always || selection.Has(imageBlock))) layout.target[imageBlock] = device;
+    };
+    if (NthGoodBlock(bad, 0, m.codeEnd - 1) >= m.fsStart)
+        Refuse(layout, "the code partitions' blocks run into the file-system partition");
+    const u32 fsBad = BadWithin(bad, m.fsStart, m.fsStart + m.regions * kMtkRegionBlocks - 1);
+    if (fsBad > m.regions * kMtkRegionCapacity - m.dataBlocks)
+        Refuse(layout, std::to_string(fsBad) + " bad blocks in the file-system partition");
+    for (u32 b = 0; b < m.codeEnd; ++b) place(b, NthGoodBlock(bad, 0, b), HoldsOwnPages(rules, b));
+    std::vector<u32> pattern(m.regions), capacity(m.regions), used(m.regions, 0);
+    for (u32 k = 0, sum = 0; k < m.regions; ++k) {
+        const u32 first = m.fsStart + k * kMtkRegionBlocks;
+        pattern[k] = NthGoodBlock(bad, first, 0);
+        sum += kMtkRegionCapacity - std::min(kMtkRegionCapacity, BadWithin(bad, first, first + kMtkRegionBlocks - 1));
+        capacity[k] = sum;
+        place(m.fsStart + m.dataBlocks + k, pattern[k], true);
+    }
+    const std::vector<u32> values = MtkPlacementValues(rules, m);
+    for (u32 j = 0; j < m.dataBlocks; ++j) {
+        const u32 q = u32(std::count_if(capacity.begin(), capacity.end(), [&](u32 c) { return c <= values[j]; }));
+        if (q >= m.regions) return Refuse(layout, "placement value " + std::to_string(values[j]) + " beyond the regions");
+        place(m.fsStart + j, NthGoodBlock(bad, pattern[q] + 1, used[q]++));
+    }
+}
+
+// Bad blocks before the file-system partition, up to what pushes the code
+// blocks into it, and in its first region.
+std::vector<BadZone> MtkZones(const SchemeRules& rules, u32) {
+    MtkLayout m;
+    std::string unused;
+    ReadMtkLayout(rules, m, unused);
+    return {{0, m.fsStart - 1, m.fsStart - m.codeEnd},
+            {m.fsStart, m.fsStart + kMtkRegionBlocks - 1, std::min(kMtkRegionCapacity - m.dataBlocks, 20u)}};
+}
+
+std::vector<std::vector<BadZone>> MtkBeyondSets(const SchemeRules& rules, u32) {
+    MtkLayout m;
+    std::string unused;
+    ReadMtkLayout(rules, m, unused);
+    return {{{1, m.fsStart - 1, m.fsStart - m.codeEnd + 1}}};
+}
+
+// ---- top-blocks: image blocks on the socket's highest good blocks, whatever the placement
+
+void PlaceTopBlocks(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                    HostSelection selection) {
+    u32 next = kDeviceBlocks;
+    for (u32 imageBlock : rules.topBlocks) {
+        next = next == 0 ? kDeviceBlocks : GoodBlockDownFrom(bad, next - 1);
+        if (next == kDeviceBlocks) return;
+        if (imageBlock < imageBlocks && selection.Has(imageBlock)) layout.target[imageBlock] = next;
+    }
+}
+
+
 bool CompletePartitions(SchemeRules& rules, std::string& error) { return ReadPartitions(rules, error); }
 
 const PlacementKind kPlacements[] = {
@@ -205,6 +536,10 @@ const PlacementKind kPlacements[] = {
     {"partitions", NoWords, CompletePartitions, PlacePartitions, PartitionZones, PartitionBeyondSets},
     {"remap", ReadRemapRange, NothingMore, PlaceRemapped, RemapZones, RemapBeyondSets},
     {"boot-top", ReadBootTopBlocks, CompleteBootTop, PlaceBootTop, NoZones, NoBeyondSets},
+    {"remap-all", ReadRemapRange, NothingMore, PlaceRemappedAll, RemapAllZones, RemapAllBeyondSets},
+    {"gbbm", NoWords, CompleteGbbm, PlaceGbbm, NoZones, NoBeyondSets},
+    {"shifted-by-one-page", ReadShiftTable, NothingMore, PlaceShiftedByOnePage, NoZones, ShiftBeyondSets},
+    {"mtk-file-trans", NoWords, CompleteMtk, PlaceMtkFileTrans, MtkZones, MtkBeyondSets},
 };
 
 // ---- rules that refuse a socket or pin an image block, for any placement
@@ -236,6 +571,15 @@ void PlaceFixedBlocks(SocketLayout& layout, const SchemeRules& rules, u32 imageB
 }
 
 }  // namespace
+
+bool SocketLayout::Moves(u32 imageBlock, u32 imagePage) const {
+    return movedPages.count(imageBlock * nandjob::kPagesPerBlock + imagePage) != 0;
+}
+
+u32 SocketLayout::DevicePage(u32 imageBlock, u32 imagePage, u32 deviceBlock) const {
+    auto moved = movedPages.find(imageBlock * nandjob::kPagesPerBlock + imagePage);
+    return moved != movedPages.end() ? moved->second : deviceBlock * nandjob::kPagesPerBlock + imagePage;
+}
 
 bool SocketLayout::Fits(u32 imageBlock, u32 deviceBlock) const {
     auto t = target.find(imageBlock);
@@ -276,6 +620,7 @@ SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 i
     }
     if (!layout.refusedAtPowerUp) RefuseForRequiredGoodBlocks(layout, rules, bad);
     rules.placement->place(layout, rules, bad, imageBlocks, selection);
+    PlaceTopBlocks(layout, rules, bad, imageBlocks, selection);
     PlaceFixedBlocks(layout, rules, imageBlocks, selection);
     if (!layout.refusedAtPowerUp) RefuseForFailingBadBlocks(layout, rules, bad);
     return layout;

@@ -29,6 +29,17 @@ struct SocketLayout {
     std::map<u32, u32> target;
     u32 rangeFirst = 0, rangeLast = 0;
     bool Fits(u32 imageBlock, u32 deviceBlock) const;
+
+    // Image pages that do not sit on their own page number of their block's
+    // target: image page (block x 64 + page) -> device page (block x 64 +
+    // page). Such a page is checked for that one place.
+    std::map<u32, u32> movedPages;
+    bool Moves(u32 imageBlock, u32 imagePage) const;
+    // A movedPages value: the job does not program that page.
+    static constexpr u32 kPageNotProgrammed = 0xFFFFFFFFu;
+    // Where image page `imagePage` of `imageBlock` belongs, given the device
+    // block its block landed on.
+    u32 DevicePage(u32 imageBlock, u32 imagePage, u32 deviceBlock) const;
 };
 
 constexpr u32 kDeviceBlocks = 1024;

@@ -163,6 +163,21 @@ bool ReadFixedBlock(std::istream& words, SchemeRules& rules, std::string& error)
     return true;
 }
 
+// top-blocks B ...
+bool ReadTopBlocks(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string word;
+    while (words >> word) {
+        u32 block = 0;
+        if (!Number(word, block) || block >= kDeviceBlocks) {
+            error = "top-blocks takes image blocks below " + std::to_string(kDeviceBlocks) + ", not \"" + word + "\"";
+            return false;
+        }
+        rules.topBlocks.push_back(block);
+    }
+    if (rules.topBlocks.empty()) error = "top-blocks needs at least one image block";
+    return !rules.topBlocks.empty();
+}
+
 bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRules& rules, std::string& error) {
     std::istringstream words(rule);
     std::string key;
@@ -198,6 +213,7 @@ bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRul
     if (key == "erases-image-blocks") return ReadErasedImageBlocks(words, rules, error);
     if (key == "fixed-block") return ReadFixedBlock(words, rules, error);
     if (key == "stream-error") return ReadOneNumber(words, rules.streamErrorCode, "stream-error", error);
+    if (key == "top-blocks") return ReadTopBlocks(words, rules, error);
     const std::map<std::string, bool SchemeRules::*> flags = {
         {"block0-must-be-good", &SchemeRules::block0MustBeGood},
         {"writes-over-bad-blocks", &SchemeRules::writesOverBadBlocks},

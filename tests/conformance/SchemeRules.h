@@ -106,6 +106,10 @@ struct SchemeRules {
     // in the module's error exit with this code (0: it runs as elsewhere).
     u32 streamErrorCode = 0;
 
+    // Image blocks that go, in this order, on the socket's highest good
+    // blocks (the first on the highest), when the image has them.
+    std::vector<u32> topBlocks;
+
     // Every job ends in the module's error exit with this code, before any
     // block is erased or programmed.
     bool refusesDevice = false;
