@@ -24,6 +24,7 @@
     ROW(BBMgr_QualcommMPF_21)               /* row 25, id 115 */       \
     ROW(BBMgr_Skip_MLC)                     /* row 26, id 98 */        \
     ROW(BBMgr_Skip_PrivateArea)             /* row 28, id 107 */       \
+    ROW(BBMgr_Datalight_v3)                 /* row 33, id 76 */        \
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
     ROW(BBMgr_Thales_Nav_Skip)              /* row 39, id 23 */        \
     ROW(BBMgr_Skip_MLC2)                    /* row 41, id 138 */       \
@@ -39,6 +40,8 @@
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \
     ROW(BBMgr_MTK_WSP)                      /* row 77, id 148 */       \
+    ROW(BBMgr_Datalight_v41)                /* row 78, id 210 */       \
+    ROW(BBMgr_Datalight_v41_OMAP)           /* row 79, id 212 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
     ROW(BBMgr_NC_L300_04)                   /* row 87, id 182 */       \
