@@ -371,6 +371,14 @@ TEST_F(Datalight, V41OnAPartialGeometry) {
     ASSERT_FALSE(PowerUp({{3}}));
     EXPECT_EQ(Translate(500)[0], 510u);
     EXPECT_EQ(Translate(3)[0], 509u);
+
+    // A caller's report of a block beyond the geometry marks nothing.
+    Scheme()->NewDevicesNotify();
+    Scheme()->ReportBadBlock(0x1, 3);
+    Scheme()->ReportBadBlock(0x1, 700);
+    ASSERT_FALSE(Scheme()->BadBlocksReadNotify());
+    EXPECT_EQ(Entry(0), 0x7FFFFFFFu);
+    EXPECT_EQ(Translate(3)[0], 509u);
 }
 
 // ---- 4.1 with OMAP ----
