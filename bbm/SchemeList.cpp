@@ -35,6 +35,7 @@
     ROW(BBMgr_Skip_MLC)                     /* row 26, id 98 */        \
     ROW(BBMgr_Skip_PrivateArea)             /* row 28, id 107 */       \
     ROW(BBMgr_Skip_Partition_OMAP_boot)     /* row 31, id 120 */       \
+    ROW(BBMgr_Datalight_v3)                 /* row 33, id 76 */        \
     ROW(BBMgr_Marvell)                      /* row 34, id 105 */       \
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
     ROW(BBMgr_NFC_ECC_Multiple_Partition)   /* row 37, id 129 */       \
@@ -61,6 +62,8 @@
     ROW(BBMgr_Block0Only)                   /* row 74, id 209 */       \
     ROW(BBMgr_MTK_WCT)                      /* row 76, id 178 */       \
     ROW(BBMgr_MTK_WSP)                      /* row 77, id 148 */       \
+    ROW(BBMgr_Datalight_v41)                /* row 78, id 210 */       \
+    ROW(BBMgr_Datalight_v41_OMAP)           /* row 79, id 212 */       \
     ROW(BBMgr_MTK_MTD_MP)                   /* row 80, id 213 */       \
     ROW(BBMgr_Skip_Partition_V21)           /* row 82, id 215 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
