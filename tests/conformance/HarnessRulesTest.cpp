@@ -507,6 +507,58 @@ TEST(HarnessRules, XorRemapPlacesPartitionsInImagePositions) {
                    {"image block 0 page 0 is missing from device block 992 page 0"});
 }
 
+// The family placements, each kept by the registered scheme whose fixture
+// uses it and broken by one that lays the image out otherwise.
+TEST(HarnessRules, FamilyPlacementsCatchASchemeThatLaysTheImageOutOtherwise) {
+    const SchemeUnderTest skip{1, "Skip Bad Blocks"};
+    const struct {
+        u32 id;
+        const char* name;
+        std::map<int, std::vector<u32>> kept;  // bad blocks the scheme handles
+        std::map<int, std::vector<u32>> broken;
+        std::vector<std::string> findings;  // of Skip Bad Blocks under the fixture
+    } cases[] = {
+        {28, "Samsung GBBM2_UPCB", {{1, {2, 150, 1000}}, {3, {7, 1023}}}, {{2, {2}}},
+         {"--bad 2:2", "socket 2: image block 2 page 0 is at device block 3 page 0, expected device block 1022"}},
+        {16, "Samsung Windows CE style", {{1, {2}}, {4, {5, 1023}}}, {{4, {6}}},
+         {"--bad 4:6", "socket 1: image block 1 page 0 is at device block 1 page 0, expected device block 0 page 63"}},
+        {99, "MTK File Trans format", {{1, {1, 11}}, {2, {4}}}, {},
+         {"socket 1: image block 6 page 0 is at device block 6 page 0, but the job must not program that image block"}},
+        {11,
+         "File System style",
+         {{1, {3, 1004, 1005}}, {2, {3, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013}}},
+         {{3, {4}}},
+         {"--bad 3:4", "socket 3: image block 4 page 0 is at device block 5 page 0, expected page 0 of a good block in "
+                       "1004-1023"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        SchemeRules rules = FixtureOf(c.id);
+        EXPECT_EQ(OneCase({c.id, c.name}, rules, c.kept, nullptr), "");
+        ExpectReported(OneCase(skip, rules, c.broken, nullptr), 1, c.findings);
+    }
+}
+
+TEST(HarnessRules, RemapAllFailsASocketWhoseRangeRunsShortOfItsOwnBadBlocks) {
+    const SchemeUnderTest scheme{RemapTestScheme::kId, "Remap test scheme"};
+    SchemeRules rules = Fixture("remap-all-kept", "#@ placement remap-all 900 909\n#@ max-bad 20\n#@ block0-must-be-good\n");
+    auto plainRemap = [] { RemapTestScheme::Register(false); };
+    EXPECT_EQ(OneCase(scheme, rules, {{2, {3, 5, 901}}}, plainRemap), "");
+    // One bad user block, five bad range blocks: the remap scheme keeps the socket.
+    ExpectReported(OneCase(scheme, rules, {{1, {3, 900, 901, 902, 903, 904}}}, plainRemap), scheme.id,
+                   {"--bad 1:3,900,901,902,903,904", "socket 1 passed, expected it to fail at powerup (the scheme "
+                                                     "refuses the socket: 6 bad blocks, 5 good blocks in the remap range)"});
+}
+
+TEST(HarnessRules, TopBlocksCatchABootBlockLeftOnABadBlock) {
+    const SchemeUnderTest scheme{BootTopTestScheme::kId, "Boot-top test scheme"};
+    SchemeRules rules = Fixture("top-blocks-kept", std::string("#@ top-blocks 11 10 9 8\n") + kBootTopLimits);
+    auto keeps = [] { BootTopTestScheme::Register(false); };
+    EXPECT_EQ(OneCase(scheme, rules, {{1, {2, 1022}}, {3, {1019, 1020, 1021}}, {4, {0, 9, 1000}}}, keeps), "");
+    ExpectReported(OneCase(scheme, rules, {{2, {1021}}}, [] { BootTopTestScheme::Register(true); }, false), scheme.id,
+                   {"--bad 2:1021", "socket 2: factory-bad block 1021 page 0 was programmed with image block 9 page 0"});
+}
+
 TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
     const struct {
         const char* line;
