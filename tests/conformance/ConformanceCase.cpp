@@ -95,6 +95,16 @@ BlockSet BeyondLimit(Rng& rng, const SchemeRules& rules, u32 imageBlocks) {
     return bad;
 }
 
+// One bad block more than a max-bad-in range allows, block 0 kept good so
+// that its own rule is not what fails the socket.
+BlockSet BeyondARangeLimit(Rng& rng, const SchemeRules& rules) {
+    const auto& limits = rules.badInRangeLimits;
+    const SchemeRules::BadInRangeLimit& limit = limits[rng.Between(0, u32(limits.size()) - 1)];
+    BlockSet bad;
+    AddDistinct(rng, bad, std::max(limit.first, 1u), limit.last, limit.most + 1);
+    return bad;
+}
+
 BlockSet AdjacentRun(Rng& rng, const SchemeRules& rules, u32 imageBlocks) {
     u32 length = rng.Between(2, 5);
     u32 lo = 1, hi = NearZoneEnd(rules, imageBlocks);
@@ -244,6 +254,7 @@ void DrawFaults(ConformanceCase& c, const SchemeRules& rules, Rng& rng, u32 imag
         case CaseKind::OneBeyondLimit:
             withinEverywhere();
             SetBad(c, x, BeyondLimit(rng, rules, imageBlocks));
+            if (!rules.badInRangeLimits.empty()) SetBad(c, y, BeyondARangeLimit(rng, rules));
             break;
         case CaseKind::AdjacentRuns:
             for (int s = 1; s <= 4; ++s) SetBad(c, s, AdjacentRun(rng, rules, imageBlocks));

@@ -101,7 +101,33 @@
 //   #@ top-blocks B ...       these image blocks, when the image has them, go
 //                             on the socket's highest good blocks, the first
 //                             on the highest (besides any placement)
+//   #@ placement skip-after N
+//        image block b on the (b + N + 1)-th good block: the first N good
+//        blocks hold the scheme's own data (builds-own-pages), no image
+//        block; zones and limit cases as for skip; skip-after 0 is skip
+//   #@ placement mbbs
+//        from "ALG_MBBS: Partition N Start/Length/Size" (N from 0, a
+//        partition where all three are given) and "ALG_MBBS: BBS 0/1
+//        partition" (0 and 1 without them): partitions 0 .. BBS 0 one to
+//        one, data block b (Start <= b < Start + Length) on block b when
+//        good and not written when bad, no good block failing the socket;
+//        partitions BBS 0 + 1 .. BBS 1 by pairs (Start + 2k, Start + 2k + 1)
+//        from Start, a data block written to itself only when both of its
+//        pair are good, a lone last block never, no good pair failing the
+//        socket; later partitions as partitions over [Start, Start + Size -
+//        1]; other image blocks are not programmed
+//   #@ placement xor-remap
+//        as partitions, in image positions: position l is device block
+//        ((l x 0x20000 + 0x18000000) XOR 0x1FC00000) / 0x20000, bad when
+//        that block is; data block Start + i on the block of the (i + 1)-th
+//        good position of its partition; more bad positions than the
+//        reserve fail the socket at power-up
 //   #@ max-bad N              more than N bad blocks on a socket fail it
+//   #@ max-bad-in A-B N       more than N bad blocks among device blocks A-B
+//                             fail the socket at power-up (the scheme's own
+//                             check, after the list checks); the cases put
+//                             N + 1 there on one socket, block 0 good;
+//                             repeatable
 //   #@ block0-must-be-good    a bad block 0 fails the socket
 //   #@ required-good-blocks FIRST LAST
 //                             a bad block in [FIRST, LAST] fails the socket at

@@ -5,7 +5,9 @@
 // and the command line that runs the job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -417,6 +419,146 @@ TEST(HarnessRules, TopBlocksGoOnTheHighestGoodBlocks) {
     EXPECT_EQ(layout.target.at(6), 1021u);
 }
 
+SchemeRules FixtureOf(u32 id) {
+    SchemeRules rules;
+    std::string error;
+    EXPECT_TRUE(LoadSchemeRules(std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/" +
+                                    std::to_string(id) + ".txt",
+                                rules, error))
+        << error;
+    return rules;
+}
+
+TEST(HarnessRules, SkipAfterLeavesTheFirstGoodBlocksToTheScheme) {
+    SchemeRules rules = Fixture("skip-after", "#@ placement skip-after 1\n#@ max-bad 20\n#@ block0-must-be-good\n");
+    // Good blocks 0, 1, 3, 4: the table on 0, image blocks 0-2 on 1, 3, 4.
+    SocketLayout layout = ComputeLayout(rules, {2}, 3, {0, 2});
+    EXPECT_EQ(layout.target, (std::map<u32, u32>{{0, 1}, {1, 3}, {2, 4}}));
+    EXPECT_EQ(ComputeLayout(Fixture("skip-after-0", "#@ placement skip-after 0\n"), {2}, 3, {0, 2}).target,
+              (std::map<u32, u32>{{0, 0}, {1, 1}, {2, 3}}));
+
+    // The table scheme keeps its table block ahead of the image.
+    EXPECT_EQ(Joined(EveryCase({53, "Techsonic Mode4 style"}, FixtureOf(53), nullptr)), "");
+    // Plain skip puts image block 0 on the first good block.
+    ExpectReported(OneCase({1, "Skip Bad Blocks"}, rules, {{2, {5}}}, nullptr), 1,
+                   {"--bad 2:5", "socket 2: image block 0 page 0 is at device block 0 page 0, expected device block 1"});
+}
+
+TEST(HarnessRules, TooManyBadBlocksInARangeFailTheSocket) {
+    const std::string limits = "#@ max-bad 20\n#@ block0-must-be-good\n#@ max-bad-in 0-3 2\n";
+    SchemeRules rules = Fixture("max-bad-in", limits);
+    EXPECT_FALSE(ComputeLayout(rules, {1, 2, 4}, 8, {0, 7}).refusedAtPowerUp);
+    EXPECT_TRUE(ComputeLayout(rules, {1, 2, 3}, 8, {0, 7}).refusedAtPowerUp);
+    EXPECT_FALSE(ComputeLayout(rules, {1, 2, 3}, 8, {0, 7}).refusedByListChecks);
+    // The one-beyond case puts three bad blocks in 1-3 on a socket.
+    ConformanceCase beyond = MakeCase(rules, 1, CaseKind::OneBeyondLimit, 7, ImageOf(rules, 1));
+    bool rangeFull = false;
+    for (const auto& socket : beyond.options.badBlocks)
+        rangeFull |= std::count_if(socket.second.begin(), socket.second.end(), [](u32 b) { return b <= 3; }) == 3;
+    EXPECT_TRUE(rangeFull);
+
+    SchemeRules palm = FixtureOf(39);
+    const SchemeUnderTest palmScheme{39, "Skip PalmOne"};
+    EXPECT_EQ(Joined(EveryCase(palmScheme, palm, nullptr)), "");
+    EXPECT_EQ(OneCase(palmScheme, palm, {{1, {1, 2, 3}}, {2, {2, 3}}}, nullptr), "");
+    // Skip Bad Blocks has no such check.
+    ExpectReported(OneCase({1, "Skip Bad Blocks"}, rules, {{2, {1, 2, 3}}}, nullptr), 1,
+                   {"--bad 2:1,2,3", "socket 2 passed, expected it to fail at powerup (the scheme refuses the socket: "
+                                     "3 bad blocks in blocks 0-3, more than 2)"});
+}
+
+TEST(HarnessRules, MbbsMapsPartitionsOneToOneByPairsOrBySkipping) {
+    SchemeRules rules = FixtureOf(243);
+    // Partition 0 (0-3, data 0-1), 1 (4-9 by pairs, data 4-7), 2 (10-15, data 10-12).
+    SocketLayout layout = ComputeLayout(rules, {1, 5, 11}, 16, {0, 15});
+    EXPECT_FALSE(layout.refusedAtPowerUp);
+    EXPECT_EQ(layout.target, (std::map<u32, u32>{{0, 0}, {6, 6}, {7, 7}, {10, 10}, {11, 12}, {12, 13}}));
+    // A bad block in every pair of partition 1.
+    EXPECT_TRUE(ComputeLayout(rules, {4, 7, 9}, 16, {0, 15}).refusedAtPowerUp);
+    // Four bad blocks of partition 2 leave two good blocks for three data blocks.
+    EXPECT_TRUE(ComputeLayout(rules, {10, 12, 14, 15}, 16, {0, 15}).refusedAtPowerUp);
+    EXPECT_FALSE(ComputeLayout(rules, {10, 12, 14}, 16, {0, 15}).refusedAtPowerUp);
+
+    const SchemeUnderTest mbbs{243, "Multi bad block scheme multi partition style"};
+    EXPECT_EQ(Joined(EveryCase(mbbs, rules, nullptr)), "");
+    EXPECT_EQ(OneCase(mbbs, rules, {{1, {1, 5, 11}}, {2, {4, 7, 9}}}, nullptr), "");
+    // Skip Bad Blocks writes every image block, and skips a bad block 1
+    // where partition 0 leaves its data block out.
+    ExpectReported(OneCase({1, "Skip Bad Blocks"}, rules, {{3, {1}}}, nullptr), 1,
+                   {"--bad 3:1", "socket 3: image block 1 page 0 is at device block 2 page 0, but the job must not "
+                                 "program that image block",
+                    "socket 1: image block 8 page 0 is at device block 8 page 0, but the job must not program"});
+}
+
+TEST(HarnessRules, XorRemapPlacesPartitionsInImagePositions) {
+    SchemeRules rules = FixtureOf(86);
+    // Position l is device block l XOR 0x3E0: position 1 (block 993) is bad,
+    // so image block 1 takes position 2, block 994.
+    SocketLayout layout = ComputeLayout(rules, {993}, 8, {0, 7});
+    EXPECT_EQ(layout.target, (std::map<u32, u32>{{0, 992}, {1, 994}, {4, 996}, {5, 997}, {6, 998}}));
+    EXPECT_TRUE(ComputeLayout(rules, {992, 993, 994}, 8, {0, 7}).refusedAtPowerUp);
+    EXPECT_FALSE(ComputeLayout(rules, {2, 993, 994}, 8, {0, 7}).refusedAtPowerUp);
+
+    EXPECT_EQ(Joined(EveryCase({86, "BroadCom XOR Remapping"}, rules, nullptr)), "");
+    // The plain partition scheme reads the same rows in device blocks.
+    SchemeRules qmp = Fixture("xor-remap-qmp", "#@ placement xor-remap\n#@ max-bad 20\n#@ block0-must-be-good\n" +
+                                                   PartitionRows(1, 2));
+    ExpectReported(OneCase({26, "Qualcomm Multiple Partition style"}, qmp, {}, nullptr), 26,
+                   {"image block 0 page 0 is missing from device block 992 page 0"});
+}
+
+// The family placements, each kept by the registered scheme whose fixture
+// uses it and broken by one that lays the image out otherwise.
+TEST(HarnessRules, FamilyPlacementsCatchASchemeThatLaysTheImageOutOtherwise) {
+    const SchemeUnderTest skip{1, "Skip Bad Blocks"};
+    const struct {
+        u32 id;
+        const char* name;
+        std::map<int, std::vector<u32>> kept;  // bad blocks the scheme handles
+        std::map<int, std::vector<u32>> broken;
+        std::vector<std::string> findings;  // of Skip Bad Blocks under the fixture
+    } cases[] = {
+        {28, "Samsung GBBM2_UPCB", {{1, {2, 150, 1000}}, {3, {7, 1023}}}, {{2, {2}}},
+         {"--bad 2:2", "socket 2: image block 2 page 0 is at device block 3 page 0, expected device block 1022"}},
+        {16, "Samsung Windows CE style", {{1, {2}}, {4, {5, 1023}}}, {{4, {6}}},
+         {"--bad 4:6", "socket 1: image block 1 page 0 is at device block 1 page 0, expected device block 0 page 63"}},
+        {99, "MTK File Trans format", {{1, {1, 11}}, {2, {4}}}, {},
+         {"socket 1: image block 6 page 0 is at device block 6 page 0, but the job must not program that image block"}},
+        {11,
+         "File System style",
+         {{1, {3, 1004, 1005}}, {2, {3, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013}}},
+         {{3, {4}}},
+         {"--bad 3:4", "socket 3: image block 4 page 0 is at device block 5 page 0, expected page 0 of a good block in "
+                       "1004-1023"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        SchemeRules rules = FixtureOf(c.id);
+        EXPECT_EQ(OneCase({c.id, c.name}, rules, c.kept, nullptr), "");
+        ExpectReported(OneCase(skip, rules, c.broken, nullptr), 1, c.findings);
+    }
+}
+
+TEST(HarnessRules, RemapAllFailsASocketWhoseRangeRunsShortOfItsOwnBadBlocks) {
+    const SchemeUnderTest scheme{RemapTestScheme::kId, "Remap test scheme"};
+    SchemeRules rules = Fixture("remap-all-kept", "#@ placement remap-all 900 909\n#@ max-bad 20\n#@ block0-must-be-good\n");
+    auto plainRemap = [] { RemapTestScheme::Register(false); };
+    EXPECT_EQ(OneCase(scheme, rules, {{2, {3, 5, 901}}}, plainRemap), "");
+    // One bad user block, five bad range blocks: the remap scheme keeps the socket.
+    ExpectReported(OneCase(scheme, rules, {{1, {3, 900, 901, 902, 903, 904}}}, plainRemap), scheme.id,
+                   {"--bad 1:3,900,901,902,903,904", "socket 1 passed, expected it to fail at powerup (the scheme "
+                                                     "refuses the socket: 6 bad blocks, 5 good blocks in the remap range)"});
+}
+
+TEST(HarnessRules, TopBlocksCatchABootBlockLeftOnABadBlock) {
+    const SchemeUnderTest scheme{BootTopTestScheme::kId, "Boot-top test scheme"};
+    SchemeRules rules = Fixture("top-blocks-kept", std::string("#@ top-blocks 11 10 9 8\n") + kBootTopLimits);
+    auto keeps = [] { BootTopTestScheme::Register(false); };
+    EXPECT_EQ(OneCase(scheme, rules, {{1, {2, 1022}}, {3, {1019, 1020, 1021}}, {4, {0, 9, 1000}}}, keeps), "");
+    ExpectReported(OneCase(scheme, rules, {{2, {1021}}}, [] { BootTopTestScheme::Register(true); }, false), scheme.id,
+                   {"--bad 2:1021", "socket 2: factory-bad block 1021 page 0 was programmed with image block 9 page 0"});
+}
+
 TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
     const struct {
         const char* line;
@@ -447,6 +589,10 @@ TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
         {"#@ placement mtk-file-trans", "placement mtk-file-trans needs Start, Size and CodeFlag of MTK partition 1"},
         {"#@ top-blocks", "top-blocks needs at least one image block"},
         {"#@ top-blocks 1024", "top-blocks takes image blocks below 1024"},
+        {"#@ placement skip-after 1024", "placement skip-after needs a block count 0 to 1023"},
+        {"#@ max-bad-in 3-0 2", "max-bad-in needs A-B N"},
+        {"#@ max-bad-in 0-1024 2", "max-bad-in needs A-B N"},
+        {"#@ placement mbbs", "placement mbbs needs ALG_MBBS partitions"},
         {"#@ placement partitions\nQMP Partition 1 Start=0", "partition 1 needs Start, End and Length, or none of them"},
     };
     for (const auto& c : cases) {

@@ -410,7 +410,7 @@ bool MtkValue(const SchemeRules& rules, int row, const char* field, u32& value) 
 
 bool ReadMtkLayout(const SchemeRules& rules, MtkLayout& m, std::string& error) {
     bool haveData = false;
-    for (int row = 1; row <= kPartitionRows && !haveData; ++row) {
+    for (int row = 1; row <= int(kPartitionRows) && !haveData; ++row) {
         u32 start = 0, size = 0, code = 0;
         if (!MtkValue(rules, row, "Start", start) || !MtkValue(rules, row, "Size", size) ||
             !MtkValue(rules, row, "CodeFlag", code)) {
@@ -530,6 +530,203 @@ void PlaceTopBlocks(SocketLayout& layout, const SchemeRules& rules, const std::v
 
 bool CompletePartitions(SchemeRules& rules, std::string& error) { return ReadPartitions(rules, error); }
 
+// ---- skip-after N: the first N good blocks are the scheme's, image block b on the (b + N + 1)-th
+
+bool ReadSkipAfter(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string count, extra;
+    if (!(words >> count) || (words >> extra) || !nandjob::ParseSettingNumber(count, rules.skipAfter) ||
+        rules.skipAfter >= kDeviceBlocks) {
+        error = "placement skip-after needs a block count 0 to " + std::to_string(kDeviceBlocks - 1);
+        return false;
+    }
+    return true;
+}
+
+void PlaceSkippingAfter(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                        HostSelection selection) {
+    for (u32 b = 0; b < imageBlocks; ++b)
+        if (selection.Has(b)) layout.target[b] = NthGoodBlock(bad, 0, b + rules.skipAfter);
+}
+
+// ---- mbbs: "ALG_MBBS: Partition N" rows, each partition by the kind its number gives
+
+struct MbbsPartition {
+    u32 start, length, size;
+    u32 Last() const { return start + size - 1; }
+};
+
+enum class MbbsKind { OneToOne, Pairs, Skip };
+
+constexpr const char* kMbbsPrefix = "ALG_MBBS: ";
+
+u32 MbbsSetting(const SchemeRules& rules, const std::string& name, u32 otherwise) {
+    auto it = rules.settings.find(kMbbsPrefix + name);
+    return it == rules.settings.end() ? otherwise : it->second;
+}
+
+// Partitions 0 .. "BBS 0 partition" one to one, up to "BBS 1 partition" by
+// good pairs, the later ones skipping within their range.
+MbbsKind KindOfMbbsPartition(const SchemeRules& rules, u32 n) {
+    if (n <= MbbsSetting(rules, "BBS 0 partition", 0)) return MbbsKind::OneToOne;
+    if (n <= MbbsSetting(rules, "BBS 1 partition", 1)) return MbbsKind::Pairs;
+    return MbbsKind::Skip;
+}
+
+// Partition N exists when its Start, Length and Size are all given; the
+// index is N.
+std::vector<std::pair<u32, MbbsPartition>> MbbsPartitions(const SchemeRules& rules) {
+    std::vector<std::pair<u32, MbbsPartition>> parts;
+    for (u32 n = 0; n < kPartitionRows; ++n) {
+        const std::string row = "Partition " + std::to_string(n) + " ";
+        const u32 start = MbbsSetting(rules, row + "Start", kUnused), length = MbbsSetting(rules, row + "Length", kUnused),
+                  size = MbbsSetting(rules, row + "Size", kUnused);
+        if (start != kUnused && length != kUnused && size != kUnused) parts.push_back({n, {start, length, size}});
+    }
+    return parts;
+}
+
+bool CompleteMbbs(SchemeRules& rules, std::string& error) {
+    const auto parts = MbbsPartitions(rules);
+    bool valid = !parts.empty();
+    for (const auto& p : parts)
+        valid &= p.second.size > 0 && p.second.length <= p.second.size && p.second.start < kDeviceBlocks &&
+                 p.second.size <= kDeviceBlocks - p.second.start;
+    if (!valid) error = "placement mbbs needs ALG_MBBS partitions of Start, Length <= Size inside the device";
+    return valid;
+}
+
+// Pair k of a pairs partition: blocks start + 2k and start + 2k + 1 (a lone
+// last block makes no pair).
+u32 MbbsPairs(const MbbsPartition& part) { return part.size / 2; }
+
+bool PairIsGood(const std::vector<u32>& bad, const MbbsPartition& part, u32 k) {
+    return !IsBad(bad, part.start + 2 * k) && !IsBad(bad, part.start + 2 * k + 1);
+}
+
+void PlaceMbbs(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+               HostSelection selection) {
+    for (const auto& p : MbbsPartitions(rules)) {
+        const MbbsPartition& part = p.second;
+        const std::string name = "partition " + std::to_string(p.first);
+        const MbbsKind kind = KindOfMbbsPartition(rules, p.first);
+        u32 goodPairs = 0;
+        for (u32 k = 0; k < MbbsPairs(part); ++k) goodPairs += PairIsGood(bad, part, k);
+        if (kind == MbbsKind::OneToOne && BadWithin(bad, part.start, part.Last()) == part.size)
+            Refuse(layout, name + " has no good block");
+        if (kind == MbbsKind::Pairs && goodPairs == 0) Refuse(layout, name + " has no good pair of blocks");
+        if (kind == MbbsKind::Skip && BadWithin(bad, part.start, part.Last()) > part.size - part.length)
+            Refuse(layout, "more bad blocks in " + name + " than its reserve");
+        for (u32 i = 0; i < part.length && part.start + i < imageBlocks; ++i) {
+            const u32 b = part.start + i;
+            if (!rules.selectsPartitions && !selection.Has(b)) continue;
+            if (kind == MbbsKind::OneToOne && !IsBad(bad, b)) layout.target[b] = b;
+            if (kind == MbbsKind::Pairs && i / 2 < MbbsPairs(part) && PairIsGood(bad, part, i / 2))
+                layout.target[b] = b;
+            if (kind == MbbsKind::Skip) layout.target[b] = NthGoodBlock(bad, part.start, i);
+        }
+    }
+}
+
+// All but one block, all but one pair, or the reserve.
+std::vector<BadZone> MbbsZones(const SchemeRules& rules, u32) {
+    std::vector<BadZone> zones;
+    for (const auto& p : MbbsPartitions(rules)) {
+        const MbbsPartition& part = p.second;
+        const MbbsKind kind = KindOfMbbsPartition(rules, p.first);
+        const u32 most = kind == MbbsKind::OneToOne ? part.size - 1
+                         : kind == MbbsKind::Pairs  ? std::max(MbbsPairs(part), 1u) - 1
+                                                    : part.size - part.length;
+        zones.push_back({part.start, part.Last(), most});
+    }
+    return zones;
+}
+
+// Every block, a bad block in every pair, or one beyond the reserve (not for
+// a partition that holds block 0, which has rules of its own).
+std::vector<std::vector<BadZone>> MbbsBeyondSets(const SchemeRules& rules, u32) {
+    std::vector<std::vector<BadZone>> sets;
+    for (const auto& p : MbbsPartitions(rules)) {
+        const MbbsPartition& part = p.second;
+        const MbbsKind kind = KindOfMbbsPartition(rules, p.first);
+        if (part.start == 0 && kind != MbbsKind::Skip) continue;
+        std::vector<BadZone> set;
+        if (kind == MbbsKind::OneToOne) set.push_back({part.start, part.Last(), part.size});
+        for (u32 k = 0; kind == MbbsKind::Pairs && k < MbbsPairs(part); ++k)
+            set.push_back({part.start + 2 * k, part.start + 2 * k + 1, 1});
+        if (kind == MbbsKind::Skip) set.push_back({part.start, part.Last(), part.size - part.length + 1});
+        if (!set.empty()) sets.push_back(set);
+    }
+    return sets;
+}
+
+// ---- xor-remap: the partitions rule in image positions, each on the device block its address gives
+
+// Image position l is the device block of byte address ((l x 0x20000 +
+// 0x18000000) XOR 0x1FC00000).
+u32 XorRemapDevice(u32 position) {
+    constexpr u32 kBlockBytes = 0x20000, kBase = 0x18000000, kMask = 0x1FC00000;
+    return ((position * kBlockBytes + kBase) ^ kMask) / kBlockBytes;
+}
+
+bool PositionIsBad(const std::vector<u32>& bad, u32 position) { return IsBad(bad, XorRemapDevice(position)); }
+
+u32 BadPositions(const std::vector<u32>& bad, const PartitionRange& part) {
+    u32 count = 0;
+    for (u32 l = part.start; l <= part.end; ++l) count += PositionIsBad(bad, l);
+    return count;
+}
+
+void PlaceXorRemapped(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                      HostSelection selection) {
+    for (size_t j = 0; j < rules.partitions.size(); ++j) {
+        const PartitionRange& part = rules.partitions[j];
+        if (BadPositions(bad, part) > Reserve(part))
+            Refuse(layout, "more bad positions in partition " + std::to_string(j) + " than its reserve");
+        u32 position = part.start;
+        for (u32 i = 0; i < part.length && part.start + i < imageBlocks; ++i, ++position) {
+            while (position < kDeviceBlocks && PositionIsBad(bad, position)) ++position;
+            if (rules.selectsPartitions || selection.Has(part.start + i))
+                layout.target[part.start + i] = position < kDeviceBlocks ? XorRemapDevice(position) : kDeviceBlocks;
+        }
+    }
+}
+
+// The device blocks of a partition's positions, as runs of adjacent blocks.
+std::vector<BadZone> XorRemapRuns(const PartitionRange& part) {
+    std::vector<u32> blocks;
+    for (u32 l = part.start; l <= part.end; ++l) blocks.push_back(XorRemapDevice(l));
+    std::sort(blocks.begin(), blocks.end());
+    std::vector<BadZone> runs;
+    for (u32 block : blocks)
+        if (!runs.empty() && runs.back().last + 1 == block) ++runs.back().last;
+        else runs.push_back({block, block, 0});
+    return runs;
+}
+
+// `count` bad blocks over the partition's device runs, the first runs first.
+std::vector<BadZone> XorRemapFill(const PartitionRange& part, u32 count) {
+    std::vector<BadZone> runs = XorRemapRuns(part);
+    for (BadZone& run : runs) {
+        run.count = std::min(count, run.last - run.first + 1);
+        count -= run.count;
+    }
+    return runs;
+}
+
+std::vector<BadZone> XorRemapZones(const SchemeRules& rules, u32) {
+    std::vector<BadZone> zones;
+    for (const PartitionRange& part : rules.partitions)
+        for (const BadZone& run : XorRemapFill(part, Reserve(part))) zones.push_back(run);
+    return zones;
+}
+
+std::vector<std::vector<BadZone>> XorRemapBeyondSets(const SchemeRules& rules, u32) {
+    std::vector<std::vector<BadZone>> sets;
+    for (const PartitionRange& part : rules.partitions) sets.push_back(XorRemapFill(part, Reserve(part) + 1));
+    return sets;
+}
+
+
 const PlacementKind kPlacements[] = {
     {"one-to-one", NoWords, NothingMore, PlaceOneToOne, NoZones, NoBeyondSets},
     {"skip", NoWords, NothingMore, PlaceSkipping, NoZones, NoBeyondSets},
@@ -540,6 +737,9 @@ const PlacementKind kPlacements[] = {
     {"gbbm", NoWords, CompleteGbbm, PlaceGbbm, NoZones, NoBeyondSets},
     {"shifted-by-one-page", ReadShiftTable, NothingMore, PlaceShiftedByOnePage, NoZones, ShiftBeyondSets},
     {"mtk-file-trans", NoWords, CompleteMtk, PlaceMtkFileTrans, MtkZones, MtkBeyondSets},
+    {"skip-after", ReadSkipAfter, NothingMore, PlaceSkippingAfter, NoZones, NoBeyondSets},
+    {"mbbs", NoWords, CompleteMbbs, PlaceMbbs, MbbsZones, MbbsBeyondSets},
+    {"xor-remap", NoWords, CompletePartitions, PlaceXorRemapped, XorRemapZones, XorRemapBeyondSets},
 };
 
 // ---- rules that refuse a socket or pin an image block, for any placement
@@ -563,6 +763,18 @@ void RefuseForFailingBadBlocks(SocketLayout& layout, const SchemeRules& rules, c
             layout.why = "block " + std::to_string(block) + " is bad";
             return;
         }
+}
+
+// max-bad-in: the scheme's own check, after the list checks.
+void RefuseForBadBlocksInRanges(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad) {
+    for (const SchemeRules::BadInRangeLimit& limit : rules.badInRangeLimits) {
+        const u32 count = BadWithin(bad, limit.first, limit.last);
+        if (count <= limit.most) continue;
+        layout.refusedAtPowerUp = true;
+        layout.why = std::to_string(count) + " bad blocks in blocks " + std::to_string(limit.first) + "-" +
+                     std::to_string(limit.last) + ", more than " + std::to_string(limit.most);
+        return;
+    }
 }
 
 void PlaceFixedBlocks(SocketLayout& layout, const SchemeRules& rules, u32 imageBlocks, HostSelection selection) {
@@ -623,6 +835,7 @@ SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 i
     PlaceTopBlocks(layout, rules, bad, imageBlocks, selection);
     PlaceFixedBlocks(layout, rules, imageBlocks, selection);
     if (!layout.refusedAtPowerUp) RefuseForFailingBadBlocks(layout, rules, bad);
+    if (!layout.refusedAtPowerUp) RefuseForBadBlocksInRanges(layout, rules, bad);
     return layout;
 }
 

@@ -178,6 +178,19 @@ bool ReadTopBlocks(std::istream& words, SchemeRules& rules, std::string& error) 
     return !rules.topBlocks.empty();
 }
 
+// max-bad-in A-B N
+bool ReadBadInRangeLimit(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string span, most, extra;
+    SchemeRules::BadInRangeLimit limit{};
+    if (!(words >> span >> most) || (words >> extra) || !Span(span, limit.first, limit.last) ||
+        limit.last >= kDeviceBlocks || !Number(most, limit.most)) {
+        error = "max-bad-in needs A-B N, with A <= B < " + std::to_string(kDeviceBlocks);
+        return false;
+    }
+    rules.badInRangeLimits.push_back(limit);
+    return true;
+}
+
 bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRules& rules, std::string& error) {
     std::istringstream words(rule);
     std::string key;
@@ -214,6 +227,7 @@ bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRul
     if (key == "fixed-block") return ReadFixedBlock(words, rules, error);
     if (key == "stream-error") return ReadOneNumber(words, rules.streamErrorCode, "stream-error", error);
     if (key == "top-blocks") return ReadTopBlocks(words, rules, error);
+    if (key == "max-bad-in") return ReadBadInRangeLimit(words, rules, error);
     const std::map<std::string, bool SchemeRules::*> flags = {
         {"block0-must-be-good", &SchemeRules::block0MustBeGood},
         {"writes-over-bad-blocks", &SchemeRules::writesOverBadBlocks},

@@ -110,6 +110,17 @@ struct SchemeRules {
     // blocks (the first on the highest), when the image has them.
     std::vector<u32> topBlocks;
 
+    // placement skip-after: the first good blocks of a socket that hold no
+    // image data (the scheme's own).
+    u32 skipAfter = 0;
+    // A socket with more than `most` bad blocks in [first, last] fails at
+    // power-up (max-bad-in, the scheme's own check).
+    struct BadInRangeLimit {
+        u32 first, last;
+        u32 most;
+    };
+    std::vector<BadInRangeLimit> badInRangeLimits;
+
     // Every job ends in the module's error exit with this code, before any
     // block is erased or programmed.
     bool refusesDevice = false;
