@@ -580,13 +580,18 @@ void RefuseForAreaReserve(SocketLayout& layout, const AreaItem& item, const std:
                            std::to_string(AreaReserve(item)));
 }
 
+void PlaceAreaItem(SocketLayout& layout, const AreaItem& item, const std::vector<u32>& bad, u32 imageBlocks,
+                   HostSelection selection) {
+    for (u32 i = 0; i < item.count; ++i)
+        if (PlacesImageBlock(item, item.image + i, imageBlocks, selection))
+            layout.target[item.image + i] = NthGoodBlock(bad, item.first, i);
+}
+
 void PlaceAreas(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
                 HostSelection selection) {
     for (const AreaItem& item : rules.areas) {
         RefuseForAreaReserve(layout, item, bad);
-        for (u32 i = 0; i < item.count; ++i)
-            if (PlacesImageBlock(item, item.image + i, imageBlocks, selection))
-                layout.target[item.image + i] = NthGoodBlock(bad, item.first, i);
+        PlaceAreaItem(layout, item, bad, imageBlocks, selection);
     }
 }
 
@@ -684,13 +689,10 @@ void PlacePairedAreas(SocketLayout& layout, const SchemeRules& rules, const std:
     const AreaItem* paired = PairedItem(rules);
     for (const AreaItem& item : rules.areas) {
         RefuseForAreaReserve(layout, item, bad);
-        if (&item == paired) {
+        if (&item == paired)
             PlacePairedItem(layout, rules, item, bad, imageBlocks, selection);
-            continue;
-        }
-        for (u32 i = 0; i < item.count; ++i)
-            if (PlacesImageBlock(item, item.image + i, imageBlocks, selection))
-                layout.target[item.image + i] = NthGoodBlock(bad, item.first, i);
+        else
+            PlaceAreaItem(layout, item, bad, imageBlocks, selection);
     }
 }
 
