@@ -149,8 +149,10 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
         u32 block = page.page / kPagesPerBlock, p = page.page % kPagesPerBlock;
         stored[page.page] = &page.bytes;
         u32 ib = 0, ip = 0;
-        // An own page is the scheme's even where it kept the image's bytes.
-        bool isImage = image.Find(page.bytes.data(), ib, ip) && !rules.OwnPage(ib, ip);
+        // An own page is the scheme's even where it kept the image's bytes,
+        // or holds a copy of another image page.
+        bool isImage =
+            image.Find(page.bytes.data(), ib, ip) && !rules.OwnPage(ib, ip) && !OwnPageAt(layout, rules, block, p);
         bool markOrZero = IsMarkOrZeroPage(page.bytes, rules.zeroFillsBadBlocks);
         if (bad.count(block) && !rules.writesOverBadBlocks && !markOrZero) {
             addAt(block, "factory-bad " + Where(block, p) + " was programmed" +

@@ -98,6 +98,35 @@
 //        block; more than 244R - L bad blocks in the partition fail the
 //        socket; blocks E .. F - 1 and from F + L + R on are not written;
 //        the blocks holding own pages are written whatever the host selected
+//   #@ placement areas IMG:FIRST-LAST:COUNT[!] ...
+//        image blocks IMG .. IMG + COUNT - 1 of each item, in order, on the
+//        first COUNT good blocks of device blocks FIRST .. LAST (bad blocks
+//        outside the range do not shift them); more bad blocks in the range
+//        than LAST - FIRST + 1 - COUNT fail the socket at power-up; image
+//        blocks in no item are not written; an item's blocks are written as
+//        far as the host selected them, or, with "!", whatever it selected.
+//        Items ascending and apart in device order, LAST < 1024
+//   #@ placement paired-areas PFIRST PLAST ITEM ...
+//        as areas, but in the item whose range holds PFIRST .. PLAST (an even
+//        count, IMG = FIRST) a device position p walks from FIRST: a single
+//        image block goes on the first good block at or after p, p one past
+//        it; from image block PFIRST each pair (PFIRST + 2k, PFIRST + 2k + 1)
+//        up to PLAST goes on (q, q + 1), q the first of p, p + 2, p + 4, ...
+//        with both good, p then q + 2; the item's last image block landing
+//        beyond LAST fails the socket at power-up too
+//   #@ placement zones ZONE PER FIRST MAXBAD
+//        zones z = 0 .. 1024 / ZONE - 1 of ZONE blocks: zone 0 holds image
+//        blocks 0 .. FIRST - 1, zone z >= 1 FIRST + (z - 1) PER .. FIRST + z
+//        PER - 1; the k-th image block of a zone on its (k + 1)-th good block
+//        from the zone's first; more than MAXBAD bad blocks in a zone fail
+//        the socket at power-up; image blocks beyond the last zone are not
+//        written. FIRST and PER at most ZONE - MAXBAD
+//   #@ placement moved-skip FIRST-LAST:DEV ...
+//        image block b of FIRST .. LAST on the (DEV + b - FIRST + 1)-th good
+//        block from block 0; image blocks in no range are not written; a
+//        range whose last image block would land at or beyond the next
+//        larger DEV of the rule (the device end for the last) fails the
+//        socket at power-up
 //   #@ top-blocks B ...       these image blocks, when the image has them, go
 //                             on the socket's highest good blocks, the first
 //                             on the highest (besides any placement)
@@ -145,6 +174,10 @@
 //                             for programming whatever the host selected
 //                             (without it, a partition scheme only takes
 //                             blocks out of the host's selection)
+//   #@ selects-blocks B ...   these image blocks are written whatever the
+//                             host selected (where the placement puts them
+//                             with every block selected); the others follow
+//                             the host's selection as the placement says
 //   #@ builds-own-pages       the scheme writes pages of its own (tables,
 //                             headers); they must stay off bad blocks and off
 //                             blocks that hold image data, and the image's
@@ -153,8 +186,9 @@
 //                             these pages of these image blocks are the
 //                             scheme's own (headers, list pages, patched boot
 //                             structures): they need not match the image,
-//                             need not be there and may share a device block
-//                             with image pages, but stay off bad blocks;
+//                             need not be there (a copy of another image
+//                             page may stand there) and may share a device
+//                             block with image pages, but stay off bad blocks;
 //                             every other image page is checked as before
 //   #@ fixed-block IMAGE DEVICE
 //                             that image block sits on that device block of

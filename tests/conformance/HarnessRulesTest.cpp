@@ -419,6 +419,8 @@ TEST(HarnessRules, TopBlocksGoOnTheHighestGoodBlocks) {
     EXPECT_EQ(layout.target.at(6), 1021u);
 }
 
+// ---- placements areas, paired-areas, zones, moved-skip and the rule selects-blocks
+
 SchemeRules FixtureOf(u32 id) {
     SchemeRules rules;
     std::string error;
@@ -559,6 +561,129 @@ TEST(HarnessRules, TopBlocksCatchABootBlockLeftOnABadBlock) {
                    {"--bad 2:1021", "socket 2: factory-bad block 1021 page 0 was programmed with image block 9 page 0"});
 }
 
+const char kListLimits[] = "#@ max-bad 20\n#@ block0-must-be-good\n";
+
+TEST(HarnessRules, AreasPutEachItemOnTheFirstGoodBlocksOfItsRange) {
+    SchemeRules rules = Fixture("areas", "#@ placement areas 0:0-3:2 4:4-9:3 20:20-29:2!\n");
+    // Bad block 12 lies in no range and shifts nothing; the selected item
+    // 20-21 is written though the host selects 0-7 only.
+    SocketLayout layout = ComputeLayout(rules, {1, 5, 12}, 24, {0, 7});
+    EXPECT_FALSE(layout.refusedAtPowerUp);
+    const std::map<u32, u32> expected = {{0, 0}, {1, 2}, {4, 4}, {5, 6}, {6, 7}, {20, 20}, {21, 21}};
+    EXPECT_EQ(layout.target, expected);
+    // Three bad blocks in 0-3, whose reserve is two.
+    EXPECT_TRUE(ComputeLayout(rules, {1, 2, 3}, 24, {0, 23}).refusedAtPowerUp);
+    EXPECT_FALSE(ComputeLayout(rules, {1, 3, 10, 11}, 24, {0, 23}).refusedAtPowerUp);
+
+    // Scheme 66 keeps its partitions' blocks; Skip Bad Blocks writes the
+    // blocks between them.
+    EXPECT_EQ(OneCase({66, "Skip with Partition style"}, FixtureOf(66), {{1, {1}}, {2, {5, 8}}, {4, {3, 12}}},
+                      nullptr),
+              "");
+    SchemeRules areas = Fixture("areas-skip", std::string("#@ placement areas 0:0-3:2 4:4-9:3\n") + kListLimits);
+    ExpectReported(OneCase({1, "Skip Bad Blocks"}, areas, {{3, {9}}}, nullptr), 1,
+                   {"--bad 3:9", "socket 3: image block 2 page 0 is at device block 2 page 0, but the job must not "
+                                 "program that image block"});
+}
+
+TEST(HarnessRules, PairedAreasPutThePairRangeOnAdjacentGoodBlocks) {
+    SchemeRules rules = Fixture("paired-areas", "#@ placement paired-areas 2 5 0:0-15:8\n");
+    const HostSelection all{0, 7};
+    const struct {
+        std::vector<u32> bad;
+        std::map<u32, u32> target;
+    } cases[] = {
+        {{}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}},
+        // (2, 3) holds a bad block: the pair moves on two, to (4, 5).
+        {{3}, {{0, 0}, {1, 1}, {2, 4}, {3, 5}, {4, 6}, {5, 7}, {6, 8}, {7, 9}}},
+        // Block 1 bad: the pairs start at the odd block 3.
+        {{1}, {{0, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}}},
+        {{2, 7}, {{0, 0}, {1, 1}, {2, 4}, {3, 5}, {4, 8}, {5, 9}, {6, 10}, {7, 11}}},
+    };
+    for (const auto& c : cases) {
+        SocketLayout layout = ComputeLayout(rules, c.bad, 8, all);
+        EXPECT_FALSE(layout.refusedAtPowerUp);
+        EXPECT_EQ(layout.target, c.target);
+    }
+    // Four bad pairs still fit (image block 7 on 15); a fifth pushes it to 17,
+    // though five bad blocks are within the reserve of eight.
+    EXPECT_FALSE(ComputeLayout(rules, {3, 5, 7, 9}, 8, all).refusedAtPowerUp);
+    EXPECT_TRUE(ComputeLayout(rules, {3, 5, 7, 9, 11}, 8, all).refusedAtPowerUp);
+
+    const SchemeUnderTest paired{215, "Skip with Partition V21 style"};
+    EXPECT_EQ(OneCase(paired, FixtureOf(215), {{1, {3}}, {2, {1}}, {3, {2, 7}}}, nullptr), "");
+    // Scheme 66 reads the same partition but knows no pair range.
+    SchemeRules pairedFor66 = Fixture("paired-areas-66", std::string("#@ placement paired-areas 2 5 0:0-15:8\n") +
+                                                             kListLimits +
+                                                             "SMP Partition Number=1\nSMP Partition 1 Start=0\n"
+                                                             "SMP Partition 1 End=1023\nSMP Partition 1 Length=512\n");
+    ExpectReported(OneCase({66, "Skip with Partition style"}, pairedFor66, {{2, {3}}}, nullptr), 66,
+                   {"--bad 2:3", "socket 2: image block 3 page 0 is at device block 4 page 0, expected device block 5 "
+                                 "page 0"});
+}
+
+TEST(HarnessRules, ZonesSkipWithinEachZone) {
+    // Zones of 256 blocks: zone 0 holds image blocks 0-249, zones 1-3 200
+    // each (250-449, 450-649, 650-849); blocks from 850 on are not written.
+    SchemeRules rules = Fixture("zones", "#@ placement zones 256 200 250 6\n");
+    SocketLayout layout = ComputeLayout(rules, {3, 300}, 900, {0, 899});
+    EXPECT_FALSE(layout.refusedAtPowerUp);
+    EXPECT_EQ(layout.target.at(3), 4u);
+    EXPECT_EQ(layout.target.at(249), 250u);
+    EXPECT_EQ(layout.target.at(250), 256u);
+    EXPECT_EQ(layout.target.at(294), 301u);
+    EXPECT_EQ(layout.target.at(450), 512u);
+    EXPECT_EQ(layout.target.at(849), 967u);
+    EXPECT_EQ(layout.target.count(850), 0u);
+    // Seven bad blocks in zone 2 are one more than a zone takes.
+    const std::vector<u32> seven = {512, 530, 600, 601, 700, 701, 767};
+    EXPECT_TRUE(ComputeLayout(rules, seven, 900, {0, 899}).refusedAtPowerUp);
+    EXPECT_FALSE(ComputeLayout(rules, std::vector<u32>(seven.begin() + 1, seven.end()), 900, {0, 899})
+                     .refusedAtPowerUp);
+
+    // Scheme 21 writes image block 1000 in zone 0; scheme 54 leaves it for
+    // the next zone, which this device does not have.
+    SchemeRules zone1001 =
+        Fixture("zones-1001", std::string("#@ placement zones 1024 1000 1001 22\n#@ image-blocks 1001\n") + kListLimits);
+    EXPECT_EQ(OneCase({21, "1000 Logical Block Skip"}, zone1001, {{1, {5}}}, nullptr), "");
+    ExpectReported(OneCase({54, "1000 Logical Block Skip 2.0"}, zone1001, {{1, {5}}}, nullptr), 54,
+                   {"--bad 1:5", "socket 1: image block 1000 page 0 is missing from device block 1001 page 0"});
+}
+
+TEST(HarnessRules, MovedSkipCountsEveryRangeFromBlockZero) {
+    SchemeRules rules = Fixture("moved-skip", "#@ placement moved-skip 0-3:0 4-7:10\n");
+    SocketLayout layout = ComputeLayout(rules, {2}, 8, {0, 7});
+    const std::map<u32, u32> expected = {{0, 0}, {1, 1}, {2, 3}, {3, 4}, {4, 11}, {5, 12}, {6, 13}, {7, 14}};
+    EXPECT_EQ(layout.target, expected);
+    // Six bad blocks leave block 9 the fourth good one; a seventh pushes
+    // image block 3 onto block 10.
+    SocketLayout six = ComputeLayout(rules, {1, 2, 3, 4, 5, 6}, 8, {0, 7});
+    EXPECT_FALSE(six.refusedAtPowerUp);
+    EXPECT_EQ(six.target.at(3), 9u);
+    EXPECT_EQ(six.target.at(4), 16u);
+    EXPECT_TRUE(ComputeLayout(rules, {1, 2, 3, 4, 5, 6, 7}, 8, {0, 7}).refusedAtPowerUp);
+    // Image blocks in no range are not written.
+    EXPECT_EQ(ComputeLayout(Fixture("moved-skip-gap", "#@ placement moved-skip 0-1:0 4-5:10\n"), {}, 8, {0, 7})
+                  .target.count(2),
+              0u);
+
+    EXPECT_EQ(OneCase({213, "MTK_MTD_MP"}, FixtureOf(213), {{1, {2}}, {3, {1, 2, 3, 4, 5, 6}}}, nullptr), "");
+    SchemeRules moved = Fixture("moved-skip-skip", std::string("#@ placement moved-skip 0-3:0 4-7:10\n") + kListLimits);
+    ExpectReported(OneCase({1, "Skip Bad Blocks"}, moved, {}, nullptr), 1,
+                   {"socket 1: image block 4 page 0 is at device block 4 page 0, expected device block 10 page 0"});
+}
+
+TEST(HarnessRules, SelectedBlocksAreWrittenWhateverTheHostSelected) {
+    // Scheme 178 writes the first block of each code partition.
+    SocketLayout layout = ComputeLayout(FixtureOf(178), {2}, 8, {1, 3});
+    const std::map<u32, u32> expected = {{0, 0}, {1, 1}, {2, 3}, {3, 4}, {4, 5}, {6, 7}};
+    EXPECT_EQ(layout.target, expected);
+    // Skip Bad Blocks writes only what the host selects.
+    SchemeRules rules = Fixture("selects-blocks", std::string("#@ selects-blocks 0 4 6\n") + kListLimits);
+    ExpectReported(Joined(EveryCase({1, "Skip Bad Blocks"}, rules, nullptr)), 1,
+                   {"case \"part of the image selected\"", "--blocks ", " is missing from device block "});
+}
+
 TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
     const struct {
         const char* line;
@@ -594,6 +719,18 @@ TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
         {"#@ max-bad-in 0-1024 2", "max-bad-in needs A-B N"},
         {"#@ placement mbbs", "placement mbbs needs ALG_MBBS partitions"},
         {"#@ placement partitions\nQMP Partition 1 Start=0", "partition 1 needs Start, End and Length, or none of them"},
+        {"#@ placement areas", "placement areas needs at least one IMG:FIRST-LAST:COUNT item"},
+        {"#@ placement areas 0:0-3:5", "areas takes IMG:FIRST-LAST:COUNT[!] items"},
+        {"#@ placement areas 0:0-1024:5", "areas takes IMG:FIRST-LAST:COUNT[!] items"},
+        {"#@ placement areas 4:4-9:3 0:0-3:2", "areas' device ranges must be ascending and apart"},
+        {"#@ placement paired-areas 2 4 0:0-15:8", "placement paired-areas needs PFIRST and PLAST, an even number"},
+        {"#@ placement paired-areas 20 21 0:0-15:8", "placement paired-areas needs an item with IMG = FIRST"},
+        {"#@ placement zones 1024 1000", "placement zones needs ZONE PER FIRST MAXBAD"},
+        {"#@ placement zones 1024 1000 1010 22", "placement zones needs 0 < ZONE <= 1024 and FIRST and PER"},
+        {"#@ placement moved-skip 0-3", "moved-skip takes FIRST-LAST:DEV ranges below 1024"},
+        {"#@ placement moved-skip 0-3:0 4-7:2", "moved-skip range 0-3 does not fit below the next DEV"},
+        {"#@ placement moved-skip 4-7:10 0-3:0", "moved-skip's image ranges must be ascending and apart"},
+        {"#@ selects-blocks", "selects-blocks needs at least one number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

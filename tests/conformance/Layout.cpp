@@ -528,6 +528,325 @@ void PlaceTopBlocks(SocketLayout& layout, const SchemeRules& rules, const std::v
 }
 
 
+// ---- areas IMG:FIRST-LAST:COUNT[!] ...: each item's image blocks on the first good blocks of its range
+
+// One item; false when it is not IMG:FIRST-LAST:COUNT[!] with 0 < COUNT
+// <= LAST - FIRST + 1 and LAST < 1024.
+bool ReadAreaItem(const std::string& word, AreaItem& item) {
+    std::string text = word;
+    item.selected = !text.empty() && text.back() == '!';
+    if (item.selected) text.pop_back();
+    const size_t colon = text.find(':'), dash = text.find('-'), second = text.rfind(':');
+    if (colon == std::string::npos || dash == std::string::npos || second == colon || dash < colon || dash > second)
+        return false;
+    bool ok = nandjob::ParseSettingNumber(text.substr(0, colon), item.image) &&
+              nandjob::ParseSettingNumber(text.substr(colon + 1, dash - colon - 1), item.first) &&
+              nandjob::ParseSettingNumber(text.substr(dash + 1, second - dash - 1), item.last) &&
+              nandjob::ParseSettingNumber(text.substr(second + 1), item.count);
+    return ok && item.first <= item.last && item.last < kDeviceBlocks && item.count > 0 &&
+           item.count <= item.last - item.first + 1 && item.image + item.count <= kDeviceBlocks;
+}
+
+bool ReadAreaItems(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string word;
+    rules.areas.clear();
+    while (words >> word) {
+        AreaItem item{};
+        if (!ReadAreaItem(word, item)) {
+            error = "areas takes IMG:FIRST-LAST:COUNT[!] items, COUNT at most the range's blocks, not \"" + word + "\"";
+            return false;
+        }
+        if (!rules.areas.empty() && item.first <= rules.areas.back().last) {
+            error = "areas' device ranges must be ascending and apart";
+            return false;
+        }
+        rules.areas.push_back(item);
+    }
+    if (rules.areas.empty()) error = "placement areas needs at least one IMG:FIRST-LAST:COUNT item";
+    return !rules.areas.empty();
+}
+
+u32 AreaReserve(const AreaItem& item) { return item.last - item.first + 1 - item.count; }
+
+bool PlacesImageBlock(const AreaItem& item, u32 imageBlock, u32 imageBlocks, HostSelection selection) {
+    return imageBlock < imageBlocks && (item.selected || selection.Has(imageBlock));
+}
+
+void RefuseForAreaReserve(SocketLayout& layout, const AreaItem& item, const std::vector<u32>& bad) {
+    const u32 badInRange = BadWithin(bad, item.first, item.last);
+    if (badInRange > AreaReserve(item))
+        Refuse(layout, std::to_string(badInRange) + " bad blocks in device blocks " + std::to_string(item.first) +
+                           "-" + std::to_string(item.last) + ", more than its reserve " +
+                           std::to_string(AreaReserve(item)));
+}
+
+void PlaceAreaItem(SocketLayout& layout, const AreaItem& item, const std::vector<u32>& bad, u32 imageBlocks,
+                   HostSelection selection) {
+    for (u32 i = 0; i < item.count; ++i)
+        if (PlacesImageBlock(item, item.image + i, imageBlocks, selection))
+            layout.target[item.image + i] = NthGoodBlock(bad, item.first, i);
+}
+
+void PlaceAreas(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                HostSelection selection) {
+    for (const AreaItem& item : rules.areas) {
+        RefuseForAreaReserve(layout, item, bad);
+        PlaceAreaItem(layout, item, bad, imageBlocks, selection);
+    }
+}
+
+std::vector<BadZone> AreaZones(const SchemeRules& rules, u32) {
+    std::vector<BadZone> zones;
+    for (const AreaItem& item : rules.areas) zones.push_back({item.first, item.last, AreaReserve(item)});
+    return zones;
+}
+
+// One bad block beyond an item's reserve, for the items whose reserve the
+// list limit does not cover already.
+std::vector<std::vector<BadZone>> AreaBeyondSets(const SchemeRules& rules, u32) {
+    std::vector<std::vector<BadZone>> sets;
+    for (const AreaItem& item : rules.areas) {
+        const u32 room = item.last - std::max(item.first, 1u) + 1;  // block 0 has rules of its own
+        if ((!rules.maxBad || AreaReserve(item) < rules.maxBad) && AreaReserve(item) < room)
+            sets.push_back({{item.first, item.last, AreaReserve(item) + 1}});
+    }
+    return sets;
+}
+
+// ---- paired-areas PFIRST PLAST ITEM ...: as areas, image blocks PFIRST-PLAST in pairs of adjacent good blocks
+
+bool ReadPairedAreas(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string first, last;
+    if (!(words >> first >> last) || !nandjob::ParseSettingNumber(first, rules.pairedFirst) ||
+        !nandjob::ParseSettingNumber(last, rules.pairedLast) || rules.pairedFirst > rules.pairedLast ||
+        (rules.pairedLast - rules.pairedFirst + 1) % 2 != 0) {
+        error = "placement paired-areas needs PFIRST and PLAST, an even number of blocks, then areas' items";
+        return false;
+    }
+    return ReadAreaItems(words, rules, error);
+}
+
+// The item whose range holds the paired blocks; null when there is none.
+const AreaItem* PairedItem(const SchemeRules& rules) {
+    for (const AreaItem& item : rules.areas)
+        if (item.image == item.first && item.first <= rules.pairedFirst && rules.pairedLast <= item.last &&
+            rules.pairedLast < item.image + item.count)
+            return &item;
+    return nullptr;
+}
+
+bool CompletePairedAreas(SchemeRules& rules, std::string& error) {
+    if (PairedItem(rules)) return true;
+    error = "placement paired-areas needs an item with IMG = FIRST whose image blocks hold PFIRST-PLAST";
+    return false;
+}
+
+// The first q of p, p + 2, p + 4, ... with q and q + 1 good; kDeviceBlocks
+// when the device ends first.
+u32 GoodPairFrom(const std::vector<u32>& bad, u32 p) {
+    for (u32 q = p; q + 1 < kDeviceBlocks; q += 2)
+        if (!IsBad(bad, q) && !IsBad(bad, q + 1)) return q;
+    return kDeviceBlocks;
+}
+
+// A device position walks from the item's first block: single blocks take
+// the next good block, the paired blocks the next good pair at an even
+// distance from the position.
+void PlacePairedItem(SocketLayout& layout, const SchemeRules& rules, const AreaItem& item,
+                     const std::vector<u32>& bad, u32 imageBlocks, HostSelection selection) {
+    auto place = [&](u32 imageBlock, u32 device) {
+        if (PlacesImageBlock(item, imageBlock, imageBlocks, selection)) layout.target[imageBlock] = device;
+    };
+    const u32 end = item.image + item.count;
+    u32 p = item.first, lastDevice = 0;
+    for (u32 b = item.image; b < end;) {
+        if (b == rules.pairedFirst) {
+            for (; b < rules.pairedLast; b += 2) {
+                const u32 q = GoodPairFrom(bad, p);
+                if (q == kDeviceBlocks) return Refuse(layout, "no good pair of blocks left for image block " +
+                                                                  std::to_string(b));
+                place(b, q);
+                place(b + 1, q + 1);
+                lastDevice = q + 1;
+                p = q + 2;
+            }
+            continue;
+        }
+        const u32 at = NthGoodBlock(bad, p, 0);
+        if (at == kDeviceBlocks) return Refuse(layout, "no good block left for image block " + std::to_string(b));
+        place(b, at);
+        lastDevice = at;
+        p = at + 1;
+        ++b;
+    }
+    if (lastDevice > item.last)
+        Refuse(layout, "image block " + std::to_string(end - 1) + " would land on block " +
+                           std::to_string(lastDevice) + ", beyond " + std::to_string(item.last));
+}
+
+void PlacePairedAreas(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                      HostSelection selection) {
+    const AreaItem* paired = PairedItem(rules);
+    for (const AreaItem& item : rules.areas) {
+        RefuseForAreaReserve(layout, item, bad);
+        if (&item == paired)
+            PlacePairedItem(layout, rules, item, bad, imageBlocks, selection);
+        else
+            PlaceAreaItem(layout, item, bad, imageBlocks, selection);
+    }
+}
+
+// A bad block among the pairs can cost two blocks: half the reserve there.
+std::vector<BadZone> PairedAreaZones(const SchemeRules& rules, u32 imageBlocks) {
+    std::vector<BadZone> zones = AreaZones(rules, imageBlocks);
+    const AreaItem* paired = PairedItem(rules);
+    for (BadZone& zone : zones)
+        if (paired && zone.first == paired->first) zone.count /= 2;
+    return zones;
+}
+
+// ---- zones ZONE PER FIRST MAXBAD: each zone's image blocks skip within the zone
+
+bool ReadZones(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string zone, per, first, maxBad, extra;
+    const bool ok = (words >> zone >> per >> first >> maxBad) && !(words >> extra) &&
+                    nandjob::ParseSettingNumber(zone, rules.zoneBlocks) &&
+                    nandjob::ParseSettingNumber(per, rules.zoneImageBlocks) &&
+                    nandjob::ParseSettingNumber(first, rules.firstZoneImageBlocks) &&
+                    nandjob::ParseSettingNumber(maxBad, rules.zoneMaxBad);
+    if (!ok) {
+        error = "placement zones needs ZONE PER FIRST MAXBAD";
+        return false;
+    }
+    // Every zone keeps room for its image blocks with MAXBAD bad blocks.
+    if (rules.zoneBlocks == 0 || rules.zoneBlocks > kDeviceBlocks || rules.zoneMaxBad >= rules.zoneBlocks ||
+        rules.firstZoneImageBlocks > rules.zoneBlocks - rules.zoneMaxBad ||
+        rules.zoneImageBlocks > rules.zoneBlocks - rules.zoneMaxBad) {
+        error = "placement zones needs 0 < ZONE <= 1024 and FIRST and PER at most ZONE - MAXBAD";
+        return false;
+    }
+    return true;
+}
+
+u32 ZoneCount(const SchemeRules& rules) { return kDeviceBlocks / rules.zoneBlocks; }
+
+void PlaceZones(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                HostSelection selection) {
+    for (u32 z = 0; z < ZoneCount(rules); ++z) {
+        const u32 zoneFirst = z * rules.zoneBlocks, zoneLast = zoneFirst + rules.zoneBlocks - 1;
+        const u32 badInZone = BadWithin(bad, zoneFirst, zoneLast);
+        if (badInZone > rules.zoneMaxBad)
+            Refuse(layout, std::to_string(badInZone) + " bad blocks in zone " + std::to_string(z) + ", more than " +
+                               std::to_string(rules.zoneMaxBad));
+        const u32 imageFirst = z == 0 ? 0 : rules.firstZoneImageBlocks + (z - 1) * rules.zoneImageBlocks;
+        const u32 count = z == 0 ? rules.firstZoneImageBlocks : rules.zoneImageBlocks;
+        for (u32 k = 0; k < count && imageFirst + k < imageBlocks; ++k)
+            if (selection.Has(imageFirst + k)) layout.target[imageFirst + k] = NthGoodBlock(bad, zoneFirst, k);
+    }
+}
+
+std::vector<BadZone> ZoneZones(const SchemeRules& rules, u32) {
+    std::vector<BadZone> zones;
+    for (u32 z = 0; z < ZoneCount(rules); ++z)
+        zones.push_back({z * rules.zoneBlocks, (z + 1) * rules.zoneBlocks - 1, rules.zoneMaxBad});
+    return zones;
+}
+
+std::vector<std::vector<BadZone>> ZoneBeyondSets(const SchemeRules& rules, u32) {
+    if (rules.maxBad && rules.zoneMaxBad >= rules.maxBad) return {};  // the list limit comes first
+    return {{{0, rules.zoneBlocks - 1, rules.zoneMaxBad + 1}}};
+}
+
+// ---- moved-skip FIRST-LAST:DEV ...: image block b on the (DEV + b - FIRST + 1)-th good block from block 0
+
+// Where the range's blocks must end: the next larger DEV of the rule, or
+// the device end.
+u32 MovedRangeLimit(const SchemeRules& rules, const MovedRange& range) {
+    u32 limit = kDeviceBlocks;
+    for (const MovedRange& other : rules.movedRanges)
+        if (other.device > range.device) limit = std::min(limit, other.device);
+    return limit;
+}
+
+u32 MovedRangeBlocks(const MovedRange& range) { return range.last - range.first + 1; }
+
+// "FIRST-LAST", FIRST <= LAST.
+bool ImageSpan(const std::string& text, u32& first, u32& last) {
+    const size_t dash = text.find('-');
+    return dash != std::string::npos && nandjob::ParseSettingNumber(text.substr(0, dash), first) &&
+           nandjob::ParseSettingNumber(text.substr(dash + 1), last) && first <= last;
+}
+
+bool ReadMovedRanges(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string word;
+    rules.movedRanges.clear();
+    while (words >> word) {
+        MovedRange range{};
+        const size_t colon = word.find(':');
+        if (colon == std::string::npos || !ImageSpan(word.substr(0, colon), range.first, range.last) ||
+            !nandjob::ParseSettingNumber(word.substr(colon + 1), range.device) || range.last >= kDeviceBlocks ||
+            range.device >= kDeviceBlocks) {
+            error = "moved-skip takes FIRST-LAST:DEV ranges below 1024, not \"" + word + "\"";
+            return false;
+        }
+        if (!rules.movedRanges.empty() && range.first <= rules.movedRanges.back().last) {
+            error = "moved-skip's image ranges must be ascending and apart";
+            return false;
+        }
+        rules.movedRanges.push_back(range);
+    }
+    if (rules.movedRanges.empty()) error = "placement moved-skip needs at least one FIRST-LAST:DEV range";
+    return !rules.movedRanges.empty();
+}
+
+bool CompleteMovedSkip(SchemeRules& rules, std::string& error) {
+    for (const MovedRange& range : rules.movedRanges)
+        if (range.device + MovedRangeBlocks(range) > MovedRangeLimit(rules, range)) {
+            error = "moved-skip range " + std::to_string(range.first) + "-" + std::to_string(range.last) +
+                    " does not fit below the next DEV";
+            return false;
+        }
+    return true;
+}
+
+void PlaceMovedSkip(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                    HostSelection selection) {
+    for (const MovedRange& range : rules.movedRanges) {
+        const u32 lastAt = NthGoodBlock(bad, 0, range.device + MovedRangeBlocks(range) - 1);
+        if (lastAt >= MovedRangeLimit(rules, range))
+            Refuse(layout, "image block " + std::to_string(range.last) + " would land on block " +
+                               std::to_string(lastAt) + ", at or beyond " +
+                               std::to_string(MovedRangeLimit(rules, range)));
+        for (u32 b = range.first; b <= range.last && b < imageBlocks; ++b)
+            if (selection.Has(b)) layout.target[b] = NthGoodBlock(bad, 0, range.device + b - range.first);
+    }
+}
+
+// Bad blocks up to each range's limit count against every range from block
+// 0: each zone gets what the ranges before it leave.
+std::vector<BadZone> MovedSkipZones(const SchemeRules& rules, u32) {
+    std::vector<BadZone> zones;
+    u32 from = 0, given = 0;
+    for (const MovedRange& range : rules.movedRanges) {
+        const u32 limit = MovedRangeLimit(rules, range);
+        const u32 slack = limit - range.device - MovedRangeBlocks(range);
+        const u32 count = slack > given ? slack - given : 0;
+        if (limit > from) zones.push_back({from, limit - 1, count});
+        given += count;
+        from = std::max(from, limit);
+    }
+    return zones;
+}
+
+// One bad block more than the first range's room before its limit.
+std::vector<std::vector<BadZone>> MovedSkipBeyondSets(const SchemeRules& rules, u32) {
+    const MovedRange& range = rules.movedRanges.front();
+    const u32 limit = MovedRangeLimit(rules, range);
+    const u32 slack = limit - range.device - MovedRangeBlocks(range);
+    if (limit < 2 || slack + 1 > limit - 1) return {};  // block 0 has rules of its own
+    return {{{1, limit - 1, slack + 1}}};
+}
+
 bool CompletePartitions(SchemeRules& rules, std::string& error) { return ReadPartitions(rules, error); }
 
 // ---- skip-after N: the first N good blocks are the scheme's, image block b on the (b + N + 1)-th
@@ -740,6 +1059,10 @@ const PlacementKind kPlacements[] = {
     {"skip-after", ReadSkipAfter, NothingMore, PlaceSkippingAfter, NoZones, NoBeyondSets},
     {"mbbs", NoWords, CompleteMbbs, PlaceMbbs, MbbsZones, MbbsBeyondSets},
     {"xor-remap", NoWords, CompletePartitions, PlaceXorRemapped, XorRemapZones, XorRemapBeyondSets},
+    {"areas", ReadAreaItems, NothingMore, PlaceAreas, AreaZones, AreaBeyondSets},
+    {"paired-areas", ReadPairedAreas, CompletePairedAreas, PlacePairedAreas, PairedAreaZones, AreaBeyondSets},
+    {"zones", ReadZones, NothingMore, PlaceZones, ZoneZones, ZoneBeyondSets},
+    {"moved-skip", ReadMovedRanges, CompleteMovedSkip, PlaceMovedSkip, MovedSkipZones, MovedSkipBeyondSets},
 };
 
 // ---- rules that refuse a socket or pin an image block, for any placement
@@ -774,6 +1097,19 @@ void RefuseForBadBlocksInRanges(SocketLayout& layout, const SchemeRules& rules, 
         layout.why = std::to_string(count) + " bad blocks in blocks " + std::to_string(limit.first) + "-" +
                      std::to_string(limit.last) + ", more than " + std::to_string(limit.most);
         return;
+    }
+}
+
+// selects-blocks: these image blocks are where the placement puts them with
+// every block selected, whatever the host selected.
+void PlaceSelectedBlocks(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad,
+                         u32 imageBlocks) {
+    if (rules.selectedBlocks.empty()) return;
+    SocketLayout whole;
+    rules.placement->place(whole, rules, bad, imageBlocks, {0, kDeviceBlocks - 1});
+    for (u32 block : rules.selectedBlocks) {
+        auto t = whole.target.find(block);
+        if (t != whole.target.end()) layout.target[block] = t->second;
     }
 }
 
@@ -832,6 +1168,7 @@ SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 i
     }
     if (!layout.refusedAtPowerUp) RefuseForRequiredGoodBlocks(layout, rules, bad);
     rules.placement->place(layout, rules, bad, imageBlocks, selection);
+    PlaceSelectedBlocks(layout, rules, bad, imageBlocks);
     PlaceTopBlocks(layout, rules, bad, imageBlocks, selection);
     PlaceFixedBlocks(layout, rules, imageBlocks, selection);
     if (!layout.refusedAtPowerUp) RefuseForFailingBadBlocks(layout, rules, bad);

@@ -34,6 +34,23 @@ struct PageRange {
     }
 };
 
+// Image blocks [image, image + count) on the first good blocks of device
+// blocks [first, last] (placements areas and paired-areas); `selected`: the
+// scheme programs them whatever the host selected.
+struct AreaItem {
+    u32 image;
+    u32 first, last;
+    u32 count;
+    bool selected;
+};
+
+// Image blocks [first, last] counted from the socket's good block number
+// `device` (placement moved-skip).
+struct MovedRange {
+    u32 first, last;
+    u32 device;
+};
+
 // Bytes the fixture writes over one page of a generated image.
 struct ImagePatch {
     u32 block, page;
@@ -83,6 +100,18 @@ struct SchemeRules {
     // placement boot-top: the last blocks the scheme programs (of the 1024 -
     // max-bad it programs at most), which go to the highest good blocks.
     u32 bootTopBlocks = 0;
+
+    // placement areas and paired-areas: the items, ascending; paired-areas
+    // puts image blocks [pairedFirst, pairedLast] in pairs of adjacent good
+    // blocks.
+    std::vector<AreaItem> areas;
+    u32 pairedFirst = 0, pairedLast = 0;
+    // placement zones ZONE PER FIRST MAXBAD.
+    u32 zoneBlocks = 0, zoneImageBlocks = 0, firstZoneImageBlocks = 0, zoneMaxBad = 0;
+    // placement moved-skip: the ranges, as the fixture gives them.
+    std::vector<MovedRange> movedRanges;
+    // Image blocks the scheme programs whatever the host selected (selects-blocks).
+    std::vector<u32> selectedBlocks;
 
     // A bad block among these fails the socket at power-up (the scheme's own
     // check, after the shared list checks).
