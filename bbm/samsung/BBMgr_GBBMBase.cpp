@@ -1,5 +1,7 @@
 #include "BBMgr_GBBMBase.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 
@@ -223,7 +225,9 @@ bool BBMgr_GBBMBase::GeneratePages(SourcePlace caller) {
 
 void BBMgr_GBBMBase::BuildTable(int s, u8* page, bool unlocked) {
     GbbmPages::RemapEntry entries[GbbmPages::kEntriesPerTableSector * 4];
-    const u32 capacity = Layout().tableSectors * GbbmPages::kEntriesPerTableSector;
+    // A page holds no more remap sectors than its main area has room for.
+    const u32 sectors = std::min<u32>(Layout().tableSectors, m_main_bytes / GbbmPages::kSectorBytes);
+    const u32 capacity = sectors * GbbmPages::kEntriesPerTableSector;
     u32 count = 0;
     for (u32 i = 0; i < m_bb_listed[s] && count < capacity; ++i) {
         const BadBlkTable& entry = m_bb_table[s][i];
@@ -233,7 +237,7 @@ void BBMgr_GBBMBase::BuildTable(int s, u8* page, bool unlocked) {
         if (unlocked ? inUnlocked : inLocked)
             entries[count++] = {u16(b), u16(entry.aux - m_usRBAStartNo)};
     }
-    GbbmPages::WriteRemapTable(page, Layout().tableSectors, entries, count);
+    GbbmPages::WriteRemapTable(page, sectors, entries, count);
 }
 
 void BBMgr_GBBMBase::BuildPageContent(u32 kind, int s, u8* page, SourcePlace caller) {
