@@ -530,6 +530,26 @@ void PlaceTopBlocks(SocketLayout& layout, const SchemeRules& rules, const std::v
 
 bool CompletePartitions(SchemeRules& rules, std::string& error) { return ReadPartitions(rules, error); }
 
+// ---- skip-from FIRST: image blocks from FIRST on skip from device block 0
+
+bool ReadSkipFrom(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string first, extra;
+    if (!(words >> first) || (words >> extra) || !nandjob::ParseSettingNumber(first, rules.skipFrom) ||
+        rules.skipFrom >= kDeviceBlocks) {
+        error = "placement skip-from needs the first image block FIRST < " + std::to_string(kDeviceBlocks);
+        return false;
+    }
+    return true;
+}
+
+// Image block b >= FIRST on the (b - FIRST + 1)-th good block; with
+// selects-partitions whatever the host selected.
+void PlaceSkipFrom(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                   HostSelection selection) {
+    for (u32 b = rules.skipFrom; b < imageBlocks; ++b)
+        if (rules.selectsPartitions || selection.Has(b)) layout.target[b] = NthGoodBlock(bad, 0, b - rules.skipFrom);
+}
+
 const PlacementKind kPlacements[] = {
     {"one-to-one", NoWords, NothingMore, PlaceOneToOne, NoZones, NoBeyondSets},
     {"skip", NoWords, NothingMore, PlaceSkipping, NoZones, NoBeyondSets},
@@ -540,6 +560,7 @@ const PlacementKind kPlacements[] = {
     {"gbbm", NoWords, CompleteGbbm, PlaceGbbm, NoZones, NoBeyondSets},
     {"shifted-by-one-page", ReadShiftTable, NothingMore, PlaceShiftedByOnePage, NoZones, ShiftBeyondSets},
     {"mtk-file-trans", NoWords, CompleteMtk, PlaceMtkFileTrans, MtkZones, MtkBeyondSets},
+    {"skip-from", ReadSkipFrom, NothingMore, PlaceSkipFrom, NoZones, NoBeyondSets},
 };
 
 // ---- rules that refuse a socket or pin an image block, for any placement
