@@ -98,6 +98,15 @@
 //        block; more than 244R - L bad blocks in the partition fail the
 //        socket; blocks E .. F - 1 and from F + L + R on are not written;
 //        the blocks holding own pages are written whatever the host selected
+//   #@ placement skip-from FIRST
+//                             image block b >= FIRST on the (b - FIRST + 1)-th
+//                             good block from device block 0 (with
+//                             selects-partitions whatever the host selected);
+//                             the blocks below FIRST are left to other rules
+//   #@ sector-layout          every device page holds its image page in
+//                             528-byte sectors (sector k: main bytes 512k ..,
+//                             then spare bytes 16k ..); pages are compared,
+//                             and read back, in that form
 //   #@ top-blocks B ...       these image blocks, when the image has them, go
 //                             on the socket's highest good blocks, the first
 //                             on the highest (besides any placement)
