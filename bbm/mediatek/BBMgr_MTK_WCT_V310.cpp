@@ -158,8 +158,9 @@ void BBMgr_MTK_WCT_V310::ReadDescription() {
 void BBMgr_MTK_WCT_V310::CheckEntries(const tImage* entries, u32 count) {
     for (u32 i = 0; i < count; ++i) {
         const tImage& e = entries[i];
-        if (u64(e.start) + e.blocks > m_dev_blocks)
-            RefuseDescription(__LINE__, "IM File Error: an image entry lies beyond the device.\n");
+        // The engine programs only the blocks below NumBlocksProgGet.
+        if (u64(e.start) + e.blocks > NumBlocksProgGet())
+            RefuseDescription(__LINE__, "IM File Error: an image entry lies beyond the programmed blocks.\n");
         // A budget smaller than the entry's own blocks would hand the next
         // entry positions this one uses.
         if (e.maxBlks > m_dev_blocks || (e.maxBlks && e.maxBlks < e.blocks))
@@ -905,11 +906,8 @@ int BBMgr_MTK_WCT_V310::MakeMappingTablePage(u8* page, int s, u32 image, u32 p) 
     const u32 q = (img.attr & ATTR_TABLE_PAGE1) ? p - 1 : p;
     if (u64(q) * h >= img.blocks) return 1;
     const u32 end = std::min<u32>(q * h + h, img.blocks);
-    for (u32 t = q * h; t < end; ++t) {
-        // The last entry names the block after the image; past the device
-        // there is none.
-        const u32 block = img.start + 1 + t;
-        PutDev32(page, 4 * (t - q * h), block < m_dev_blocks ? m_ctrlPos[s][block] : kUnmapped);
-    }
+    // The last entry names the block after the image (entries end below
+    // NumBlocksProgGet, so that block is on the device).
+    for (u32 t = q * h; t < end; ++t) PutDev32(page, 4 * (t - q * h), m_ctrlPos[s][img.start + 1 + t]);
     return 0;
 }

@@ -279,8 +279,8 @@ TEST_F(MtkWctV310, MalformedDescriptionsAreRefused) {
     const std::vector<Case> cases = {
         {"4096-byte pages", [](MtkWctV310& t) { t.pageSize = 4096; }, "IM File is unmatch with device"},
         {"boot region at block 0", [](MtkWctV310& t) { t.boot[0].start = 0; }, "DummyBlk shouldn't be programmed!"},
-        {"entry past the device", [](MtkWctV310& t) { t.images[2] = {1020, 8, 0, 0}; },
-         "IM File Error: an image entry lies beyond the device.\n"},
+        {"entry past the programmed blocks", [](MtkWctV310& t) { t.images[2] = {1000, 5, 0, 0}; },
+         "IM File Error: an image entry lies beyond the programmed blocks.\n"},
         {"budget below its blocks", [](MtkWctV310& t) { t.images[1].maxBlks = 1; },
          "IM File Error: an image entry's block budget does not fit.\n"},
         {"list block twice", [](MtkWctV310& t) { t.ctrl[7] = 3; }, "IM File Error: the control list names a block twice.\n"},
@@ -315,6 +315,14 @@ TEST_F(MtkWctV310, ListNamingARegionZeroBlockIsRefused) {
     sim::HostException e = Raised([&] { PowerUp({}); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.message, "IM File Error: the control list names a block of the first boot region.\n");
+
+    // Position 2, boot region 1's first, names the top block: the dummy.
+    ctrl = {0, 1, 1023};
+    for (u32 i = 2; i < 20; ++i) ctrl.push_back(i);
+    Host().SetImage(Description());
+    BuildInitialized(232);
+    e = Raised([&] { PowerUp({}); });
+    EXPECT_EQ(e.message, "IM File Error: the control list names the dummy block.\n");
 }
 
 // ---------------------------------------------------------------- mark check
