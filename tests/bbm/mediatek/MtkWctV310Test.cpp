@@ -90,7 +90,7 @@ protected:
         Bytes image(16 * BlockBytes(), 0xFF);
         Put16(image, 0, pageSize);
         Put16(image, 2, geometry.pagesPerBlock * 2048 / 1024);
-        image[8] = 8;
+        image[8] = u8(geometry.dataWidth);
         image[9] = image[10] = image[11] = 0;
         Put16(image, 12, 0x500);
         Put16(image, 14, 3);
@@ -118,6 +118,9 @@ protected:
         for (u32 i = 0; i < 8; ++i) Put32(image, region + 4 * i, header[i]);
         const u32 entries[6][2] = {{20, 0}, {21, 1}, {22, 0}, {23, 0}, {24, 1}, {25, 0}};
         for (u32 i = 0; i < 6; ++i) Put32(image, region + 48 + 4 * i, entries[i][0] << 8 | entries[i][1]);
+        // A 16-bit device's image holds each word high-order byte first.
+        if (geometry.dataWidth == 16)
+            for (size_t i = 0; i + 1 < image.size(); i += 2) std::swap(image[i], image[i + 1]);
         return image;
     }
     BBMgr_MTK_WCT_V310* Build(const bbmtest::BadBlocks& bad = {}) {
@@ -323,6 +326,20 @@ TEST_F(MtkWctV310, ListNamingARegionZeroBlockIsRefused) {
     BuildInitialized(232);
     e = Raised([&] { PowerUp({}); });
     EXPECT_EQ(e.message, "IM File Error: the control list names the dummy block.\n");
+}
+
+TEST_F(MtkWctV310, SixteenBitDeviceWritesTheDeviceByteStream) {
+    geometry.dataWidth = 16;
+    geometry.mainWords = 1024;
+    geometry.spareWords = 32;
+    Build();
+    // The control block's 4 at bytes 64..67 of the device byte stream: each
+    // word's bytes exchanged in the handed-out page.
+    Bytes got = PageOf(4, 0).socket[0];
+    EXPECT_EQ(Bytes(got.begin() + 64, got.begin() + 68), (Bytes{0x00, 0x04, 0x00, 0x00}));
+    // The sector codes are over the device byte stream.
+    for (size_t i = 0; i + 1 < got.size(); i += 2) std::swap(got[i], got[i + 1]);
+    ExpectCodewords(got);
 }
 
 // ---------------------------------------------------------------- mark check
