@@ -12,6 +12,10 @@ void MtkSpacePage::PutEntry(u8* entry, u32 first, u32 last, u32 budget) {
 
 void MtkSpacePage::Seal(u8* page) {
     std::memset(page + 192, 0x00, 268 - 192);
+    StoreSum(page);
+}
+
+void MtkSpacePage::StoreSum(u8* page) {
     u32 sum = 0;
     for (u32 at = 0; at < 268; at += 4) sum += ByteOrder::GetLe32(page + at);
     ByteOrder::PutLe32(page + 268, sum);

@@ -18,4 +18,6 @@ public:
     static void PutEntry(u8* entry, u32 first, u32 last, u32 budget);
     // Zeros 192..267 and stores the word sum of bytes 0..267 at 268.
     static void Seal(u8* page);
+    // Stores the word sum of bytes 0..267 at 268, leaving the words as they stand.
+    static void StoreSum(u8* page);
 };

@@ -14,11 +14,11 @@ WctRegionHeader WctRegionHeader::Parse(const u8* bytes) {
     return h;
 }
 
-const char* WctRegionHeader::Check(u32 first, u32 devBlocks) const {
+const char* WctRegionHeader::Check(u32 first, u32 devBlocks, u32 mapBlocks) const {
     if (GroupNum == 0 || GroupNum > kMaxGroups) return "FS region group count out of range.";
     if (PhysicalBlkNum == 0 || PhysicalBlkNum > devBlocks) return "FS region entry count out of range.";
     if (DataBlknum > PhysicalBlkNum || RvdBlkStartAddr > PhysicalBlkNum)
         return "FS region data or reserved entries beyond its entry list.";
-    if (NextRegion(first) > devBlocks) return "FS region exceeds device size.";
+    if (NextRegion(first, mapBlocks) > devBlocks) return "FS region exceeds device size.";
     return nullptr;
 }

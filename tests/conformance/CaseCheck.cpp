@@ -118,6 +118,22 @@ bool OwnPageAt(const SocketLayout& layout, const SchemeRules& rules, u32 block, 
     return false;
 }
 
+// sector-layout: the image page as the device holds it, in 528-byte
+// sectors (sector k: main bytes 512k .. 512k + 511, then spare bytes
+// 16k .. 16k + 15); otherwise the image page as it stands.
+const u8* DevicePageOf(const SchemeRules& rules, const FixtureImage& image, u32 block, u32 page,
+                       std::vector<u8>& sectored) {
+    const u8* raw = image.Page(block, page);
+    if (!rules.sectorLayout) return raw;
+    constexpr u32 kSectorMain = 512, kSectorSpare = 16;
+    sectored.clear();
+    for (u32 k = 0; k < kMainBytes / kSectorMain; ++k) {
+        sectored.insert(sectored.end(), raw + kSectorMain * k, raw + kSectorMain * (k + 1));
+        sectored.insert(sectored.end(), raw + kMainBytes + kSectorSpare * k, raw + kMainBytes + kSectorSpare * (k + 1));
+    }
+    return sectored.data();
+}
+
 // The socket's device contents, page by page.
 void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image, int s, bool failed,
                  const std::vector<nandjob::DumpedPage>& dump, Findings& f) {
@@ -174,7 +190,9 @@ void CheckDevice(const ConformanceCase& c, const SchemeRules& rules, const Fixtu
                     Expected(layout, ib, ip));
             else {
                 size_t compared = rules.buildsOwnPages ? kMainBytes : kPageBytes;
-                if (!std::equal(page.bytes.begin(), page.bytes.begin() + long(compared), image.Page(ib, ip)))
+                std::vector<u8> sectored;
+                if (!std::equal(page.bytes.begin(), page.bytes.begin() + long(compared),
+                                DevicePageOf(rules, image, ib, ip, sectored)))
                     addAt(block, "image " + Where(ib, ip) + " at device " + Where(block, p) + " differs from the image");
             }
             continue;
@@ -280,7 +298,9 @@ void CheckReadBack(const ConformanceCase& c, const SchemeRules& rules, const Fix
                 f.Add(socket + "read-back ends before image " + Where(t.first, p));
                 return;
             }
-            u32 bits = DifferingBits(image.Page(t.first, p), read->second.data() + at, kPageBytes);
+            std::vector<u8> sectored;
+            u32 bits = DifferingBits(DevicePageOf(rules, image, t.first, p, sectored), read->second.data() + at,
+                                     kPageBytes);
             if (bits > tolerated) {
                 f.Add(socket + "read-back of image " + Where(t.first, p) + " differs in " + std::to_string(bits) +
                       " bits");

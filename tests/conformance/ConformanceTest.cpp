@@ -127,6 +127,15 @@
 //        range whose last image block would land at or beyond the next
 //        larger DEV of the rule (the device end for the last) fails the
 //        socket at power-up
+//   #@ placement skip-from FIRST
+//                             image block b >= FIRST on the (b - FIRST + 1)-th
+//                             good block from device block 0 (with
+//                             selects-partitions whatever the host selected);
+//                             the blocks below FIRST are left to other rules
+//   #@ sector-layout          every device page holds its image page in
+//                             528-byte sectors (sector k: main bytes 512k ..,
+//                             then spare bytes 16k ..); pages are compared,
+//                             and read back, in that form
 //   #@ top-blocks B ...       these image blocks, when the image has them, go
 //                             on the socket's highest good blocks, the first
 //                             on the highest (besides any placement)

@@ -22,6 +22,7 @@
 #include "RemapTestScheme.h"
 #include "SchemeCases.h"
 #include "SchemeRules.h"
+#include "SectorLayoutTestScheme.h"
 
 namespace conformance {
 namespace {
@@ -684,6 +685,36 @@ TEST(HarnessRules, SelectedBlocksAreWrittenWhateverTheHostSelected) {
                    {"case \"part of the image selected\"", "--blocks ", " is missing from device block "});
 }
 
+TEST(HarnessRules, SkipFromLeavesTheFirstBlocksToOtherRules) {
+    SchemeRules rules = Fixture("skip-from", "#@ placement skip-from 1\n#@ top-blocks 0\n");
+    SocketLayout layout = ComputeLayout(rules, {0, 2, 1023}, 8, {0, 7});
+    EXPECT_EQ(layout.target.at(0), 1022u);
+    EXPECT_EQ(layout.target.at(1), 1u);
+    EXPECT_EQ(layout.target.at(2), 3u);
+    EXPECT_EQ(layout.target.at(7), 8u);
+    // Outside the host's selection only with selects-partitions.
+    EXPECT_EQ(ComputeLayout(rules, {}, 8, {0, 3}).target.count(5), 0u);
+    SchemeRules selecting = Fixture("skip-from-selecting", "#@ placement skip-from 1\n#@ selects-partitions\n");
+    EXPECT_EQ(ComputeLayout(selecting, {}, 8, {0, 3}).target.at(5), 4u);
+}
+
+const char kSectorLayoutFixture[] =
+    "#@ placement skip\n"
+    "#@ max-bad 20\n"
+    "#@ block0-must-be-good\n"
+    "#@ sector-layout\n"
+    "Check BB Marker In DataFile=0\n"
+    "Disable Kinetra=1\n";
+
+TEST(HarnessRules, SectorLayoutPagesAreTheImageInSectors) {
+    const SchemeUnderTest scheme{SectorLayoutTestScheme::kId, "Sector-layout test scheme"};
+    SchemeRules rules = Fixture("sector-layout", kSectorLayoutFixture);
+    EXPECT_EQ(Joined(EveryCase(scheme, rules, [] { SectorLayoutTestScheme::Register(false); })), "");
+    // Pages written as the image holds them break the rule.
+    ExpectReported(OneCase(scheme, rules, {}, [] { SectorLayoutTestScheme::Register(true); }), scheme.id,
+                   {"image block 0 page 0 at device block 0 page 0 differs from the image"});
+}
+
 TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
     const struct {
         const char* line;
@@ -718,6 +749,8 @@ TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
         {"#@ max-bad-in 3-0 2", "max-bad-in needs A-B N"},
         {"#@ max-bad-in 0-1024 2", "max-bad-in needs A-B N"},
         {"#@ placement mbbs", "placement mbbs needs ALG_MBBS partitions"},
+        {"#@ placement skip-from", "placement skip-from needs the first image block FIRST < 1024"},
+        {"#@ placement skip-from 1024", "placement skip-from needs the first image block FIRST < 1024"},
         {"#@ placement partitions\nQMP Partition 1 Start=0", "partition 1 needs Start, End and Length, or none of them"},
         {"#@ placement areas", "placement areas needs at least one IMG:FIRST-LAST:COUNT item"},
         {"#@ placement areas 0:0-3:5", "areas takes IMG:FIRST-LAST:COUNT[!] items"},

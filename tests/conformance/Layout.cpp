@@ -847,6 +847,27 @@ std::vector<std::vector<BadZone>> MovedSkipBeyondSets(const SchemeRules& rules, 
     return {{{1, limit - 1, slack + 1}}};
 }
 
+// ---- skip-from FIRST: image blocks from FIRST on skip from device block 0
+
+bool ReadSkipFrom(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string first, extra;
+    if (!(words >> first) || (words >> extra) || !nandjob::ParseSettingNumber(first, rules.skipFrom) ||
+        rules.skipFrom >= kDeviceBlocks) {
+        error = "placement skip-from needs the first image block FIRST < " + std::to_string(kDeviceBlocks);
+        return false;
+    }
+    return true;
+}
+
+// Image block b >= FIRST on the (b - FIRST + 1)-th good block; with
+// selects-partitions whatever the host selected.
+void PlaceSkipFrom(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                   HostSelection selection) {
+    for (u32 b = rules.skipFrom; b < imageBlocks; ++b)
+        if (rules.selectsPartitions || selection.Has(b)) layout.target[b] = NthGoodBlock(bad, 0, b - rules.skipFrom);
+}
+
+
 bool CompletePartitions(SchemeRules& rules, std::string& error) { return ReadPartitions(rules, error); }
 
 // ---- skip-after N: the first N good blocks are the scheme's, image block b on the (b + N + 1)-th
@@ -1063,6 +1084,7 @@ const PlacementKind kPlacements[] = {
     {"paired-areas", ReadPairedAreas, CompletePairedAreas, PlacePairedAreas, PairedAreaZones, AreaBeyondSets},
     {"zones", ReadZones, NothingMore, PlaceZones, ZoneZones, ZoneBeyondSets},
     {"moved-skip", ReadMovedRanges, CompleteMovedSkip, PlaceMovedSkip, MovedSkipZones, MovedSkipBeyondSets},
+    {"skip-from", ReadSkipFrom, NothingMore, PlaceSkipFrom, NoZones, NoBeyondSets},
 };
 
 // ---- rules that refuse a socket or pin an image block, for any placement

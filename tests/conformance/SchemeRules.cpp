@@ -237,6 +237,7 @@ bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRul
         {"zero-fills-bad-blocks", &SchemeRules::zeroFillsBadBlocks},
         {"builds-own-pages", &SchemeRules::buildsOwnPages},
         {"selects-partitions", &SchemeRules::selectsPartitions},
+        {"sector-layout", &SchemeRules::sectorLayout},
     };
     auto flag = flags.find(key);
     if (flag != flags.end()) {

@@ -135,6 +135,13 @@ struct SchemeRules {
     // in the module's error exit with this code (0: it runs as elsewhere).
     u32 streamErrorCode = 0;
 
+    // placement skip-from: image blocks from this one on skip from device
+    // block 0 (the blocks below it are placed by other rules or not written).
+    u32 skipFrom = 0;
+    // Every device page holds its image page in 528-byte sectors (512 main
+    // bytes, then 16 spare bytes each), and a read gives it in that form.
+    bool sectorLayout = false;
+
     // Image blocks that go, in this order, on the socket's highest good
     // blocks (the first on the highest), when the image has them.
     std::vector<u32> topBlocks;
