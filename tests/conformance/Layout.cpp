@@ -410,7 +410,7 @@ bool MtkValue(const SchemeRules& rules, int row, const char* field, u32& value) 
 
 bool ReadMtkLayout(const SchemeRules& rules, MtkLayout& m, std::string& error) {
     bool haveData = false;
-    for (int row = 1; row <= kPartitionRows && !haveData; ++row) {
+    for (int row = 1; row <= int(kPartitionRows) && !haveData; ++row) {
         u32 start = 0, size = 0, code = 0;
         if (!MtkValue(rules, row, "Start", start) || !MtkValue(rules, row, "Size", size) ||
             !MtkValue(rules, row, "CodeFlag", code)) {
