@@ -49,6 +49,7 @@
     ROW(BBMgr_InfinionMPF)                  /* row 51, id 136 */       \
     ROW(BBMgr_SkipMPF_MLC)                  /* row 52, id 153 */       \
     ROW(BBMgr_Skip_MLC3)                    /* row 53, id 139 */       \
+    ROW(BBMgr_MixedStyleMPF)                /* row 54, id 156 */       \
     ROW(BBMgr_MTK_FDM45)                    /* row 55, id 157 */       \
     ROW(BBMgr_Skip_HCC_EFFS)                /* row 58, id 166 */       \
     ROW(BBMgr_EMP_SDKR2A)                   /* row 61, id 146 */       \
