@@ -17,6 +17,7 @@
 #include "JobOptions.h"
 #include "JobRunner.h"
 #include "PageDump.h"
+#include "ReedSolomonEcc10.h"
 
 namespace {
 
@@ -49,6 +50,12 @@ Job RunProgramJob(u32 scheme, const std::map<std::string, u32>& settings, const 
                   const std::string& name, const std::string& devicesDir = "") {
     JobOptions options;
     options.settings = settings;
+    if (scheme == 156) {
+        // Every "QMP Partition N" row the fixture leaves out is unused.
+        for (int n = 1; n <= 16; ++n)
+            for (const char* kind : {"Start", "End", "Length"})
+                options.settings.emplace("QMP Partition " + std::to_string(n) + " " + kind, 0xFFFFFFFFu);
+    }
     options.settings["Bad block handling type"] = scheme;
     options.hasImageData = true;
     options.imageData = FullImage();
@@ -141,6 +148,76 @@ TEST(TableKeepingJob, Bch4TablesAreWrittenAndReadBackWithTheVersionOneHigher) {
             EXPECT_EQ(two.at(page.first), page.second) << page.first;
         }
         EXPECT_EQ(one.size(), two.size());
+    }
+}
+
+// Scheme 156's map page over image page `image`: per 528-byte sector the map
+// of the device's blocks (only sector 0 has entries on 1024 blocks), the
+// pattern at sector 0's spare bytes 2-5, 0x01 at sector 1's spare byte 0,
+// the Reed-Solomon parity at spare 6-15; every other spare byte the image's.
+Bytes MixedMapPage(const Bytes& image, const std::vector<u32>& bad, bool last) {
+    Bytes page = image;
+    for (u32 i = 0; i < 4; ++i) {
+        u8* sector = page.data() + 528 * i;
+        std::fill(sector, sector + 512, 0xFF);
+        if (i == 0)
+            for (u32 b : bad) sector[b / 4] = u8(sector[b / 4] & ~(3u << (2 * (b % 4))));
+        if (i == 1) sector[512] = 0x01;
+        ReedSolomonEcc10::Encode(sector, sector + 518);
+    }
+    const Bytes pattern = last ? Bytes{0x42, 0x62, 0x74, 0x30} : Bytes{0x31, 0x74, 0x62, 0x42};
+    std::copy(pattern.begin(), pattern.end(), page.begin() + 514);
+    return page;
+}
+
+Bytes ImagePage(u32 block, u32 page) {
+    const auto at = FullImage().begin() + (size_t(block) * kPagesPerBlock + page) * kPageBytes;
+    return Bytes(at, at + kPageBytes);
+}
+
+// Partition 1: blocks 0-3, 2 data blocks, skipping; partition 2: the
+// device's last 8 blocks, 6 of them data, a map with reverse skip.
+const std::map<std::string, u32> kMixedSettings = {
+    {"Disable Kinetra", 1},
+    {"QMP Partition 1 Start", 0}, {"QMP Partition 1 End", 3}, {"QMP Partition 1 Length", 2},
+    {"QMP Partition 1 Style", 1},
+    {"QMP Partition 2 Start", 1016}, {"QMP Partition 2 End", 1023}, {"QMP Partition 2 Length", 6},
+    {"QMP Partition 2 Style", 2},
+};
+
+TEST(TableKeepingJob, MixedStyleMapPagesAreWrittenAndReadBack) {
+    // Host socket 1: block 1 bad in the skip partition, 1020 in the map partition.
+    const std::map<int, std::vector<u32>> bad = {{1, {1, 1020}}};
+    const Job first = RunProgramJob(156, kMixedSettings, bad, "first");
+    ASSERT_EQ(first.result.exitStatus, kExitPass) << first.result.message;
+    std::map<std::string, u32> again = kMixedSettings;
+    again["bad block detection"] = 1;
+    const Job second = RunProgramJob(156, again, bad, "second", OutDir(156, "first"));
+    ASSERT_EQ(second.result.exitStatus, kExitPass) << second.result.message;
+    EXPECT_NE(second.debugLog.find("check blk#1018, page#0"), std::string::npos);
+
+    // Image block b of the map partition (1018-1023) on device block:
+    // socket 1 counts down past bad block 1020.
+    const struct {
+        int socket;
+        std::vector<u32> bad;
+        std::map<u32, u32> place;  // image block -> device block
+    } cases[] = {
+        {1, {1, 1020}, {{1023, 1023}, {1022, 1022}, {1021, 1021}, {1020, 1019}, {1019, 1018}, {1018, 1017}}},
+        {2, {}, {{1023, 1023}, {1022, 1022}, {1021, 1021}, {1020, 1020}, {1019, 1019}, {1018, 1018}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("host socket " + std::to_string(c.socket));
+        for (const Job* job : {&first, &second}) {
+            const Dump& dump = job->pages.at(c.socket);
+            for (const auto& p : c.place) {
+                SCOPED_TRACE("image block " + std::to_string(p.first));
+                ASSERT_TRUE(dump.count(p.second * kPagesPerBlock));
+                EXPECT_EQ(dump.at(p.second * kPagesPerBlock), MixedMapPage(ImagePage(p.first, 0), c.bad, p.first == 1023));
+            }
+            EXPECT_EQ(dump.at(c.socket == 1 ? 2 * kPagesPerBlock : kPagesPerBlock), ImagePage(1, 0));
+        }
+        EXPECT_EQ(first.pages.at(c.socket), second.pages.at(c.socket));
     }
 }
 
