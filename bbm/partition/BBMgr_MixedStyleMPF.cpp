@@ -97,8 +97,8 @@ int BBMgr_MixedStyleMPF::FindPartition(u32 block) const {
 // style the scheme knows, and every one of its image blocks must be found
 // in it and land inside it: packing or overlapping that would leave image
 // blocks unplaced (and silently unprogrammed) is refused, as is a map block
-// that would change places with a block 0 no partition holds or the host
-// does not program.
+// that would change places with a block 0 no partition
+// holds.
 void BBMgr_MixedStyleMPF::RefuseUnplaceable() {
     for (int j = 0; j < kPartitions; ++j) {
         if (!IsPartitionUsed(j)) continue;
@@ -119,8 +119,8 @@ void BBMgr_MixedStyleMPF::RefuseUnplaceable() {
         }
     }
     if (FirstMapPartition() == kPartitions) return;
-    if (FindPartition(0) == kPartitions || !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, 0))
-        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "BB map block needs block 0 programmed in a partition");
+    if (FindPartition(0) == kPartitions)
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "BB map block needs block 0 in a partition");
 }
 
 void BBMgr_MixedStyleMPF::PostPartitions() {
@@ -214,13 +214,21 @@ u32 BBMgr_MixedStyleMPF::ProgrammingOrder(u32 block) {
     const u32* operation = m_api_p->CurrentOperationGet();
     const u32 op = operation ? operation[0] : 0;
     if (op != kOpProgram && op != kOpProgramVerify) return block;
+    // With block 0 left out of programming the map block is written in its
+    // own turn: a swap would program block 0 and leave the map out.
+    if (!m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, 0)) return block;
     return block == 0 ? m_BBMapBlock : 0;
 }
 
+// An image block outside every partition has no device block: the host
+// does not program it, and a read of the whole image passes over it.
 void BBMgr_MixedStyleMPF::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
     const u32 block = ProgrammingOrder(logical);
     const int j = FindPartition(block);
-    if (j == kPartitions) ErrorRaise(ERR_SCHEME, __LINE__, kFile, "");
+    if (j == kPartitions) {
+        for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = kNoBlock;
+        return;
+    }
     const u32 target = DeviceTarget(j, block);
     for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = target;
     switch (m_PartStyle[j]) {

@@ -71,7 +71,7 @@ private:
     void SelectBlocks();
     bool AnyStyle(u32 a, u32 b) const;
     int FirstMapPartition() const;
-    // Swaps block 0 and the map block while the host programs.
+    // Swaps block 0 and the map block while the host programs both.
     u32 ProgrammingOrder(u32 block);
     u32 DeviceTarget(int j, u32 block) const { return block + m_PartStart[j] - m_PartDataStart[j]; }
     void BuildTablePage(int s, u32 page, u32 target);

@@ -90,7 +90,10 @@ TEST_F(Mixed, TranslationByStyle) {
         EXPECT_EQ(physical[0], c.socket0);
         EXPECT_EQ(physical[1], c.socket1);
     }
-    EXPECT_EQ(Raised([&] { Translate(11); }).code, 40u);  // a spare block of the reverse partition
+    // Mended: a spare block of the reverse partition is in no partition's
+    // data and has no device block (a read of the image passes over it).
+    EXPECT_EQ(Translate(11)[0], kNo);
+    EXPECT_EQ(Translate(30)[2], kNo);
     EXPECT_EQ(Scheme()->BB_QueryStyle(), BBMARK_TABLE);
     EXPECT_EQ(Scheme()->BB_TableGetNumPages(), 6);
     int block = 0, page = 0;
@@ -123,6 +126,12 @@ TEST_F(Mixed, MapBlockChangesPlacesWithBlockZeroWhileProgramming) {
         EXPECT_EQ(Translate(3)[0], 3u);
     }
     SetOperation(13);
+    EXPECT_EQ(Translate(0)[0], 0u);
+    // Mended: with block 0 not programmed the map block keeps its place, so
+    // it is still written and block 0 is not.
+    SetOperation(3);
+    Host().SetBlockFlag(BLOCK_FLAG_PROGRAM, 0, 0);
+    EXPECT_EQ(Translate(7)[0], 7u);
     EXPECT_EQ(Translate(0)[0], 0u);
 }
 
@@ -227,9 +236,7 @@ TEST_F(Mixed, RefusesLayoutsItCannotPlace) {
          "Partition#1: image block 4 cannot be placed"},
         // Mended: the map block would take block 0's place.
         {"map block with block 0 outside every partition", {{4, 9, 4, 3}}, false,
-         "BB map block needs block 0 programmed in a partition"},
-        {"map block with block 0 not programmed", {{0, 9, 4, 3}}, true,
-         "BB map block needs block 0 programmed in a partition"},
+         "BB map block needs block 0 in a partition"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
