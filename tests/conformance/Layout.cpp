@@ -570,6 +570,21 @@ void PlaceFixedBlocks(SocketLayout& layout, const SchemeRules& rules, u32 imageB
         if (fixed.first < imageBlocks && selection.Has(fixed.first)) layout.target[fixed.first] = fixed.second;
 }
 
+// selects-blocks: each such image block where the placement puts it when
+// the host selects every block.
+void PlaceSelectedBlocks(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                         HostSelection selection) {
+    bool missing = false;
+    for (u32 block : rules.selectedBlocks) missing = missing || (block < imageBlocks && !selection.Has(block));
+    if (!missing) return;
+    SocketLayout whole;
+    rules.placement->place(whole, rules, bad, imageBlocks, HostSelection{0, kDeviceBlocks - 1});
+    for (u32 block : rules.selectedBlocks) {
+        auto it = whole.target.find(block);
+        if (block < imageBlocks && it != whole.target.end()) layout.target[block] = it->second;
+    }
+}
+
 }  // namespace
 
 bool SocketLayout::Moves(u32 imageBlock, u32 imagePage) const {
@@ -622,6 +637,7 @@ SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 i
     rules.placement->place(layout, rules, bad, imageBlocks, selection);
     PlaceTopBlocks(layout, rules, bad, imageBlocks, selection);
     PlaceFixedBlocks(layout, rules, imageBlocks, selection);
+    PlaceSelectedBlocks(layout, rules, bad, imageBlocks, selection);
     if (!layout.refusedAtPowerUp) RefuseForFailingBadBlocks(layout, rules, bad);
     return layout;
 }

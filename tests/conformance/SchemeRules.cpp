@@ -214,6 +214,8 @@ bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRul
     if (key == "fixed-block") return ReadFixedBlock(words, rules, error);
     if (key == "stream-error") return ReadOneNumber(words, rules.streamErrorCode, "stream-error", error);
     if (key == "top-blocks") return ReadTopBlocks(words, rules, error);
+    if (key == "selects-blocks") return ReadNumberList(words, rules.selectedBlocks, kDeviceBlocks, "selects-blocks", error);
+    if (key == "refusal-operation") return ReadOneNumber(words, rules.refusalOperation, "refusal-operation", error);
     const std::map<std::string, bool SchemeRules::*> flags = {
         {"block0-must-be-good", &SchemeRules::block0MustBeGood},
         {"writes-over-bad-blocks", &SchemeRules::writesOverBadBlocks},
