@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "Bch4BitsM13.h"
+#include "TablePageWords.h"
 #include "ose.h"
 
 BB_SCHEME(BBMgr_MBBS_MPF_BCH4, "Multi bad block scheme multi partition style", 249, BBMgr_MBBS_MPF_BCH4)
@@ -276,24 +277,13 @@ int BBMgr_MBBS_MPF_BCH4::BB_TableQueryPage(int index, int& block, int& page) {
     return 1;
 }
 
-// The engine hands each read word as a 16-bit value: on 8-bit devices the
-// byte is its low-order half, taken by value so the copy holds on either
-// host byte order; 16-bit pages are taken as they stand.
-void BBMgr_MBBS_MPF_BCH4::CopyReadBackPage(const u16* words, u8* page) {
-    if (m_data_width != 8) {
-        std::memcpy(page, words, m_page_bytes);
-        return;
-    }
-    for (u32 i = 0; i < m_page_bytes; ++i) page[i] = u8(words[i] & 0xFF);
-}
-
 // A page counts as a table only with its pattern and matching parity; any
 // other page read leaves the socket's buffers erased.
 int BBMgr_MBBS_MPF_BCH4::BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]) {
     dbgprintf("BBMgr_MBBS_MPF_BCH4::BB_TableAnalyzeResult pageindex %d\n", index);
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         if ((m_BBTExist >> s) & 1 || !data[s] || !m_TablePage[s]) continue;
-        CopyReadBackPage(data[s], m_PhysPage[s]);
+        CopyTablePageWords(data[s], m_PhysPage[s], m_page_bytes, m_data_width);
         BBMgr_SwapEndian(m_PhysPage[s], m_page_bytes, nullptr, 0);
         ConvertPhysicalPageToLogicPage(m_PhysPage[s], m_TablePage[s]);
         if (!TablePageValid(m_TablePage[s])) {

@@ -57,7 +57,6 @@ private:
     // A table page read back counts only with its pattern and matching parity.
     bool TablePageValid(const u8* logic) const;
     void StartNewTable(int s);
-    void CopyReadBackPage(const u16* words, u8* page);
     void SealTablePage(int s, LinBBT::Copy copy);
     LinBBT Table(int s) const;
     bool GoodBlock(int s, u32 block) const { return block < m_dev_blocks && !m_BadMap[s][block]; }

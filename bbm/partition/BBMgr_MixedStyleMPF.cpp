@@ -6,6 +6,7 @@
 #include "LinBBT.h"
 #include "ReedSolomonEcc10.h"
 #include "TwoBitBlockMap.h"
+#include "TablePageWords.h"
 #include "ose.h"
 
 BB_SCHEME(BBMgr_MixedStyleMPF, "Mixed style Multiple Partition", 156, BBMgr_MixedStyleMPF)
@@ -377,14 +378,6 @@ int BBMgr_MixedStyleMPF::BB_TableQueryPage(int index, int& block, int& page) {
     return 1;
 }
 
-void BBMgr_MixedStyleMPF::CopyReadBackPage(const u16* words, u8* page) {
-    if (m_data_width != 8) {
-        std::memcpy(page, words, m_page_bytes);
-        return;
-    }
-    for (u32 i = 0; i < m_page_bytes; ++i) page[i] = u8(words[i] & 0xFF);
-}
-
 // Only the sectors the page holds are checked, however many blocks the
 // device has.
 int BBMgr_MixedStyleMPF::BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]) {
@@ -395,7 +388,7 @@ int BBMgr_MixedStyleMPF::BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]
         if (!((active >> s) & 1) || !data[s] || !m_BadBlockInfo_p) continue;
         u8* buffer = m_SocketPageBuf[s];
         std::memset(buffer, 0xFF, m_page_bytes);
-        CopyReadBackPage(data[s], buffer);
+        CopyTablePageWords(data[s], buffer, m_page_bytes, m_data_width);
         BBMgr_SwapEndian(buffer, m_page_bytes, nullptr, 0);
         for (u32 i = 0; i < Sectors(); ++i) {
             const u64 first = u64(4) * page * m_main_bytes + u64(kBlocksPerSector) * i;

@@ -77,6 +77,5 @@ private:
     void BuildTablePage(int s, u32 page, u32 target);
     u32 Sectors() const;
     u8* AllocatePage(SourcePlace caller);
-    void CopyReadBackPage(const u16* words, u8* page);
     bool ListedBad(int s, u32 block) const { return ListedInRange(s, block, block) != 0; }
 };
