@@ -50,6 +50,7 @@
     ROW(BBMgr_InfinionMPF)                  /* row 51, id 136 */       \
     ROW(BBMgr_SkipMPF_MLC)                  /* row 52, id 153 */       \
     ROW(BBMgr_Skip_MLC3)                    /* row 53, id 139 */       \
+    ROW(BBMgr_MixedStyleMPF)                /* row 54, id 156 */       \
     ROW(BBMgr_MTK_FDM45)                    /* row 55, id 157 */       \
     ROW(BBMgr_Skip_HCC_EFFS)                /* row 58, id 166 */       \
     ROW(BBMgr_EMP_SDKR2A)                   /* row 61, id 146 */       \
@@ -81,6 +82,7 @@
     ROW(BBMgr_Skip_SG_BBT_MPF)              /* row 104, id 244 */      \
     ROW(BBMgr_Skip_BBT)                     /* row 106, id 247 */      \
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
+    ROW(BBMgr_MBBS_MPF_BCH4)                /* row 109, id 249 */      \
     ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \
     ROW(BBMgr_Skip_MixedECC)                /* row 115, id 259 */      \
     ROW(BBMgr_Skip_ECC_BL)                  /* row 116, id 261 */      \

@@ -187,7 +187,9 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
     // with a wrong ID its identification; then the scheme's checks.
     if (o.stuckBusy.count(socket)) return fail("powerup", kOpRead, "the device stays busy");
     if (o.wrongId.count(socket)) return fail("powerup", kOpId, "the device answers a wrong ID");
-    if (layout.refusedAtPowerUp) return fail("powerup", kOpRead, "the scheme refuses the socket: " + layout.why);
+    if (layout.refusedAtPowerUp)
+        return fail("powerup", layout.refusedByListChecks ? kOpRead : rules.refusalOperation,
+                    "the scheme refuses the socket: " + layout.why);
     if (Runs(o, Operation::Erase))
         for (const nandjob::SocketBlock& f : o.failErase)
             if (f.socket == socket && (!bad.count(f.block) || rules.erasesBadBlocks) &&

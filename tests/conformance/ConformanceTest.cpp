@@ -203,6 +203,9 @@
 //                             that image block sits on that device block of
 //                             every socket (when the image has it and the
 //                             host selects it); repeatable
+//   #@ refusal-operation N    the scheme's own power-up refusals of a socket
+//                             report operation N (the shared list checks
+//                             keep 6)
 //   #@ erases-image-blocks N  the erase covers only the device blocks that
 //                             the image blocks below N the host selects take
 //                             (by the placement): an erase fault on another

@@ -776,5 +776,43 @@ TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
     }
 }
 
+// The mixed-style scheme's fixture, less the rule lines named.
+std::string MixedStyleFixtureWithout(const std::vector<std::string>& rules) {
+    std::ifstream in(std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/156.txt");
+    std::string text, line;
+    while (std::getline(in, line)) {
+        bool drop = false;
+        for (const std::string& rule : rules) drop = drop || line == rule;
+        if (!drop) text += line + "\n";
+    }
+    return text;
+}
+
+TEST(HarnessRules, TheSchemesOwnRefusalsCarryTheirOperation) {
+    const SchemeUnderTest scheme{156, "Mixed style Multiple Partition"};
+    // Two bad blocks in partition 2 (one spare block): the scheme fails the
+    // socket with operation 7; block 0 bad is the shared check's operation 6.
+    const std::map<int, std::vector<u32>> bad = {{2, {4, 5}}, {3, {0}}};
+    SchemeRules keeps = Fixture("refusal-operation", MixedStyleFixtureWithout({}));
+    EXPECT_EQ(keeps.refusalOperation, 7u);
+    EXPECT_EQ(OneCase(scheme, keeps, bad, nullptr), "");
+    SchemeRules plain = Fixture("refusal-operation-plain", MixedStyleFixtureWithout({"#@ refusal-operation 7"}));
+    ExpectReported(OneCase(scheme, plain, bad, nullptr), scheme.id,
+                   {"--bad 2:4,5", "socket 2 was failed (first report: powerup, operation 7",
+                    "expected at powerup with operation 6"});
+}
+
+TEST(HarnessRules, ABlockTheSchemeSelectsIsProgrammedWhateverTheHostSelected) {
+    const SchemeUnderTest scheme{156, "Mixed style Multiple Partition"};
+    SchemeRules keeps = Fixture("selects-blocks", MixedStyleFixtureWithout({}));
+    EXPECT_EQ(keeps.selectedBlocks, std::vector<u32>{7});
+    EXPECT_EQ(Joined(EveryCase(scheme, keeps, nullptr)), "");
+    // Without the rule the map block, which the host left out, is a write
+    // the harness does not expect.
+    SchemeRules plain = Fixture("selects-blocks-plain", MixedStyleFixtureWithout({"#@ selects-blocks 7"}));
+    ExpectReported(Joined(EveryCase(scheme, plain, nullptr)), scheme.id,
+                   {"--blocks 2-5", "device block 7 page 0 holds data that is neither an image page nor a mark"});
+}
+
 }  // namespace
 }  // namespace conformance

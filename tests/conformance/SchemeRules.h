@@ -131,6 +131,9 @@ struct SchemeRules {
     u32 erasesImageBlocksBelow = 0;
     // Image block -> the device block it sits on on every socket.
     std::map<u32, u32> fixedBlocks;
+    // refusal-operation N: the operation of the scheme's own power-up
+    // refusals (not the shared list checks); 6 (READ) without it.
+    u32 refusalOperation = 6;
     // On the streamed FPGA path a job that reaches one of the own-pages ends
     // in the module's error exit with this code (0: it runs as elsewhere).
     u32 streamErrorCode = 0;
