@@ -302,6 +302,100 @@ void PlaceGbbm(SocketLayout& layout, const SchemeRules& rules, const std::vector
     layout.rangeLast = kDeviceBlocks - 1;
 }
 
+// ---- gbbm-six and xsr-boot: the GBBM layout with six control blocks (the
+// four lowest good RBA blocks, the two highest good blocks); xsr-boot has no
+// user area setting but an 8-block boot area at the bottom of the device
+
+struct GbbmSixAreas {
+    u32 rbaStart, rbaBlocks, unlockedStart, ubaStart, bootBlocks;
+};
+
+u32 SettingOr(const SchemeRules& rules, const char* name, u32 otherwise) {
+    auto it = rules.settings.find(name);
+    return it == rules.settings.end() ? otherwise : it->second;
+}
+
+GbbmSixAreas GbbmSixAreasOf(const SchemeRules& rules, bool bootArea) {
+    return {SettingOr(rules, "RBA area: Start block", kUnused), SettingOr(rules, "RBA area: Number of blocks", kUnused),
+            SettingOr(rules, "Unlocked area: Start block", kUnused),
+            bootArea ? 8u : SettingOr(rules, "UBA area: Start block", kUnused),
+            bootArea ? SettingOr(rules, "BootCode SizeBlock", kUnused) : 0u};
+}
+
+bool CompleteSixBlockAreas(const GbbmSixAreas& a, const char* placement, std::string& error) {
+    if (a.rbaStart == kUnused || a.rbaBlocks == kUnused || a.unlockedStart == kUnused || a.ubaStart == kUnused ||
+        a.bootBlocks == kUnused) {
+        error = std::string("placement ") + placement + " needs its RBA, unlocked area and user (or boot) area settings";
+        return false;
+    }
+    if (a.rbaBlocks < 6 || a.rbaStart > kDeviceBlocks - a.rbaBlocks || a.ubaStart > a.unlockedStart ||
+        a.unlockedStart > a.rbaStart || a.bootBlocks > 7) {
+        error = std::string("placement ") + placement +
+                " needs user start <= unlocked start <= RBA start, an RBA of at least 6 blocks inside the device";
+        return false;
+    }
+    return true;
+}
+
+bool CompleteGbbmSix(SchemeRules& rules, std::string& error) {
+    return CompleteSixBlockAreas(GbbmSixAreasOf(rules, false), "gbbm-six", error);
+}
+
+bool CompleteXsrBoot(SchemeRules& rules, std::string& error) {
+    return CompleteSixBlockAreas(GbbmSixAreasOf(rules, true), "xsr-boot", error);
+}
+
+void PlaceSixBlockAreas(SocketLayout& layout, const GbbmSixAreas& a, const std::vector<u32>& bad, u32 imageBlocks,
+                        HostSelection selection, bool bootArea) {
+    // xsr-boot: the image's user blocks run from block 0 (the boot area and
+    // the XSR area in place); gbbm-six: from the UBA start.
+    const u32 firstUser = bootArea ? 0 : a.ubaStart;
+    const u32 userBlocks = a.rbaStart - firstUser;
+    u32 control[6];
+    for (u32 i = 0; i < 4; ++i) control[i] = NthGoodBlock(bad, a.rbaStart, i);
+    control[4] = GoodBlockDownFrom(bad, kDeviceBlocks - 1);
+    control[5] = control[4] == 0 || control[4] == kDeviceBlocks ? kDeviceBlocks : GoodBlockDownFrom(bad, control[4] - 1);
+    std::map<u32, u32> replacement;
+    u32 down = control[5], up = control[3];
+    for (u32 b : bad) {
+        if (b < a.ubaStart || b >= a.rbaStart) continue;
+        if (b < a.unlockedStart) {
+            down = down == kDeviceBlocks || down == 0 ? kDeviceBlocks : GoodBlockDownFrom(bad, down - 1);
+            replacement[b] = down;
+        } else {
+            up = up >= kDeviceBlocks - 1 ? kDeviceBlocks : NthGoodBlock(bad, up + 1, 0);
+            replacement[b] = up;
+        }
+    }
+    for (u32 b = 0; b < imageBlocks && b < userBlocks; ++b) {
+        const u32 device = firstUser + b;
+        if (bootArea && b < 8) {
+            // Boot code blocks skip the area's bad blocks; the rest of the area is not written.
+            if (b < a.bootBlocks && selection.Has(b)) layout.target[b] = NthGoodBlock(bad, 0, b);
+            continue;
+        }
+        if (selection.Has(b)) layout.target[b] = IsBad(bad, device) ? replacement[device] : device;
+    }
+    for (u32 i = 0; i < 6; ++i)
+        if (userBlocks + i < imageBlocks && selection.Has(userBlocks + i)) layout.target[userBlocks + i] = control[i];
+    if (bootArea && BadWithin(bad, 0, 7) > 8 - a.bootBlocks && !layout.refusedAtPowerUp) {
+        layout.refusedAtPowerUp = true;
+        layout.why = "too many bad blocks in the boot area";
+    }
+    layout.rangeFirst = a.rbaStart;
+    layout.rangeLast = kDeviceBlocks - 1;
+}
+
+void PlaceGbbmSix(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                  HostSelection selection) {
+    PlaceSixBlockAreas(layout, GbbmSixAreasOf(rules, false), bad, imageBlocks, selection, false);
+}
+
+void PlaceXsrBoot(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                  HostSelection selection) {
+    PlaceSixBlockAreas(layout, GbbmSixAreasOf(rules, true), bad, imageBlocks, selection, true);
+}
+
 // ---- shifted-by-one-page TABLE: the image one page early, a table block at the top
 
 u32 ShiftTable(const SchemeRules& rules) { return rules.remapFirst; }
@@ -410,7 +504,7 @@ bool MtkValue(const SchemeRules& rules, int row, const char* field, u32& value) 
 
 bool ReadMtkLayout(const SchemeRules& rules, MtkLayout& m, std::string& error) {
     bool haveData = false;
-    for (int row = 1; row <= kPartitionRows && !haveData; ++row) {
+    for (int row = 1; row <= int(kPartitionRows) && !haveData; ++row) {
         u32 start = 0, size = 0, code = 0;
         if (!MtkValue(rules, row, "Start", start) || !MtkValue(rules, row, "Size", size) ||
             !MtkValue(rules, row, "CodeFlag", code)) {
@@ -538,6 +632,8 @@ const PlacementKind kPlacements[] = {
     {"boot-top", ReadBootTopBlocks, CompleteBootTop, PlaceBootTop, NoZones, NoBeyondSets},
     {"remap-all", ReadRemapRange, NothingMore, PlaceRemappedAll, RemapAllZones, RemapAllBeyondSets},
     {"gbbm", NoWords, CompleteGbbm, PlaceGbbm, NoZones, NoBeyondSets},
+    {"gbbm-six", NoWords, CompleteGbbmSix, PlaceGbbmSix, NoZones, NoBeyondSets},
+    {"xsr-boot", NoWords, CompleteXsrBoot, PlaceXsrBoot, NoZones, NoBeyondSets},
     {"shifted-by-one-page", ReadShiftTable, NothingMore, PlaceShiftedByOnePage, NoZones, ShiftBeyondSets},
     {"mtk-file-trans", NoWords, CompleteMtk, PlaceMtkFileTrans, MtkZones, MtkBeyondSets},
 };
