@@ -228,9 +228,9 @@ bool BBMgr_SAMSUNG_Pocketmory::BadBlocksReadNotify() {
             FailSocket(s, noSocketLeft);
         }
     if (noSocketLeft) return true;
-    m_noSocketLeft = false;
+    // The map's own socket failures do not stop the power-up.
     MapBlocks();
-    return m_noSocketLeft;
+    return false;
 }
 
 void BBMgr_SAMSUNG_Pocketmory::FailSocket(int s, bool& noSocketLeft) {
@@ -277,6 +277,7 @@ bool BBMgr_SAMSUNG_Pocketmory::MapSocket(int s, bool& noSocketLeft) {
         FailSocket(s, noSocketLeft);
         good = false;
     }
+    if (good) good = KeepsOffBadBlocks(s, noSocketLeft);
     for (u32 j = 0; j < m_dwTotBankNum && good; ++j)
         if (!MapContextBlock(s, j)) {
             EventLogPostf("No good block for the VFL context in bank %d on DUT%d \n", int(j), dut);
@@ -284,6 +285,33 @@ bool BBMgr_SAMSUNG_Pocketmory::MapSocket(int s, bool& noSocketLeft) {
             good = false;
         }
     return good;
+}
+
+bool BBMgr_SAMSUNG_Pocketmory::IsPad(u32 relative) const {
+    if (relative < S(1)) return relative != 0;
+    for (u32 k = 2; k <= 6; ++k)
+        if (relative >= S(k - 1) + L(k - 1) && relative < S(k)) return relative != S(5);
+    return relative >= S(7) + L(7) && relative <= E(7);
+}
+
+bool BBMgr_SAMSUNG_Pocketmory::KeepsOffBadBlocks(int s, bool& noSocketLeft) {
+    // Partitions 1, 5 and 6 keep their blocks in place: a bad block there
+    // has no replacement, and the socket cannot take the image without
+    // programming it.
+    const u32* map = m_dwBlockMap[s];
+    for (u32 j = 0; j < m_dwTotBankNum; ++j)
+        for (u32 r = 0; r <= E(7); ++r) {
+            const u32 logical = m_dwBankLogStart[j] + r;
+            // The reserved area's own bad blocks are the context's business.
+            const bool reserved = r >= S(6) && r < S(7);
+            if (logical >= m_img_blocks || IsPad(r) || r == S(5) || reserved) continue;
+            if (!ListedInRange(s, map[logical], map[logical])) continue;
+            EventLogPostf("Bad block %d has no replacement on DUT%d \n", int(map[logical]),
+                          int(SocketNumChange(u32(s) + 1)));
+            FailSocket(s, noSocketLeft);
+            return false;
+        }
+    return true;
 }
 
 bool BBMgr_SAMSUNG_Pocketmory::MapPairs(int s) {
@@ -369,6 +397,21 @@ void BBMgr_SAMSUNG_Pocketmory::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
         }
     }
     if (mode == DATA_MODE_SHARED && data[0] && std::memcmp(data[0], m_BlankPage, m_page_bytes) == 0) data[0] = nullptr;
+    if (mode == DATA_MODE_SHARED && data[0]) LeaveOutBadBlocks(block, mode, data);
+}
+
+void BBMgr_SAMSUNG_Pocketmory::LeaveOutBadBlocks(u32 block, DATA_MODE_E& mode, u8* data[MAX_SOCKETS]) {
+    // A reserved-area block keeps its place even when bad (the context marks
+    // it): its image page is left out on that socket, never programmed there.
+    if (block >= m_dev_blocks) return;
+    bool any = false;
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        any = any || (m_dwBlockMap[s] && ListedInRange(s, m_dwBlockMap[s][block], m_dwBlockMap[s][block]));
+    if (!any) return;
+    mode = DATA_MODE_PER_SOCKET;
+    for (int s = 1; s < MAX_SOCKETS; ++s) data[s] = data[0];
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        if (m_dwBlockMap[s] && ListedInRange(s, m_dwBlockMap[s][block], m_dwBlockMap[s][block])) data[s] = nullptr;
 }
 
 void BBMgr_SAMSUNG_Pocketmory::BuildFlagsPage(int s, u32 bank) {

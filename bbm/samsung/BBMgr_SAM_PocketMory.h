@@ -80,9 +80,16 @@ private:
     bool MapPairs(int s);
     bool MapReplaced(int s, u32 k);
     bool MapContextBlock(int s, u32 bank);
+    // A block of the bank (relative number) left unprogrammed before or after a partition's data.
+    bool IsPad(u32 relative) const;
+    // False (socket failed) when a programmed block lands on a listed bad block.
+    bool KeepsOffBadBlocks(int s, bool& noSocketLeft);
     void FailSocket(int s, bool& noSocketLeft);
     bool m_noSocketLeft = false;
 
+    // A shared image page goes per socket, without the sockets on which the
+    // block's device block is bad.
+    void LeaveOutBadBlocks(u32 block, DATA_MODE_E& mode, u8* data[MAX_SOCKETS]);
     void BuildFlagsPage(int s, u32 bank);
     void BuildContextPage(int s, u32 bank);
 };

@@ -396,6 +396,107 @@ void PlaceXsrBoot(SocketLayout& layout, const SchemeRules& rules, const std::vec
     PlaceSixBlockAreas(layout, GbbmSixAreasOf(rules, true), bad, imageBlocks, selection, true);
 }
 
+// ---- pocketmory: seven partitions of one bank ("PocketMory N Start/End/
+// Length"); pads unwritten, the table-of-contents block on the partition's
+// first good block, partition 3 in good pairs, bad blocks of partitions 4
+// and 7 on reserved-area blocks by their place in the bad list, the context
+// block on the first good pair of partition 5
+
+struct PocketMoryParts {
+    u32 start[8], end[8], length[8];  // partitions 1 to 7
+};
+
+bool ReadPocketMory(const SchemeRules& rules, PocketMoryParts& p) {
+    for (u32 k = 1; k <= 7; ++k) {
+        const std::string n = "PocketMory " + std::to_string(k) + " ";
+        p.start[k] = SettingOr(rules, (n + "Start").c_str(), kUnused);
+        p.end[k] = SettingOr(rules, (n + "End").c_str(), kUnused);
+        p.length[k] = SettingOr(rules, (n + "Length").c_str(), kUnused);
+        if (p.start[k] == kUnused || p.end[k] == kUnused || p.length[k] == kUnused) return false;
+        if (p.start[k] > p.end[k] || p.start[k] + p.length[k] > p.end[k] + 1) return false;
+        if (k > 1 && p.end[k - 1] >= p.start[k]) return false;
+    }
+    return p.end[7] < kDeviceBlocks && p.start[6] + 8 >= p.start[5] + 8 && p.start[6] - p.start[5] <= 8;
+}
+
+bool CompletePocketMory(SchemeRules& rules, std::string& error) {
+    PocketMoryParts p;
+    if (ReadPocketMory(rules, p)) return true;
+    error = "placement pocketmory needs PocketMory 1..7 Start, End and Length, each partition holding its data, "
+            "in order, inside the device, partition 5 at most 8 blocks";
+    return false;
+}
+
+void RefusePocketMory(SocketLayout& layout, const std::string& why) {
+    if (layout.refusedAtPowerUp) return;
+    layout.refusedAtPowerUp = true;
+    layout.why = why;
+}
+
+void PlacePocketMory(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                     HostSelection selection) {
+    PocketMoryParts p;
+    ReadPocketMory(rules, p);
+    std::map<u32, u32> map;
+    for (u32 b = 0; b < kDeviceBlocks; ++b) map[b] = b;
+    // Table of contents.
+    if (BadWithin(bad, p.start[2], p.end[2]) > p.end[2] - p.start[2] + 1 - p.length[2])
+        RefusePocketMory(layout, "not enough blocks in the table of contents");
+    u32 toc = p.start[2];
+    while (toc < p.end[2] && IsBad(bad, toc)) ++toc;
+    map[p.start[2]] = toc;
+    // Partition 3 in pairs of good blocks.
+    u32 next = p.start[3];
+    for (u32 m = p.start[3]; next < p.start[3] + p.length[3] && m + 1 <= p.end[3]; m += 2)
+        if (!IsBad(bad, m) && !IsBad(bad, m + 1)) {
+            map[next] = m;
+            map[next + 1] = m + 1;
+            next += 2;
+        }
+    if (next < p.start[3] + p.length[3]) RefusePocketMory(layout, "not enough good pairs in partition 3");
+    // The bad list of partitions 4 (to partition 5) and 7 (to the device's end).
+    std::vector<u32> list;
+    for (u32 b : bad)
+        if ((b >= p.start[4] && b < p.start[5]) || b >= p.start[7]) list.push_back(b);
+    if (BadWithin(bad, p.start[4], p.end[4]) + BadWithin(bad, p.start[7], p.end[7]) > p.end[6] - p.start[6])
+        RefusePocketMory(layout, "not enough blocks in the reserved area");
+    for (u32 k : {4u, 7u})
+        for (u32 b = p.start[k]; b < p.start[k] + p.length[k]; ++b) {
+            if (!IsBad(bad, b)) continue;
+            const u32 i = u32(std::find(list.begin(), list.end(), b) - list.begin());
+            const u32 replacement = p.start[6] + i;
+            if (replacement > p.end[6] || IsBad(bad, replacement))
+                RefusePocketMory(layout, "a bad reserved-area block as replacement");
+            map[b] = replacement;
+        }
+    // The context block: the first pair of partition 5 with both blocks good.
+    u32 context = p.start[5];
+    bool found = false;
+    for (u32 pair = p.start[5]; pair < p.start[6] && !found; pair += 2)
+        if (!IsBad(bad, pair) && (pair + 1 >= p.start[6] || !IsBad(bad, pair + 1))) {
+            context = pair;
+            found = true;
+        }
+    if (IsBad(bad, context)) RefusePocketMory(layout, "no good block for the context");
+    map[p.start[5]] = context;
+    // Image blocks written: all but the pads (block 0 and the context block always).
+    auto written = [&](u32 b) {
+        if (b == 0 || b == p.start[5]) return true;
+        if (b < p.start[1]) return false;
+        for (u32 k = 2; k <= 6; ++k)
+            if (b >= p.start[k - 1] + p.length[k - 1] && b < p.start[k]) return false;
+        return !(b >= p.start[7] + p.length[7] && b <= p.end[7]);
+    };
+    // The check covers the whole layout, whatever the image's size.
+    for (u32 b = 0; b < kDeviceBlocks; ++b) {
+        if (!written(b)) continue;
+        const bool reserved = b >= p.start[6] && b < p.start[7];
+        if (reserved && IsBad(bad, b)) continue;  // left out on this socket
+        if (b != p.start[5] && IsBad(bad, map[b])) RefusePocketMory(layout, "a written block without a good place");
+        if (b < imageBlocks && (selection.Has(b) || b == 0 || b == p.start[5])) layout.target[b] = map[b];
+    }
+}
+
 // ---- shifted-by-one-page TABLE: the image one page early, a table block at the top
 
 u32 ShiftTable(const SchemeRules& rules) { return rules.remapFirst; }
@@ -634,6 +735,7 @@ const PlacementKind kPlacements[] = {
     {"gbbm", NoWords, CompleteGbbm, PlaceGbbm, NoZones, NoBeyondSets},
     {"gbbm-six", NoWords, CompleteGbbmSix, PlaceGbbmSix, NoZones, NoBeyondSets},
     {"xsr-boot", NoWords, CompleteXsrBoot, PlaceXsrBoot, NoZones, NoBeyondSets},
+    {"pocketmory", NoWords, CompletePocketMory, PlacePocketMory, NoZones, NoBeyondSets},
     {"shifted-by-one-page", ReadShiftTable, NothingMore, PlaceShiftedByOnePage, NoZones, ShiftBeyondSets},
     {"mtk-file-trans", NoWords, CompleteMtk, PlaceMtkFileTrans, MtkZones, MtkBeyondSets},
 };

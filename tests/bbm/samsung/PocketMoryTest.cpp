@@ -182,6 +182,8 @@ TEST_F(PocketMory, SocketsThatCannotHoldTheLayoutFail) {
         {{14, 17}, "Not enough blocks in partition 3 on DUT4 \n"},
         // Every partition-5 flag byte says bad and block 1000 is bad.
         {{1000, 1002, 1004, 1006}, "No good block for the VFL context in bank 0 on DUT4 \n"},
+        // Partition 1 keeps its blocks: a bad one would be programmed.
+        {{5}, "Bad block 5 has no replacement on DUT4 \n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -199,6 +201,20 @@ TEST_F(PocketMory, SocketsThatCannotHoldTheLayoutFail) {
     PowerUp({{0}, {}});
     const auto& log = Host().EventLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "System block is bad, 0 bad block in socket 4 \n"), log.end());
+}
+
+TEST_F(PocketMory, ABadReservedBlockIsLeftOutOnItsSocketOnly) {
+    Worked();
+    BuildInitialized(111);
+    ASSERT_FALSE(PowerUp({{1010}, {}}));
+    EXPECT_EQ(Host().FailedMask(), 0);
+    auto w = ImageWindow(1010, 1);
+    BadBlockMgr::DATA_MODE_E mode;
+    u8* data[MAX_SOCKETS] = {};
+    Scheme()->PageDataGet(1010, 3, mode, data, w->info);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    EXPECT_EQ(data[0], nullptr);
+    EXPECT_NE(data[1], nullptr);
 }
 
 TEST_F(PocketMory, BlankImagePagesAreSkippedAndLayoutsOutsideABankRefused) {
