@@ -522,8 +522,10 @@ u8* BBMgr_GBBMBase::Doubled(const u8* page, int s) {
 }
 
 u8* BBMgr_GBBMBase::SixBlockSmallPage(u32 k, u32 page, int s) {
-    if (k != kRba3 && k != kTop1) return m_blankPage;
-    const bool top = k == kTop1;
+    return k == kRba3 || k == kTop1 ? SmallControlPage(k == kTop1, page, s) : m_blankPage;
+}
+
+u8* BBMgr_GBBMBase::SmallControlPage(bool top, u32 page, int s) {
     u8* pcb = m_kindPage[top ? kLockedPcb : kUnlockedPcb][s];
     u8* table = m_kindPage[top ? kLockedTable : kUnlockedTable][s];
     u8* second = top ? m_kindPage[kPartitionPage][s] : m_blankPage;

@@ -195,6 +195,11 @@ protected:
     // PCB, partition page, locked table; on 16-bit devices each doubled, one
     // page each. Other control blocks blank.
     u8* SixBlockSmallPage(u32 k, u32 page, int s);
+    // The unlocked (or, `top`, the locked) control block's page on 512 main
+    // words: PCB page (pages 0, 1), blank or the partition page (2, 3), the
+    // table; on 16-bit devices PCB, blank or partition page, table (2, 3),
+    // each doubled, then blank.
+    u8* SmallControlPage(bool top, u32 page, int s);
     // Page 0: the PCB page twice (top block 1: then the partition page
     // twice), page 1: the table page; with their own spare pieces.
     virtual u8* SixBlockLargePage(u32 k, u32 page, int s);

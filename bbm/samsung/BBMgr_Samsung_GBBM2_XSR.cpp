@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ByteOrder.h"
 #include "ose.h"
 #include "SchemeRegistration.h"
 #include "WordPairHammingEcc.h"
@@ -78,17 +77,9 @@ void BBMgr_Samsung_GBBM2_XSR::BuildPageContent(u32 kind, int s, u8* page, Source
         if (kind == kLockedTable) page[kLockedHeaderFlag] = 0x00;
         return;
     }
+    static constexpr u8 kSignature[8] = {'P', 'A', 'R', 'T', 'I', 0, 0, 0};
     std::memset(page, 0x00, m_main_bytes);
-    std::memcpy(page, "PARTI", 5);
-    ByteOrder::PutLe32(page + 8, 0x00011000);
-    ByteOrder::PutLe32(page + 12, m_partitionCount);
-    for (u32 j = 0; j < m_partitionCount; ++j) {
-        u8* at = page + 16 + 16 * j;
-        ByteOrder::PutLe32(at, m_partitionEntries[j].id);
-        ByteOrder::PutLe32(at + 4, m_partitionEntries[j].attribute);
-        ByteOrder::PutLe32(at + 8, m_partitionEntries[j].start);
-        ByteOrder::PutLe32(at + 12, m_partitionEntries[j].length);
-    }
+    GbbmPages::WritePartitionPage(page, kSignature, m_partitionEntries, m_partitionCount);
 }
 
 void BBMgr_Samsung_GBBM2_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
@@ -107,15 +98,7 @@ void BBMgr_Samsung_GBBM2_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode
 }
 
 u8* BBMgr_Samsung_GBBM2_XSR::SmallPage(u32 k, u32 page, int s) {
-    if (k == 1) return m_blankPage;
-    const bool top = k == 2;
-    u8* pcb = m_kindPage[top ? kLockedPcb : kUnlockedPcb][s];
-    u8* table = m_kindPage[top ? kLockedTable : kUnlockedTable][s];
-    u8* second = top ? m_kindPage[kPartitionPage][s] : m_blankPage;
-    if (m_dev_word_size == 1) return page < 2 ? pcb : page < 4 ? second : table;
-    if (page == 0) return Doubled(pcb, s);
-    if (page == 1) return top ? Doubled(second, s) : m_blankPage;
-    return page < 4 ? Doubled(table, s) : m_blankPage;
+    return k == 1 ? m_blankPage : SmallControlPage(k == 2, page, s);
 }
 
 u8* BBMgr_Samsung_GBBM2_XSR::LargePage(u32 k, u32 page, int s) {
