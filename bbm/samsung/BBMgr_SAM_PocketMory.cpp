@@ -370,7 +370,11 @@ bool BBMgr_SAMSUNG_Pocketmory::MapContextBlock(int s, u32 bank) {
 
 void BBMgr_SAMSUNG_Pocketmory::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
     if (logical >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
-    for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = m_dwBlockMap[s] ? m_dwBlockMap[s][logical] : kUnmapped;
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        physical[s] = m_dwBlockMap[s] ? m_dwBlockMap[s][logical] : kUnmapped;
+        // A logical block past the banks' layout has no device block.
+        if (physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
+    }
 }
 
 u32 BBMgr_SAMSUNG_Pocketmory::NumBlocksProgGet() { return m_img_blocks; }
