@@ -33,8 +33,11 @@
     ROW(BBMgr_X_Loader_Skip)                /* row 24, id 114 */       \
     ROW(BBMgr_QualcommMPF_21)               /* row 25, id 115 */       \
     ROW(BBMgr_Skip_MLC)                     /* row 26, id 98 */        \
+    ROW(BBMgr_GBBM22_SMDImageFormat)        /* row 27, id 95 */        \
     ROW(BBMgr_Skip_PrivateArea)             /* row 28, id 107 */       \
+    ROW(BBMgr_GBBM22_AMAX)                  /* row 30, id 112 */       \
     ROW(BBMgr_Skip_Partition_OMAP_boot)     /* row 31, id 120 */       \
+    ROW(BBMgr_SAM_PocketMory)               /* row 32, id 111 */       \
     ROW(BBMgr_Datalight_v3)                 /* row 33, id 76 */        \
     ROW(BBMgr_Marvell)                      /* row 34, id 105 */       \
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
@@ -52,6 +55,7 @@
     ROW(BBMgr_Skip_MLC3)                    /* row 53, id 139 */       \
     ROW(BBMgr_MixedStyleMPF)                /* row 54, id 156 */       \
     ROW(BBMgr_MTK_FDM45)                    /* row 55, id 157 */       \
+    ROW(BBMgr_GBBM2_PIA_RFS121)             /* row 57, id 77 */        \
     ROW(BBMgr_Skip_HCC_EFFS)                /* row 58, id 166 */       \
     ROW(BBMgr_EMP_SDKR2A)                   /* row 61, id 146 */       \
     ROW(BBMgr_Skip_Atmel_Largepage)         /* row 62, id 181 */       \
@@ -61,6 +65,7 @@
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \
     ROW(BBMgr_PhoenixSkipType)              /* row 72, id 203 */       \
     ROW(BBMgr_Block0Only)                   /* row 74, id 209 */       \
+    ROW(BBMgr_ADI_XSR)                      /* row 75, id 172 */       \
     ROW(BBMgr_MTK_WCT)                      /* row 76, id 178 */       \
     ROW(BBMgr_MTK_WSP)                      /* row 77, id 148 */       \
     ROW(BBMgr_Datalight_v41)                /* row 78, id 210 */       \
@@ -86,6 +91,7 @@
     ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \
     ROW(BBMgr_Skip_MixedECC)                /* row 115, id 259 */      \
     ROW(BBMgr_Skip_ECC_BL)                  /* row 116, id 261 */      \
+    ROW(BBMgr_Samsung_GBBM2_XSR)            /* row 117, id 262 */      \
     ROW(BBMgr_QualcommMPF_21_Enhance)       /* row 119, id 266 */      \
     ROW(BBMgr_Skip_Avaya)                   /* row 120, id 267 */      \
     ROW(BBMgr_Skip_With_3ByteECC)           /* row 124, id 278 */

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "ByteOrder.h"
@@ -41,9 +42,7 @@ u32 BBMgr_GBBMBase::ControlBlock(u32 k, int s) const {
 
 // ---------------------------------------------------------------- settings
 
-void BBMgr_GBBMBase::ReadAndCheckSettings(SourcePlace caller) {
-    SFValueGetPrivate("Unlocked area: Start block", &m_UnlockedAreaStartBlk, caller.line, caller.file);
-    SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, caller.line, caller.file);
+void BBMgr_GBBMBase::LimitListsAndAllocate(SourcePlace caller) {
     // The limit sizes the bad-block lists: an RBA that could not hold the
     // control blocks, or larger than the device, is refused before them.
     if (m_usRBABlkAmount > m_dev_blocks)
@@ -53,15 +52,23 @@ void BBMgr_GBBMBase::ReadAndCheckSettings(SourcePlace caller) {
     m_blk_bad_max = m_usRBABlkAmount - ControlBlockCount();
     BadBlockMgr::Initialize();
     AllocateBuffers(caller);
+}
+
+void BBMgr_GBBMBase::ReadAndCheckSettings(SourcePlace caller, bool readOsSettings) {
+    SFValueGetPrivate("Unlocked area: Start block", &m_UnlockedAreaStartBlk, caller.line, caller.file);
+    SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, caller.line, caller.file);
+    LimitListsAndAllocate(caller);
 
     SFValueGetPrivate(m_spec_func_RBA_start, &m_usRBAStartNo, caller.line, caller.file);
     SFValueGetPrivate(m_spec_func_RBA_size, &m_usRBABlkAmount, caller.line, caller.file);
     EventLogPostf("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", int(m_usRBAStartNo), int(m_usRBABlkAmount));
     SFValueGetPrivate(m_spec_func_UBA_start, &m_usUBAStartNo, caller.line, caller.file);
     EventLogPostf("m_usUBAStartNo=%d", int(m_usUBAStartNo));
-    u32 unused = 0;
-    SFValueGetPrivate("OS: Start block", &unused, caller.line, caller.file);
-    SFValueGetPrivate("OS: Number of blocks", &unused, caller.line, caller.file);
+    if (readOsSettings) {
+        u32 unused = 0;
+        SFValueGetPrivate("OS: Start block", &unused, caller.line, caller.file);
+        SFValueGetPrivate("OS: Number of blocks", &unused, caller.line, caller.file);
+    }
     EventLogPostf("m_UnlockedAreaStartBlk=%d", int(m_UnlockedAreaStartBlk));
     CheckLayout(caller);
     m_userBlocks = m_img_blocks - m_usUBAStartNo - m_usRBABlkAmount;
@@ -197,7 +204,7 @@ void BBMgr_GBBMBase::CalculateSocket(int s, SourcePlace caller) {
 // ---------------------------------------------------------------- pages
 
 bool BBMgr_GBBMBase::TooManyForTables(int s, bool& noSocketLeft) {
-    if (m_bb_listed[s] <= Layout().tableLimit) return false;
+    if (m_bb_listed[s] <= TableLimit()) return false;
     EventLogPostf("Map table is too small for %d blocks on DUT%d \n", int(m_bb_listed[s]), s + 1);
     if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME)) noSocketLeft = true;
     return true;
@@ -225,9 +232,7 @@ bool BBMgr_GBBMBase::GeneratePages(SourcePlace caller) {
 
 void BBMgr_GBBMBase::BuildTable(int s, u8* page, bool unlocked) {
     GbbmPages::RemapEntry entries[GbbmPages::kEntriesPerTableSector * 4];
-    // A page holds no more remap sectors than its main area has room for.
-    const u32 sectors = std::min<u32>(Layout().tableSectors, m_main_bytes / GbbmPages::kSectorBytes);
-    const u32 capacity = sectors * GbbmPages::kEntriesPerTableSector;
+    const u32 capacity = TableSectors() * GbbmPages::kEntriesPerTableSector;
     u32 count = 0;
     for (u32 i = 0; i < m_bb_listed[s] && count < capacity; ++i) {
         const BadBlkTable& entry = m_bb_table[s][i];
@@ -237,7 +242,18 @@ void BBMgr_GBBMBase::BuildTable(int s, u8* page, bool unlocked) {
         if (unlocked ? inUnlocked : inLocked)
             entries[count++] = {u16(b), u16(entry.aux - m_usRBAStartNo)};
     }
-    GbbmPages::WriteRemapTable(page, sectors, entries, count);
+    GbbmPages::WriteRemapTable(page, TableSectors(), entries, count);
+}
+
+// Small pages carry one remap sector; no page more than its main area holds.
+u32 BBMgr_GBBMBase::TableSectors() const {
+    const u32 sectors = m_page_size == kSmallMainWords ? 1 : Layout().tableSectors;
+    return std::min<u32>(sectors, m_main_bytes / GbbmPages::kSectorBytes);
+}
+
+u32 BBMgr_GBBMBase::TableLimit() const {
+    const u32 held = TableSectors() * GbbmPages::kEntriesPerTableSector;
+    return Layout().tableLimit < held ? Layout().tableLimit : held;
 }
 
 void BBMgr_GBBMBase::BuildPageContent(u32 kind, int s, u8* page, SourcePlace caller) {
@@ -405,4 +421,134 @@ void BBMgr_GBBMBase::TranslateBlock(u32 logical, u32 physical[MAX_SOCKETS], Sour
                 break;
             }
     }
+}
+
+// ---------------------------------------------------------------- partitions
+
+namespace {
+
+struct PartitionNames {
+    char id[40], attribute[40], start[40], length[40];
+    explicit PartitionNames(u32 n) {
+        std::snprintf(id, sizeof id, "Partition %u ID", unsigned(n));
+        std::snprintf(attribute, sizeof attribute, "Partition %u Attribute", unsigned(n));
+        std::snprintf(start, sizeof start, "Partition %u Start", unsigned(n));
+        std::snprintf(length, sizeof length, "Partition %u Length", unsigned(n));
+    }
+};
+
+}  // namespace
+
+void BBMgr_GBBMBase::ReadPartitionSettings(u32 count, SourcePlace caller) {
+    for (u32 i = 0; i < count && i < GbbmPages::kMaxPartitionEntries; ++i) {
+        const PartitionNames names(i + 1);
+        GbbmPages::PartitionEntry& p = m_partitionSettings[i];
+        SFValueGetPrivate(names.id, &p.id, caller.line, caller.file);
+        SFValueGetPrivate(names.attribute, &p.attribute, caller.line, caller.file);
+        SFValueGetPrivate(names.start, &p.start, caller.line, caller.file);
+        SFValueGetPrivate(names.length, &p.length, caller.line, caller.file);
+    }
+    m_partitionsRead = count;
+}
+
+u32 BBMgr_GBBMBase::ReadPartitionListUntilMissing(bool traceEach) {
+    u32 count = 0;
+    for (; count < GbbmPages::kMaxPartitionEntries; ++count) {
+        const PartitionNames names(count + 1);
+        GbbmPages::PartitionEntry p = {0, 0, 0, 0};
+        const bool found = m_api_p->SpecialFeatureGet(names.id, &p.id) &&
+                           m_api_p->SpecialFeatureGet(names.attribute, &p.attribute) &&
+                           m_api_p->SpecialFeatureGet(names.start, &p.start) &&
+                           m_api_p->SpecialFeatureGet(names.length, &p.length);
+        if (!found) break;
+        m_partitionSettings[count] = p;
+        if (traceEach)
+            dbgprintf("m_Partition = %d, m_dwDevicePartitionID = %4X, m_dwDevicePartitionAttribute = %4X, "
+                      "m_dwDevicePartitionStart = %4X, m_dwDevicePartitionLength = %4X\n",
+                      int(count + 1), unsigned(p.id), unsigned(p.attribute), unsigned(p.start), unsigned(p.length));
+    }
+    m_partitionsRead = count;
+    if (count < GbbmPages::kMaxPartitionEntries) {
+        // With no partition read the last-partition line shows zeros.
+        const GbbmPages::PartitionEntry last = count ? m_partitionSettings[count - 1] : GbbmPages::PartitionEntry{};
+        EventLogPostf("Partition info number is %d \n", int(count));
+        EventLogPostf("Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n",
+                      int(count), unsigned(last.id), unsigned(last.attribute), unsigned(last.start),
+                      unsigned(last.length));
+    }
+    return count;
+}
+
+u32 BBMgr_GBBMBase::EntryCountFromStarts() const {
+    u32 count = 1;
+    for (u32 i = 0; i < m_partitionsRead; ++i)
+        if (m_partitionSettings[i].start != 0) ++count;
+    return count < m_partitionsRead ? count : m_partitionsRead;
+}
+
+void BBMgr_GBBMBase::ConvertPartitionEntries(u32 count, SourcePlace caller) {
+    u32 inBytes = 0;
+    SFValueGetPrivate("Partition Table Format start size", &inBytes, caller.line, caller.file);
+    const u32 blockBytes = m_pages_per_blk * m_page_size * m_dev_word_size;
+    CopyPartitionEntries(count);
+    if (!inBytes || !blockBytes) return;
+    for (u32 j = 0; j < m_partitionCount; ++j) {
+        m_partitionEntries[j].start /= blockBytes;
+        m_partitionEntries[j].length /= blockBytes;
+    }
+}
+
+void BBMgr_GBBMBase::CopyPartitionEntries(u32 count) {
+    m_partitionCount = count < m_partitionsRead ? count : m_partitionsRead;
+    for (u32 j = 0; j < m_partitionCount; ++j) m_partitionEntries[j] = m_partitionSettings[j];
+}
+
+// ---------------------------------------------------------------- six-block pages
+
+void BBMgr_GBBMBase::ServeSixBlockPage(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                                       ImagePageInfo& window, SourcePlace caller) {
+    if (block >= NumBlocksProgGetConst() || page > m_pages_per_blk)
+        ErrorRaise(ERR_SCHEME, caller.line, caller.file, nullptr);
+    if (block < m_userBlocks) {
+        BadBlockMgr::PageDataGet(block, page, mode, data, window);
+        return;
+    }
+    const u32 k = block - m_userBlocks;
+    if (block == 511) dbgprintf("block_num = 511, blk_num = %d\n", int(k));
+    const bool small = m_page_size == kSmallMainWords;
+    mode = DATA_MODE_PER_SOCKET;
+    for (int s = 0; s < MAX_SOCKETS; ++s) data[s] = small ? SixBlockSmallPage(k, page, s) : SixBlockLargePage(k, page, s);
+}
+
+u8* BBMgr_GBBMBase::Doubled(const u8* page, int s) {
+    u8* out = m_assemblyPage[s];
+    std::memcpy(out, page, m_page_bytes);
+    std::memcpy(out + GbbmPages::kSectorBytes, page, GbbmPages::kSectorBytes);
+    return out;
+}
+
+u8* BBMgr_GBBMBase::SixBlockSmallPage(u32 k, u32 page, int s) {
+    return k == kRba3 || k == kTop1 ? SmallControlPage(k == kTop1, page, s) : m_blankPage;
+}
+
+u8* BBMgr_GBBMBase::SmallControlPage(bool top, u32 page, int s) {
+    u8* pcb = m_kindPage[top ? kLockedPcb : kUnlockedPcb][s];
+    u8* table = m_kindPage[top ? kLockedTable : kUnlockedTable][s];
+    u8* second = top ? m_kindPage[kPartitionPage][s] : m_blankPage;
+    if (m_dev_word_size == 1) return page < 2 ? pcb : page < 4 ? second : table;
+    if (page == 0) return Doubled(pcb, s);
+    if (page == 1) return top ? Doubled(second, s) : m_blankPage;
+    return page < 4 ? Doubled(table, s) : m_blankPage;
+}
+
+u8* BBMgr_GBBMBase::SixBlockLargePage(u32 k, u32 page, int s) {
+    if ((k != kRba3 && k != kTop1) || page >= 2) return m_blankPage;
+    const bool top = k == kTop1;
+    if (page == 1) return LargeTablePage(s, top);
+    if (!top) return LargePcbPage(s, false, nullptr);
+    const u8* pcb = m_kindPage[kLockedPcb][s];
+    const u8* parti = m_kindPage[kPartitionPage][s];
+    const u8* sectors[4] = {pcb, pcb, parti, parti};
+    const u8* spares[4] = {SpareOf(pcb), SpareOf(pcb), SpareOf(parti), SpareOf(parti)};
+    return Assemble(s, sectors, spares, nullptr);
 }

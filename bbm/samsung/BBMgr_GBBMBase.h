@@ -77,6 +77,9 @@ public:
     u8* m_assemblyPage[MAX_SOCKETS];
     GbbmPages::PartitionEntry m_partitionEntries[GbbmPages::kMaxPartitionEntries];
     u32 m_partitionCount;
+    // The partition settings as read; the page's entries come from them.
+    GbbmPages::PartitionEntry m_partitionSettings[GbbmPages::kMaxPartitionEntries];
+    u32 m_partitionsRead;
 
 protected:
     virtual const GbbmLayout& Layout() const = 0;
@@ -97,7 +100,12 @@ protected:
     // sets the bad-block limit before the base's Initialize sizes the lists),
     // then the base's Initialize and the buffers, then the rest and the
     // layout checks. Settings a member adds are read after it returns.
-    void ReadAndCheckSettings(SourcePlace caller);
+    // Members without the OS settings pass `readOsSettings` false.
+    void ReadAndCheckSettings(SourcePlace caller, bool readOsSettings = true);
+    // Sets the bad-block limit from the RBA size (refusing an RBA that cannot
+    // hold the control blocks), runs the base's Initialize and allocates the
+    // page buffers.
+    void LimitListsAndAllocate(SourcePlace caller);
     // Refuses a page geometry with no spare form or page assembly: 256 main
     // words "Under development.", others "Not defined spare area.".
     void RefuseUnservedPageSize(SourcePlace caller);
@@ -151,12 +159,58 @@ protected:
     u8* LargePcbPage(int s, bool locked, const u8* source);
     // The image page of a logical block, as the base serves it.
     u8* ImagePageOf(u32 block, u32 page, ImagePageInfo& window);
+    // Remap sectors a served table page carries: one on 512-main-word pages
+    // (a small page holds one sector), else the layout's count; the table
+    // limit shrinks with them, so no listed block is left out of a table.
+    u32 TableSectors() const;
+    u32 TableLimit() const;
+    bool IsListed(int s, u32 block) const;
+
+    // ---- partition page members ----
+    // Reads "Partition N ID", "... Attribute", "... Start", "... Length" for
+    // N = 1 .. count, each required.
+    void ReadPartitionSettings(u32 count, SourcePlace caller);
+    // Reads partitions until the first missing setting, which ends the list
+    // (posting the count and the last partition read); `traceEach` writes a
+    // trace line per partition. Answers the count.
+    u32 ReadPartitionListUntilMissing(bool traceEach);
+    // The page's entry count from the partitions read: one more than the
+    // partitions with a nonzero start, never more than were read (an entry
+    // past them would be one that was never set).
+    u32 EntryCountFromStarts() const;
+    // The first `count` partitions as page entries; their starts and lengths
+    // become blocks when "Partition Table Format start size" is nonzero.
+    void ConvertPartitionEntries(u32 count, SourcePlace caller);
+    // Copies the first `count` partitions unchanged.
+    void CopyPartitionEntries(u32 count);
+
+    // ---- six-block members ----
+    enum SixBlockControl : u32 { kRba1, kRba2, kRba3, kRba4, kTop1, kTop2 };
+    // The six-block page of `block`: user pages from the image, control
+    // pages per socket (512 main words from SixBlockSmallPage, 2048-byte
+    // pages from SixBlockLargePage). Error 40 past the control blocks.
+    void ServeSixBlockPage(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window,
+                           SourcePlace caller);
+    // RBA block 3: unlocked PCB, blank, unlocked table; top block 1: locked
+    // PCB, partition page, locked table; on 16-bit devices each doubled, one
+    // page each. Other control blocks blank.
+    u8* SixBlockSmallPage(u32 k, u32 page, int s);
+    // The unlocked (or, `top`, the locked) control block's page on 512 main
+    // words: PCB page (pages 0, 1), blank or the partition page (2, 3), the
+    // table; on 16-bit devices PCB, blank or partition page, table (2, 3),
+    // each doubled, then blank.
+    u8* SmallControlPage(bool top, u32 page, int s);
+    // Page 0: the PCB page twice (top block 1: then the partition page
+    // twice), page 1: the table page; with their own spare pieces.
+    virtual u8* SixBlockLargePage(u32 k, u32 page, int s);
+    // The page buffer with bytes 512 to 1023 replaced by its sector image,
+    // in the socket's assembly page.
+    u8* Doubled(const u8* page, int s);
 
 private:
     u8* AllocatePage(SourcePlace caller);
     void AllocateBuffers(SourcePlace caller);
     void CheckLayout(SourcePlace caller);
-    bool IsListed(int s, u32 block) const;
     // Replacement calculation of one socket, with the fronts as signed values
     // so that a front can never wrap.
     void CalculateSocket(int s, SourcePlace caller);

@@ -42,7 +42,12 @@ void WriteRemapTable(u8* page, u32 sectors, const RemapEntry* entries, u32 count
 }
 
 void WritePartitionPage(u8* page, const PartitionEntry* entries, u32 count) {
-    std::memcpy(page, "XSRPARTI", 8);
+    static constexpr u8 kSignature[8] = {'X', 'S', 'R', 'P', 'A', 'R', 'T', 'I'};
+    WritePartitionPage(page, kSignature, entries, count);
+}
+
+void WritePartitionPage(u8* page, const u8 (&signature)[8], const PartitionEntry* entries, u32 count) {
+    std::memcpy(page, signature, 8);
     ByteOrder::PutLe32(page + 8, 0x00011000);
     ByteOrder::PutLe32(page + 12, count);
     for (u32 j = 0; j < count; ++j) {

@@ -36,6 +36,8 @@ void WriteRemapTable(u8* page, u32 sectors, const RemapEntry* entries, u32 count
 // "XSRPARTI", u32 0x00011000, u32 count, then 16 bytes per entry.
 // `count` must not exceed kMaxPartitionEntries.
 void WritePartitionPage(u8* page, const PartitionEntry* entries, u32 count);
+// The same page under another 8-byte signature.
+void WritePartitionPage(u8* page, const u8 (&signature)[8], const PartitionEntry* entries, u32 count);
 
 // u32 id, u32 size, then at most 252 bytes of each text, up to and with its
 // terminator (bytes past the terminator stay as they are).

@@ -73,6 +73,31 @@
 //        RBA block 2; the next three image blocks are the control blocks: the
 //        lowest good block from the RBA start, the next good block and the
 //        device's highest good block
+//   #@ placement gbbm-six
+//        as gbbm with six control blocks: the four lowest good blocks from
+//        the RBA start and the device's two highest good blocks; locked-area
+//        replacements count down from below the second of those, unlocked
+//        ones up from above the fourth RBA block
+//   #@ placement xsr-boot
+//        as gbbm-six without a user area setting: image blocks 0 to
+//        "BootCode SizeBlock" - 1 on the first good blocks of 0..7 (blocks up
+//        to 7 are not written; more bad blocks in 0..7 than 8 - the boot size
+//        fail the socket at power-up), blocks from 8 to the RBA start in
+//        place or replaced (locked area from 8)
+//   #@ placement pocketmory
+//        from "PocketMory N Start/End/Length" (N = 1..7, one bank): the pads
+//        before partitions 1 to 6 and after partition 7's data are not
+//        written (block 0 and partition 5's first block are); the
+//        table-of-contents block on the first good block of partition 2;
+//        partition 3's data on its good pairs in order; a bad block of the
+//        data of partitions 4 and 7 on block S6 + i, i its place among the bad
+//        blocks of S4..S5-1 then S7..1023; partition 5's first block on the
+//        first block of the first pair with both blocks good. A socket fails
+//        at power-up when partition 2 lacks good blocks, partition 3 lacks good
+//        pairs, partitions 4 and 7 have more bad blocks than E6 - S6 or a
+//        replacement is bad, no pair of partition 5 is good, or another
+//        written block (of the whole layout) is bad; a bad block of S6..S7-1
+//        is left out on its socket
 //   #@ placement shifted-by-one-page TABLE
 //        device page p of user block b (b < TABLE) holds image page p + 1 of
 //        b, its last page image page 0 of b + 1 (selected or not); a bad user

@@ -814,5 +814,54 @@ TEST(HarnessRules, ABlockTheSchemeSelectsIsProgrammedWhateverTheHostSelected) {
                    {"--blocks 2-5", "device block 7 page 0 holds data that is neither an image page nor a mark"});
 }
 
+std::string SixBlockSettings(bool boot) {
+    return std::string("RBA area: Start block=1000\nRBA area: Number of blocks=24\nUnlocked area: Start block=100\n") +
+           (boot ? "BootCode SizeBlock=5\n" : "UBA area: Start block=0\n");
+}
+
+TEST(HarnessRules, GbbmSixTakesFourRbaAndTwoTopControlBlocks) {
+    SchemeRules rules = Fixture("gbbm-six", "#@ placement gbbm-six\n" + SixBlockSettings(false));
+    // RBA blocks 1000, 1002, 1003, 1004 (1001 bad), top blocks 1022, 1021 (1023 bad).
+    SocketLayout layout = ComputeLayout(rules, {7, 150, 1001, 1023}, 1006, {0, 1005});
+    EXPECT_EQ(layout.target.at(7), 1020u);    // below top block 2
+    EXPECT_EQ(layout.target.at(150), 1005u);  // above RBA block 4
+    const u32 control[6] = {1000, 1002, 1003, 1004, 1022, 1021};
+    for (u32 i = 0; i < 6; ++i) EXPECT_EQ(layout.target.at(1000 + i), control[i]);
+}
+
+TEST(HarnessRules, XsrBootSkipsTheBootAreaAndRefusesAShortOne) {
+    SchemeRules rules = Fixture("xsr-boot", "#@ placement xsr-boot\n" + SixBlockSettings(true));
+    SocketLayout layout = ComputeLayout(rules, {2, 6, 50}, 1006, {0, 1005});
+    const u32 boot[5] = {0, 1, 3, 4, 5};
+    for (u32 b = 0; b < 5; ++b) EXPECT_EQ(layout.target.at(b), boot[b]);
+    EXPECT_FALSE(layout.target.count(5) || layout.target.count(7));
+    EXPECT_EQ(layout.target.at(50), 1021u);
+    EXPECT_FALSE(layout.refusedAtPowerUp);
+    EXPECT_TRUE(ComputeLayout(rules, {1, 2, 3, 4}, 1006, {0, 1005}).refusedAtPowerUp);
+}
+
+TEST(HarnessRules, PocketMoryMovesTocPairsReplacementsAndTheContext) {
+    std::string text = "#@ placement pocketmory\n";
+    const u32 parts[7][3] = {{2, 9, 8}, {10, 13, 1}, {14, 19, 4}, {20, 499, 400}, {500, 507, 1}, {508, 539, 0},
+                             {540, 1023, 400}};
+    for (u32 k = 0; k < 7; ++k) {
+        const std::string n = "PocketMory " + std::to_string(k + 1) + " ";
+        text += n + "Start=" + std::to_string(parts[k][0]) + "\n" + n + "End=" + std::to_string(parts[k][1]) + "\n" +
+                n + "Length=" + std::to_string(parts[k][2]) + "\n";
+    }
+    SchemeRules rules = Fixture("pocketmory", text);
+    SocketLayout layout = ComputeLayout(rules, {10, 15, 25, 500, 600}, 1024, {0, 1023});
+    EXPECT_FALSE(layout.refusedAtPowerUp) << layout.why;
+    EXPECT_EQ(layout.target.at(10), 11u);
+    EXPECT_EQ(layout.target.at(14), 16u);  // (14, 15) is not a good pair
+    EXPECT_EQ(layout.target.at(17), 19u);
+    EXPECT_EQ(layout.target.at(25), 508u);
+    EXPECT_EQ(layout.target.at(600), 509u);
+    EXPECT_EQ(layout.target.at(500), 502u);
+    EXPECT_FALSE(layout.target.count(1) || layout.target.count(450) || layout.target.count(1000));
+    EXPECT_TRUE(ComputeLayout(rules, {5}, 1024, {0, 1023}).refusedAtPowerUp);       // partition 1 keeps its blocks
+    EXPECT_TRUE(ComputeLayout(rules, {14, 17}, 1024, {0, 1023}).refusedAtPowerUp);  // one good pair short
+}
+
 }  // namespace
 }  // namespace conformance

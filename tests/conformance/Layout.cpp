@@ -302,6 +302,201 @@ void PlaceGbbm(SocketLayout& layout, const SchemeRules& rules, const std::vector
     layout.rangeLast = kDeviceBlocks - 1;
 }
 
+// ---- gbbm-six and xsr-boot: the GBBM layout with six control blocks (the
+// four lowest good RBA blocks, the two highest good blocks); xsr-boot has no
+// user area setting but an 8-block boot area at the bottom of the device
+
+struct GbbmSixAreas {
+    u32 rbaStart, rbaBlocks, unlockedStart, ubaStart, bootBlocks;
+};
+
+u32 SettingOr(const SchemeRules& rules, const char* name, u32 otherwise) {
+    auto it = rules.settings.find(name);
+    return it == rules.settings.end() ? otherwise : it->second;
+}
+
+GbbmSixAreas GbbmSixAreasOf(const SchemeRules& rules, bool bootArea) {
+    return {SettingOr(rules, "RBA area: Start block", kUnused), SettingOr(rules, "RBA area: Number of blocks", kUnused),
+            SettingOr(rules, "Unlocked area: Start block", kUnused),
+            bootArea ? 8u : SettingOr(rules, "UBA area: Start block", kUnused),
+            bootArea ? SettingOr(rules, "BootCode SizeBlock", kUnused) : 0u};
+}
+
+bool CompleteSixBlockAreas(const GbbmSixAreas& a, const char* placement, std::string& error) {
+    if (a.rbaStart == kUnused || a.rbaBlocks == kUnused || a.unlockedStart == kUnused || a.ubaStart == kUnused ||
+        a.bootBlocks == kUnused) {
+        error = std::string("placement ") + placement + " needs its RBA, unlocked area and user (or boot) area settings";
+        return false;
+    }
+    if (a.rbaBlocks < 6 || a.rbaStart > kDeviceBlocks - a.rbaBlocks || a.ubaStart > a.unlockedStart ||
+        a.unlockedStart > a.rbaStart || a.bootBlocks > 7) {
+        error = std::string("placement ") + placement +
+                " needs user start <= unlocked start <= RBA start, an RBA of at least 6 blocks inside the device";
+        return false;
+    }
+    return true;
+}
+
+bool CompleteGbbmSix(SchemeRules& rules, std::string& error) {
+    return CompleteSixBlockAreas(GbbmSixAreasOf(rules, false), "gbbm-six", error);
+}
+
+bool CompleteXsrBoot(SchemeRules& rules, std::string& error) {
+    return CompleteSixBlockAreas(GbbmSixAreasOf(rules, true), "xsr-boot", error);
+}
+
+void PlaceSixBlockAreas(SocketLayout& layout, const GbbmSixAreas& a, const std::vector<u32>& bad, u32 imageBlocks,
+                        HostSelection selection, bool bootArea) {
+    // xsr-boot: the image's user blocks run from block 0 (the boot area and
+    // the XSR area in place); gbbm-six: from the UBA start.
+    const u32 firstUser = bootArea ? 0 : a.ubaStart;
+    const u32 userBlocks = a.rbaStart - firstUser;
+    u32 control[6];
+    for (u32 i = 0; i < 4; ++i) control[i] = NthGoodBlock(bad, a.rbaStart, i);
+    control[4] = GoodBlockDownFrom(bad, kDeviceBlocks - 1);
+    control[5] = control[4] == 0 || control[4] == kDeviceBlocks ? kDeviceBlocks : GoodBlockDownFrom(bad, control[4] - 1);
+    std::map<u32, u32> replacement;
+    u32 down = control[5], up = control[3];
+    for (u32 b : bad) {
+        if (b < a.ubaStart || b >= a.rbaStart) continue;
+        if (b < a.unlockedStart) {
+            down = down == kDeviceBlocks || down == 0 ? kDeviceBlocks : GoodBlockDownFrom(bad, down - 1);
+            replacement[b] = down;
+        } else {
+            up = up >= kDeviceBlocks - 1 ? kDeviceBlocks : NthGoodBlock(bad, up + 1, 0);
+            replacement[b] = up;
+        }
+    }
+    for (u32 b = 0; b < imageBlocks && b < userBlocks; ++b) {
+        const u32 device = firstUser + b;
+        if (bootArea && b < 8) {
+            // Boot code blocks skip the area's bad blocks; the rest of the area is not written.
+            if (b < a.bootBlocks && selection.Has(b)) layout.target[b] = NthGoodBlock(bad, 0, b);
+            continue;
+        }
+        if (selection.Has(b)) layout.target[b] = IsBad(bad, device) ? replacement[device] : device;
+    }
+    for (u32 i = 0; i < 6; ++i)
+        if (userBlocks + i < imageBlocks && selection.Has(userBlocks + i)) layout.target[userBlocks + i] = control[i];
+    if (bootArea && BadWithin(bad, 0, 7) > 8 - a.bootBlocks && !layout.refusedAtPowerUp) {
+        layout.refusedAtPowerUp = true;
+        layout.why = "too many bad blocks in the boot area";
+    }
+    layout.rangeFirst = a.rbaStart;
+    layout.rangeLast = kDeviceBlocks - 1;
+}
+
+void PlaceGbbmSix(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                  HostSelection selection) {
+    PlaceSixBlockAreas(layout, GbbmSixAreasOf(rules, false), bad, imageBlocks, selection, false);
+}
+
+void PlaceXsrBoot(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                  HostSelection selection) {
+    PlaceSixBlockAreas(layout, GbbmSixAreasOf(rules, true), bad, imageBlocks, selection, true);
+}
+
+// ---- pocketmory: seven partitions of one bank ("PocketMory N Start/End/
+// Length"); pads unwritten, the table-of-contents block on the partition's
+// first good block, partition 3 in good pairs, bad blocks of partitions 4
+// and 7 on reserved-area blocks by their place in the bad list, the context
+// block on the first good pair of partition 5
+
+struct PocketMoryParts {
+    u32 start[8], end[8], length[8];  // partitions 1 to 7
+};
+
+bool ReadPocketMory(const SchemeRules& rules, PocketMoryParts& p) {
+    for (u32 k = 1; k <= 7; ++k) {
+        const std::string n = "PocketMory " + std::to_string(k) + " ";
+        p.start[k] = SettingOr(rules, (n + "Start").c_str(), kUnused);
+        p.end[k] = SettingOr(rules, (n + "End").c_str(), kUnused);
+        p.length[k] = SettingOr(rules, (n + "Length").c_str(), kUnused);
+        if (p.start[k] == kUnused || p.end[k] == kUnused || p.length[k] == kUnused) return false;
+        if (p.start[k] > p.end[k] || p.start[k] + p.length[k] > p.end[k] + 1) return false;
+        if (k > 1 && p.end[k - 1] >= p.start[k]) return false;
+    }
+    return p.end[7] < kDeviceBlocks && p.start[6] + 8 >= p.start[5] + 8 && p.start[6] - p.start[5] <= 8;
+}
+
+bool CompletePocketMory(SchemeRules& rules, std::string& error) {
+    PocketMoryParts p;
+    if (ReadPocketMory(rules, p)) return true;
+    error = "placement pocketmory needs PocketMory 1..7 Start, End and Length, each partition holding its data, "
+            "in order, inside the device, partition 5 at most 8 blocks";
+    return false;
+}
+
+void RefusePocketMory(SocketLayout& layout, const std::string& why) {
+    if (layout.refusedAtPowerUp) return;
+    layout.refusedAtPowerUp = true;
+    layout.why = why;
+}
+
+void PlacePocketMory(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                     HostSelection selection) {
+    PocketMoryParts p;
+    ReadPocketMory(rules, p);
+    std::map<u32, u32> map;
+    for (u32 b = 0; b < kDeviceBlocks; ++b) map[b] = b;
+    // Table of contents.
+    if (BadWithin(bad, p.start[2], p.end[2]) > p.end[2] - p.start[2] + 1 - p.length[2])
+        RefusePocketMory(layout, "not enough blocks in the table of contents");
+    u32 toc = p.start[2];
+    while (toc < p.end[2] && IsBad(bad, toc)) ++toc;
+    map[p.start[2]] = toc;
+    // Partition 3 in pairs of good blocks.
+    u32 next = p.start[3];
+    for (u32 m = p.start[3]; next < p.start[3] + p.length[3] && m + 1 <= p.end[3]; m += 2)
+        if (!IsBad(bad, m) && !IsBad(bad, m + 1)) {
+            map[next] = m;
+            map[next + 1] = m + 1;
+            next += 2;
+        }
+    if (next < p.start[3] + p.length[3]) RefusePocketMory(layout, "not enough good pairs in partition 3");
+    // The bad list of partitions 4 (to partition 5) and 7 (to the device's end).
+    std::vector<u32> list;
+    for (u32 b : bad)
+        if ((b >= p.start[4] && b < p.start[5]) || b >= p.start[7]) list.push_back(b);
+    if (BadWithin(bad, p.start[4], p.end[4]) + BadWithin(bad, p.start[7], p.end[7]) > p.end[6] - p.start[6])
+        RefusePocketMory(layout, "not enough blocks in the reserved area");
+    for (u32 k : {4u, 7u})
+        for (u32 b = p.start[k]; b < p.start[k] + p.length[k]; ++b) {
+            if (!IsBad(bad, b)) continue;
+            const u32 i = u32(std::find(list.begin(), list.end(), b) - list.begin());
+            const u32 replacement = p.start[6] + i;
+            if (replacement > p.end[6] || IsBad(bad, replacement))
+                RefusePocketMory(layout, "a bad reserved-area block as replacement");
+            map[b] = replacement;
+        }
+    // The context block: the first pair of partition 5 with both blocks good.
+    u32 context = p.start[5];
+    bool found = false;
+    for (u32 pair = p.start[5]; pair < p.start[6] && !found; pair += 2)
+        if (!IsBad(bad, pair) && (pair + 1 >= p.start[6] || !IsBad(bad, pair + 1))) {
+            context = pair;
+            found = true;
+        }
+    if (IsBad(bad, context)) RefusePocketMory(layout, "no good block for the context");
+    map[p.start[5]] = context;
+    // Image blocks written: all but the pads (block 0 and the context block always).
+    auto written = [&](u32 b) {
+        if (b == 0 || b == p.start[5]) return true;
+        if (b < p.start[1]) return false;
+        for (u32 k = 2; k <= 6; ++k)
+            if (b >= p.start[k - 1] + p.length[k - 1] && b < p.start[k]) return false;
+        return !(b >= p.start[7] + p.length[7] && b <= p.end[7]);
+    };
+    // The check covers the whole layout, whatever the image's size.
+    for (u32 b = 0; b < kDeviceBlocks; ++b) {
+        if (!written(b)) continue;
+        const bool reserved = b >= p.start[6] && b < p.start[7];
+        if (reserved && IsBad(bad, b)) continue;  // left out on this socket
+        if (b != p.start[5] && IsBad(bad, map[b])) RefusePocketMory(layout, "a written block without a good place");
+        if (b < imageBlocks && (selection.Has(b) || b == 0 || b == p.start[5])) layout.target[b] = map[b];
+    }
+}
+
 // ---- shifted-by-one-page TABLE: the image one page early, a table block at the top
 
 u32 ShiftTable(const SchemeRules& rules) { return rules.remapFirst; }
@@ -1075,6 +1270,9 @@ const PlacementKind kPlacements[] = {
     {"boot-top", ReadBootTopBlocks, CompleteBootTop, PlaceBootTop, NoZones, NoBeyondSets},
     {"remap-all", ReadRemapRange, NothingMore, PlaceRemappedAll, RemapAllZones, RemapAllBeyondSets},
     {"gbbm", NoWords, CompleteGbbm, PlaceGbbm, NoZones, NoBeyondSets},
+    {"gbbm-six", NoWords, CompleteGbbmSix, PlaceGbbmSix, NoZones, NoBeyondSets},
+    {"xsr-boot", NoWords, CompleteXsrBoot, PlaceXsrBoot, NoZones, NoBeyondSets},
+    {"pocketmory", NoWords, CompletePocketMory, PlacePocketMory, NoZones, NoBeyondSets},
     {"shifted-by-one-page", ReadShiftTable, NothingMore, PlaceShiftedByOnePage, NoZones, ShiftBeyondSets},
     {"mtk-file-trans", NoWords, CompleteMtk, PlaceMtkFileTrans, MtkZones, MtkBeyondSets},
     {"skip-after", ReadSkipAfter, NothingMore, PlaceSkippingAfter, NoZones, NoBeyondSets},

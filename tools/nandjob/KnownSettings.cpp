@@ -49,6 +49,7 @@ const std::vector<std::string>& KnownSettings::OperationTimeNames() {
         "Fill bad block with zero",  // first program
         "Bad Block Flag Type",       // bad-block scan's special mark
         "Special BB flag",
+        "Partition Table Format start size",  // partition pages of the reserved-block schemes, at power-up
     };
     return names;
 }
