@@ -46,6 +46,9 @@ void BBMgr_ADI_HiFFS::Initialize() {
         m_api_p->SetBlockFlag(BLOCK_FLAG_ERASE, m_UBASize + c, 1);
         dbgprintf("%d block of Map Blocks sets enabled for program\n", int(m_UBASize + c));
     }
+    // The image's blocks after the map blocks stand for the rest of the
+    // reserved area, which holds the replacements.
+    for (u32 b = NumBlocksProgGet(); b < m_img_blocks; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
     m_api_p->CommitBlockFlags();
 }
 

@@ -167,3 +167,13 @@ TEST_F(AdiHiffs, SettingsThatDoNotFit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdiHiffs, ImageBlocksOfTheReservedAreaAreNotWritten) {
+    Start(4);
+    for (u32 b = 1004; b < 1024; ++b) EXPECT_FALSE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, b)) << b;
+    EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 1001));
+}
+
+}  // namespace
