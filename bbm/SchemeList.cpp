@@ -71,6 +71,7 @@
     ROW(BBMgr_Datalight_v41)                /* row 78, id 210 */       \
     ROW(BBMgr_Datalight_v41_OMAP)           /* row 79, id 212 */       \
     ROW(BBMgr_MTK_MTD_MP)                   /* row 80, id 213 */       \
+    ROW(BBMgr_TD_HIFFS)                     /* row 81, id 214 */       \
     ROW(BBMgr_Skip_Partition_V21)           /* row 82, id 215 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
