@@ -63,6 +63,7 @@
     ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \
+    ROW(BBMgr_Datalight_v33)                /* row 71, id 206 */       \
     ROW(BBMgr_PhoenixSkipType)              /* row 72, id 203 */       \
     ROW(BBMgr_Block0Only)                   /* row 74, id 209 */       \
     ROW(BBMgr_ADI_XSR)                      /* row 75, id 172 */       \
