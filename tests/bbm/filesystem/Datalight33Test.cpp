@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BBMgr_Datalight_v33.h"
+#include "BBMgr_Datalight_v33_BCM5892.h"
 #include "ByteOrder.h"
 #include "SchemeFixture.h"
 
@@ -23,6 +24,22 @@ const Bytes kWorkedMapHead = {0x64, 0x42, 0x42, 0x4D, 0x35, 0x2E, 0x30, 0x30, 0x
                               0x12, 0x0C, 0x00, 0x00, 0x00, 0x40, 0x00, 0x0B, 0x00, 0x1A, 0x00,
                               0x00, 0x00, 0xE6, 0x03, 0x00, 0x00, 0x1A, 0x00, 0x00, 0x00, 0x01,
                               0x00, 0x00, 0x00, 0xFF, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+// Line-and-column parities of 512 bytes, bit by bit: bit n = parity of the
+// bits whose address (8 x byte + bit) has bit n set, bit 12 + n of those
+// with it clear; then inverted, as the header spare stores them.
+u32 InvertedSectorCode(const u8* data) {
+    u32 p1 = 0, p0 = 0;
+    for (u32 a = 0; a < 4096; ++a)
+        if (data[a / 8] >> (a % 8) & 1)
+            for (u32 n = 0; n < 12; ++n) (a >> n & 1 ? p1 : p0) ^= 1u << n;
+    return ~(p1 | p0 << 12);
+}
+
+Bytes Code3(const u8* data) {
+    const u32 v = InvertedSectorCode(data);
+    return {u8(v), u8(v >> 8), u8(v >> 16)};
+}
 
 Bytes Slice(const Bytes& page, size_t from, size_t bytes) {
     return Bytes(page.begin() + long(from), page.begin() + long(from + bytes));
@@ -179,6 +196,136 @@ TEST_F(Datalight33, SixteenBitDevicesExchangeTheMapBytePairs) {
     const Bytes page = MapPage(1022);
     EXPECT_EQ(Slice(page, 0, 8), (Bytes{0x42, 0x64, 0x4D, 0x42, 0x2E, 0x35, 0x30, 0x30}));
     EXPECT_EQ(Slice(page, 48, 4), (Bytes{0x03, 0xFF, 0x10, 0x00}));
+}
+
+TEST_F(Datalight33, Bcm5892HeaderSpareOnLargeAndSmallPages) {
+    struct Case {
+        const char* what;
+        u32 mainWords, spareWords;
+        u32 statusAt, signatureAt, codesAt, tagBytes;
+    } cases[] = {
+        {"2048 + 64", 2048, 64, 1, 2, 32, 32},
+        {"512 + 16", 512, 16, 4, 0, 8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        geometry.mainWords = c.mainWords;
+        geometry.spareWords = c.spareWords;
+        BuildInitialized(kBcm);
+        ASSERT_FALSE(PowerUp({}));
+        const u32 main = c.mainWords, sectors = main / 512;
+        Bytes expect = ImagePageOf(1022, 0);
+        const Bytes page = MapPage(1022);
+        std::copy(page.begin(), page.begin() + main, expect.begin());
+        u8* spare = expect.data() + main;
+        spare[c.statusAt] = 0x0F;
+        const Bytes signature = {0x42, 0x64, 0xD9, 0x12};
+        std::copy(signature.begin(), signature.end(), spare + c.signatureAt);
+        for (u32 t = 0; t < sectors; ++t) {
+            const Bytes code = Code3(expect.data() + 512 * t);
+            std::copy(code.begin(), code.end(), spare + c.codesAt + 3 * t);
+        }
+        Bytes tag(512, 0xFF);
+        std::copy(spare, spare + c.tagBytes, tag.begin());
+        const u32 w = InvertedSectorCode(tag.data());
+        spare[c.codesAt + 3 * sectors] = u8(w);
+        spare[c.codesAt + 3 * sectors + 1] = u8((w >> 12 & 0xF) | (w >> 16 & 0xF) << 4);
+        EXPECT_EQ(page, expect);
+        if (main == 2048) {
+            EXPECT_EQ(Slice(page, 2048 + 35, 9), Bytes(9, 0xFF));  // sectors 1..3 all 0xFF
+        }
+        // Other blocks and pages are the image's, shared.
+        BadBlockMgr::DATA_MODE_E mode;
+        Pages(1021, 0, &mode);
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+    }
+}
+
+TEST_F(Datalight33, Bcm5892EccStoreFromSetting) {
+    Host().SetSetting("ECC store from", 51);
+    BuildInitialized(kBcm);
+    EXPECT_EQ(EventLogLines("WARNNING! The value 51 of [ECC store from] is invalid, max #50 allowed\n"), 1);
+    EXPECT_EQ(EventLogLines("ECC result store from #32 byte of spare area, 0 based.\n"), 1);
+    Host().SetSetting("ECC store from", 50);
+    BuildInitialized(kBcm);
+    EXPECT_EQ(static_cast<BBMgrDatalight_v33_BCM5892*>(Scheme())->m_ECCStoreFrom, 50u);
+    ASSERT_FALSE(PowerUp({}));
+    const Bytes page = MapPage(1022);
+    // The four sector codes at 50..61 (sectors 1..3 all 0xFF code as FF FF FF), the tag code at 62..63.
+    EXPECT_EQ(Slice(page, 2048 + 50, 3), Code3(page.data()));
+    EXPECT_EQ(Slice(page, 2048 + 53, 9), Bytes(9, 0xFF));
+    geometry.mainWords = 4096;
+    geometry.spareWords = 128;
+    Build(kBcm);
+    const auto e = Raised([&] { Scheme()->Initialize(); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.message, "Page size note supported yet!\n");
+}
+
+TEST_F(Datalight33, TeraWorkedMapAndSpare) {
+    Host().SetSetting("ECC store from", 32);
+    BuildInitialized(kTera);
+    ASSERT_FALSE(PowerUp({}));
+    EXPECT_EQ(Ffx().m_ReservedAreaBlocks, 22u);
+    EXPECT_EQ(Translate(1023), (std::array<u32, MAX_SOCKETS>{1023, 1023, 1023, 1023}));
+    const Bytes page = MapPage(1023);
+    EXPECT_EQ(Slice(page, 20, 20), (Bytes{0x16, 0x00, 0x00, 0x00, 0xEA, 0x03, 0x00, 0x00, 0x16, 0x00, 0x00, 0x00,
+                                          0x01, 0x00, 0x00, 0x00, 0xFE, 0x03, 0x00, 0x00}));
+    EXPECT_EQ(Slice(page, 48, 8), (Bytes{0xFF, 0x03, 0x00, 0x10, 0xFE, 0x03, 0x00, 0x10}));
+    Bytes expect = ImagePageOf(1023, 0);
+    std::copy(page.begin(), page.begin() + 2048, expect.begin());
+    const Bytes fixedHead = {0xFF, 0x0F, 0x42, 0x64, 0xD9, 0x12};
+    std::copy(fixedHead.begin(), fixedHead.end(), expect.begin() + 2048);
+    for (u32 t = 0; t < 4; ++t) {
+        const Bytes code = Code3(page.data() + 512 * t);
+        std::copy(code.begin(), code.end(), expect.begin() + 2048 + 32 + 3 * t);
+    }
+    expect[2048 + 44] = expect[2048 + 45] = 0xC2;
+    EXPECT_EQ(page, expect);
+    for (u32 b = 1004; b < 1024; ++b) EXPECT_EQ(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, b), b == 1023) << b;
+}
+
+TEST_F(Datalight33, TeraHeaderAndReplacements) {
+    Host().SetSetting("ECC store from", 32);
+    BuildInitialized(kTera);
+    ASSERT_FALSE(PowerUp({{1022}, {5, 1020}}));
+    EXPECT_TRUE(NewSocketFailReports().empty());
+    EXPECT_EQ(Ffx().m_HeaderPhyBlock[0], 1023u);
+    EXPECT_EQ(Ffx().m_HeaderPhyBlockNext[0], 1021u);
+    EXPECT_EQ(Translate(5)[1], 1021u);
+    EXPECT_EQ(Entry(MapPage(1023, 1), 2), 5u);
+    EXPECT_EQ(Entry(MapPage(1023, 1), 3), 1020u);
+    EXPECT_EQ(Translate(1020)[1], 1020u);
+}
+
+// "ECC store from" is required, and codes past the spare area are refused
+// before any block flag changes.
+TEST_F(Datalight33, TeraEccStoreFromIsRequiredAndKeptInsideTheSpare) {
+    struct Case {
+        const char* what;
+        bool present;
+        u32 value;
+        std::string message;
+    } cases[] = {
+        {"absent", false, 0, "<<ECC store from>> missed, check Database !!!"},
+        {"codes past the spare", true, 53,
+         "<<ECC store from>> 53 puts the sector codes past the 64 spare bytes, check Database !!!"},
+        {"far past the spare", true, 0xFFFFFFF0u,
+         "<<ECC store from>> 4294967280 puts the sector codes past the 64 spare bytes, check Database !!!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host().RemoveSetting("ECC store from");
+        if (c.present) Host().SetSetting("ECC store from", c.value);
+        Host().SetAllBlockFlags(BLOCK_FLAG_PROGRAM, true);
+        Build(kTera);
+        const auto e = Raised([&] { Scheme()->Initialize(); });
+        EXPECT_EQ(e.code, 545u);
+        EXPECT_EQ(e.message, c.message);
+        for (u32 b = 1000; b < 1024; ++b) ASSERT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, b)) << b;
+    }
+    Host().SetSetting("ECC store from", 52);
+    BuildInitialized(kTera);
 }
 
 }  // namespace
