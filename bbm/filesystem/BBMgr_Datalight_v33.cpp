@@ -174,7 +174,6 @@ bool BBMgrDatalight_v33::AssignReplacements(int socket, bool& fine) {
             list[i].aux = list[i].blk_num;
             continue;
         }
-        list[i].aux = kNoBlock;
         bool found = false;
         while (!found && candidate > mapFirst) {
             --candidate;
@@ -196,6 +195,7 @@ bool BBMgrDatalight_v33::BadBlocksReadNotify() {
     bool fine = true;
     for (int s = 0; s < MAX_SOCKETS && fine; ++s) {
         m_SocketRefused[s] = false;
+        for (u32 i = 0; i < m_bb_listed[s]; ++i) m_bb_table[s][i].aux = kNoBlock;
         if (FindHeaderBlocks(s, fine)) AssignReplacements(s, fine);
     }
     if (!fine) return true;

@@ -148,6 +148,7 @@ TEST_F(Datalight33, ReplacementsStayOffImageBlocksAndFailOnlyThatSocket) {
     EXPECT_EQ(EventLogLines("No good reserved block left for block 122 at dut0"), 1);
     EXPECT_EQ(Translate(7)[1], 1021u);
     EXPECT_EQ(Translate(1022)[0], kNoBlock);
+    EXPECT_EQ(Translate(122)[0], kNoBlock);
     for (u32 b = 100; b < 122; ++b) EXPECT_GE(Translate(b)[0], 1000u) << b;
 }
 
