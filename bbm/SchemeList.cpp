@@ -63,7 +63,9 @@
     ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \
+    ROW(BBMgr_Datalight_v33)                /* row 71, id 206 */       \
     ROW(BBMgr_PhoenixSkipType)              /* row 72, id 203 */       \
+    ROW(BBMgr_Datalight_v33_BCM5892)        /* row 73, id 208 */       \
     ROW(BBMgr_Block0Only)                   /* row 74, id 209 */       \
     ROW(BBMgr_ADI_XSR)                      /* row 75, id 172 */       \
     ROW(BBMgr_MTK_WCT)                      /* row 76, id 178 */       \
@@ -93,6 +95,7 @@
     ROW(BBMgr_Skip_MixedECC)                /* row 115, id 259 */      \
     ROW(BBMgr_Skip_ECC_BL)                  /* row 116, id 261 */      \
     ROW(BBMgr_Samsung_GBBM2_XSR)            /* row 117, id 262 */      \
+    ROW(BBMgr_Datalight_FlashFX_Tera)       /* row 118, id 263 */      \
     ROW(BBMgr_QualcommMPF_21_Enhance)       /* row 119, id 266 */      \
     ROW(BBMgr_Skip_Avaya)                   /* row 120, id 267 */      \
     ROW(BBMgr_Skip_With_3ByteECC)           /* row 124, id 278 */
