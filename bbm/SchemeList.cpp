@@ -84,6 +84,7 @@
     ROW(BBMgr_MTK_Android_NAND_6516)        /* row 99, id 238 */       \
     ROW(BBMgr_Skip_With_ReedSolomonECC)     /* row 101, id 242 */      \
     ROW(BBMgr_MBBS_MPF)                     /* row 102, id 243 */      \
+    ROW(BBMgr_PantechH9_Skip)               /* row 103, id 118 */      \
     ROW(BBMgr_Skip_SG_BBT_MPF)              /* row 104, id 244 */      \
     ROW(BBMgr_Skip_BBT)                     /* row 106, id 247 */      \
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
