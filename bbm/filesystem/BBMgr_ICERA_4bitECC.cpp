@@ -52,11 +52,13 @@ int BBMgr_ICERA_4bitECC::Calculate4bitECC(u8* page) {
 void BBMgr_ICERA_4bitECC::FillCodeSlots(u8* page) { Calculate4bitECC(page); }
 
 bool BBMgr_ICERA_4bitECC::CodesMatch(u8* page) {
-    u8 stored[64];
-    const u32 spare = m_spare_bytes < sizeof stored ? m_spare_bytes : u32(sizeof stored);
-    std::memcpy(stored, page + m_main_bytes, spare);
+    u8* stored = static_cast<u8*>(m_api_p->MemAlloc(m_spare_bytes));
+    if (!stored) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
+    std::memcpy(stored, page + m_main_bytes, m_spare_bytes);
     Calculate4bitECC(page);
-    return std::memcmp(stored, page + m_main_bytes, spare) == 0;
+    const bool same = std::memcmp(stored, page + m_main_bytes, m_spare_bytes) == 0;
+    m_api_p->MemFree(stored);
+    return same;
 }
 
 void BBMgr_ICERA_4bitECC::WriteExtraHeaderFields(int socket, u8* page) {

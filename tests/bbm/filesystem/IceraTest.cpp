@@ -260,6 +260,17 @@ TEST_F(Icera, NoHeaderCopiesReportNoTable) {
     EXPECT_EQ(Scheme()->BB_GetBadBlockInfo(info), 0);
 }
 
+TEST_F(Icera, NullScratchOfTheTableCheckIsTheSchemesError) {
+    BuildInitialized(kIcera4);
+    ASSERT_FALSE(PowerUp({}));
+    std::vector<u16> words(2112, 0);
+    u16* data[MAX_SOCKETS] = {words.data(), words.data(), words.data(), words.data()};
+    Host().SetMemAllocFailAt(1);
+    auto e = Raised([&] { Scheme()->BB_TableAnalyzeResult(0, data); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.message, "Malloc is not successful.");
+}
+
 TEST_F(Icera, NullAllocationIsTheSchemesError) {
     Build(kIcera);
     Host().SetMemAllocFailAt(3);
