@@ -50,6 +50,7 @@
     ROW(BBMgr_Skip_Partition_NO_OMAP_boot)  /* row 47, id 149 */       \
     ROW(BBMgr_Magellan_Nav_Skip)            /* row 48, id 150 */       \
     ROW(BBMgr_QualcommSkipEFS)              /* row 49, id 43 */        \
+    ROW(BBMgr_ICERA)                        /* row 50, id 152 */       \
     ROW(BBMgr_InfinionMPF)                  /* row 51, id 136 */       \
     ROW(BBMgr_SkipMPF_MLC)                  /* row 52, id 153 */       \
     ROW(BBMgr_Skip_MLC3)                    /* row 53, id 139 */       \
@@ -85,8 +86,10 @@
     ROW(BBMgr_Skip_MPF_BTSS)                /* row 97, id 237 */       \
     ROW(BBMgr_QMPBRCMECC)                   /* row 98, id 231 */       \
     ROW(BBMgr_MTK_Android_NAND_6516)        /* row 99, id 238 */       \
+    ROW(BBMgr_ICERA_4bitECC)                /* row 100, id 240 */      \
     ROW(BBMgr_Skip_With_ReedSolomonECC)     /* row 101, id 242 */      \
     ROW(BBMgr_MBBS_MPF)                     /* row 102, id 243 */      \
+    ROW(BBMgr_PantechH9_Skip)               /* row 103, id 118 */      \
     ROW(BBMgr_Skip_SG_BBT_MPF)              /* row 104, id 244 */      \
     ROW(BBMgr_Skip_BBT)                     /* row 106, id 247 */      \
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
