@@ -41,6 +41,7 @@
     ROW(BBMgr_Datalight_v3)                 /* row 33, id 76 */        \
     ROW(BBMgr_Marvell)                      /* row 34, id 105 */       \
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
+    ROW(BBMgr_PAN_No_Map)                   /* row 36, id 127 */       \
     ROW(BBMgr_NFC_ECC_Multiple_Partition)   /* row 37, id 129 */       \
     ROW(BBMgr_Thales_Nav_Skip)              /* row 39, id 23 */        \
     ROW(BBMgr_Qualcomm6280EFS)              /* row 40, id 56 */        \
@@ -73,6 +74,7 @@
     ROW(BBMgr_MTK_MTD_MP)                   /* row 80, id 213 */       \
     ROW(BBMgr_Skip_Partition_V21)           /* row 82, id 215 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
+    ROW(BBMgr_PAN_No_Map_Config)            /* row 84, id 169 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
     ROW(BBMgr_NC_L300_04)                   /* row 87, id 182 */       \
     ROW(BBMgr_HarmanMPF_V2)                 /* row 89, id 221 */       \
