@@ -87,6 +87,7 @@
     ROW(BBMgr_Skip_With_ReedSolomonECC)     /* row 101, id 242 */      \
     ROW(BBMgr_MBBS_MPF)                     /* row 102, id 243 */      \
     ROW(BBMgr_Skip_SG_BBT_MPF)              /* row 104, id 244 */      \
+    ROW(BBMgr_HyundaiTelecom)               /* row 105, id 218 */      \
     ROW(BBMgr_Skip_BBT)                     /* row 106, id 247 */      \
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
     ROW(BBMgr_MBBS_MPF_BCH4)                /* row 109, id 249 */      \

@@ -5,6 +5,7 @@
 #include "Bch4SpareCode.h"
 #include "ByteOrder.h"
 #include "ModuleNames.h"
+#include "PartitionMap.h"
 #include "ose.h"
 
 BB_SCHEME(BBMgr_RBA_LGE25, "RBALGE25", 275, BBMgrRBALGE25)
@@ -89,14 +90,10 @@ void BBMgrRBALGE25::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data
 
 bool BBMgrRBALGE25::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    const bool noSocketLeft = MapBlocks();
+    // The answer stays the base's: the sockets failed here are reported
+    // through SocketFail and the engine goes on with the others.
+    MapBlocks();
     BMPBufferGenerate();
-    return noSocketLeft;
-}
-
-bool BBMgrRBALGE25::IsListed(int socket, u32 block) const {
-    for (u32 i = 0; i < m_bb_listed[socket]; ++i)
-        if (m_bb_table[socket][i].blk_num == block) return true;
     return false;
 }
 
@@ -109,7 +106,7 @@ void BBMgrRBALGE25::AssignReplacements(int s) {
     u32 j = m_dev_blocks - 1;
     for (u32 i = 0; i < n && j >= m_usRBAStart; ++i) {
         if (list[i].blk_num >= m_usRBAStart) continue;
-        while (IsListed(s, j)) {
+        while (PartitionMap::Listed(*this, s, j)) {
             --j;
             ++count;
         }
@@ -121,9 +118,9 @@ void BBMgrRBALGE25::AssignReplacements(int s) {
 bool BBMgrRBALGE25::PlaceTableBlocks(int s) {
     u32 primary = kNoBlock, duplicate = kNoBlock;
     for (u32 b = m_BBTBlock; b < m_usRBAStart - 1 && primary == kNoBlock; ++b)
-        if (!IsListed(s, b)) primary = b;
+        if (!PartitionMap::Listed(*this, s, b)) primary = b;
     for (u32 b = m_usRBAStart - 1; primary != kNoBlock && b > primary && duplicate == kNoBlock; --b)
-        if (!IsListed(s, b)) duplicate = b;
+        if (!PartitionMap::Listed(*this, s, b)) duplicate = b;
     dwBlockMap[s][m_BBTBlock] = primary;
     dwBlockMap[s][m_BBTDupBlock] = duplicate;
     return primary != kNoBlock && duplicate != kNoBlock;
@@ -134,7 +131,7 @@ bool BBMgrRBALGE25::MapBlocks() {
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         const int socketNumber = int(SocketNumChange(u32(s) + 1));
         bool failed = false;
-        if (IsListed(s, 0)) {
+        if (PartitionMap::Listed(*this, s, 0)) {
             EventLogPostf("0 block is bad block on DUT%d \n", socketNumber);
             failed = true;
         }

@@ -49,7 +49,8 @@ class BBMgrRBALGE25 : public BadBlockMgr {
     u32 m_BBTDupBlock;
     u8* m_PBankpage;
 
-    // Each socket's replacements, map and table blocks; true = no socket left.
+    // Each socket's replacements, map and table blocks, failing the sockets
+    // it cannot serve; true = the host reports no socket left.
     bool MapBlocks();
     // Each socket's table page from its list.
     void BMPBufferGenerate();
@@ -59,7 +60,6 @@ class BBMgrRBALGE25 : public BadBlockMgr {
 private:
     u32 PageBytes() const { return (m_page_size + m_spare_size) * m_dev_word_size; }
     u32 MainBytes() const { return m_page_size * m_dev_word_size; }
-    bool IsListed(int socket, u32 block) const;
     void AssignReplacements(int socket);
     // False when the socket has no good block for a table copy.
     bool PlaceTableBlocks(int socket);

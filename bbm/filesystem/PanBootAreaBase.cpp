@@ -1,6 +1,7 @@
 #include "PanBootAreaBase.h"
 
 #include "ModuleNames.h"
+#include "PartitionMap.h"
 
 namespace {
 
@@ -56,16 +57,10 @@ void PanBootAreaBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) 
     for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = m_BlockMap[s][logical];
 }
 
-bool PanBootAreaBase::IsListed(int socket, u32 block) const {
-    for (u32 i = 0; i < m_bb_listed[socket]; ++i)
-        if (m_bb_table[socket][i].blk_num == block) return true;
-    return false;
-}
-
 u32 PanBootAreaBase::PoolBlock(int socket, u32 k) const {
     const u32 poolStart = m_NumBootBlocks - m_NumPoolBlocks;
     for (u32 b = m_NumBootBlocks; b-- > poolStart;) {
-        if (IsListed(socket, b)) continue;
+        if (PartitionMap::Listed(*this, socket, b)) continue;
         if (k-- == 0) return b;
     }
     return kNoBlock;

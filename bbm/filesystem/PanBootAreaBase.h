@@ -42,5 +42,4 @@ private:
     const char* m_schemeFile;  // the file that errors name
     // The (k + 1)-th good pool block from the top, or kNoBlock.
     u32 PoolBlock(int socket, u32 k) const;
-    bool IsListed(int socket, u32 block) const;
 };
