@@ -3,19 +3,12 @@
 #include <cstring>
 
 #include "Bch4SpareCode.h"
-#include "ByteOrder.h"
 #include "ModuleNames.h"
 #include "PartitionMap.h"
+#include "RbaRedirectTable.h"
 #include "ose.h"
 
 BB_SCHEME(BBMgr_RBA_LGE25, "RBALGE25", 275, BBMgrRBALGE25)
-
-namespace {
-
-constexpr u32 kHeaderBytes = 12;
-constexpr u32 kEntryBytes = 8;
-
-}  // namespace
 
 BBMgrRBALGE25::~BBMgrRBALGE25() {
     dbgprintf("BBMgrRBALGE25: dtor\n");
@@ -49,7 +42,7 @@ void BBMgrRBALGE25::Initialize() {
     if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Image blks exceed device blks");
     if (m_blk_bad_max > m_usRBASize) m_blk_bad_max = m_usRBASize;
     // Every listed block may take an entry of the table page.
-    if (kHeaderBytes + kEntryBytes * m_blk_bad_max > MainBytes())
+    if (RbaRedirectTable::kHeaderBytes + RbaRedirectTable::kEntryBytes * m_blk_bad_max > MainBytes())
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Table page cannot hold the bad-block table.");
     BadBlockMgr::Initialize();
     for (int s = 0; s < MAX_SOCKETS; ++s) {
@@ -98,21 +91,11 @@ bool BBMgrRBALGE25::BadBlocksReadNotify() {
 }
 
 void BBMgrRBALGE25::AssignReplacements(int s) {
-    BadBlkTable* list = m_bb_table[s];
-    const u32 n = m_bb_listed[s];
     u32 count = 0;
-    for (u32 i = 0; i < n; ++i)
-        if (list[i].blk_num < m_BBTBlock) ++count;
-    u32 j = m_dev_blocks - 1;
-    for (u32 i = 0; i < n && j >= m_usRBAStart; ++i) {
-        if (list[i].blk_num >= m_usRBAStart) continue;
-        while (PartitionMap::Listed(*this, s, j)) {
-            --j;
-            ++count;
-        }
-        list[i].aux = j--;
-    }
-    m_stBadBlkInfo[s] = BadBlkInfo{kMagic, count, j};
+    for (u32 i = 0; i < m_bb_listed[s]; ++i)
+        if (m_bb_table[s][i].blk_num < m_BBTBlock) ++count;
+    const u32 nextFree = RbaRedirectTable::Redirect(*this, s, m_dev_blocks - 1, m_usRBAStart, count);
+    m_stBadBlkInfo[s] = BadBlkInfo{kMagic, count, nextFree};
 }
 
 bool BBMgrRBALGE25::PlaceTableBlocks(int s) {
@@ -157,16 +140,9 @@ void BBMgrRBALGE25::BMPBufferGenerate() {
         dbgprintf("BBMgrRBA4LGE::Make BadBlock Table Data\n");
         u8* page = m_BMPBuffer[s];
         std::memset(page, 0x00, MainBytes());
-        ByteOrder::PutLe32(page, m_stBadBlkInfo[s].magic);
-        ByteOrder::PutLe32(page + 4, m_stBadBlkInfo[s].dwBadBlkCnt);
-        ByteOrder::PutLe32(page + 8, m_stBadBlkInfo[s].dwReDirectBlkIdx);
-        u8* entry = page + kHeaderBytes;
-        for (u32 i = 0; i < m_bb_listed[s]; ++i) {
-            if (m_bb_table[s][i].blk_num >= m_usRBAStart) continue;
-            ByteOrder::PutLe32(entry, m_bb_table[s][i].blk_num);
-            ByteOrder::PutLe32(entry + 4, m_bb_table[s][i].aux);
-            entry += kEntryBytes;
-        }
+        const BadBlkInfo& info = m_stBadBlkInfo[s];
+        RbaRedirectTable::Put(page, info.magic, info.dwBadBlkCnt, info.dwReDirectBlkIdx, m_bb_table[s], m_bb_listed[s],
+                              m_usRBAStart);
         std::memset(page + MainBytes(), 0xFF, PageBytes() - MainBytes());
         SetSpareAreaValues(page);
     }
