@@ -98,7 +98,8 @@
     ROW(BBMgr_QualcommMPF_21_Enhance)       /* row 119, id 266 */      \
     ROW(BBMgr_Skip_Avaya)                   /* row 120, id 267 */      \
     ROW(BBMgr_RBA_LGE25)                    /* row 122, id 275 */      \
-    ROW(BBMgr_Skip_With_3ByteECC)           /* row 124, id 278 */
+    ROW(BBMgr_Skip_With_3ByteECC)           /* row 124, id 278 */      \
+    ROW(BBMgr_RBA_LGE14)                    /* row 125, id 277 */
 
 #define BB_DECLARE_ROW(FILE_ID) int BBRegister_##FILE_ID();
 BB_SCHEME_ROWS(BB_DECLARE_ROW)

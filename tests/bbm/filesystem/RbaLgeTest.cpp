@@ -152,3 +152,83 @@ TEST_F(RbaLge25, ThisDeviceIsRefusedBeforeAnyFlagChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr u32 kLge14 = 277;
+
+// The filler chunk: six 0xFF and the code of a zero sector.
+const Bytes kFillerChunk = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x83, 0x5D,
+                            0x1B, 0xFB, 0xF9, 0xE3, 0xC5, 0x0A, 0xD1, 0xCA};
+
+class RbaLge14 : public bbmtest::SchemeFixture {
+protected:
+    Bytes Page(u32 block, u32 page, int socket, BadBlockMgr::DATA_MODE_E* modeOut = nullptr) {
+        auto w = ImageWindow(block, 1);
+        BadBlockMgr::DATA_MODE_E mode;
+        u8* data[MAX_SOCKETS] = {};
+        Scheme()->PageDataGet(block, page, mode, data, w->info);
+        if (modeOut) *modeOut = mode;
+        return Bytes(data[socket], data[socket] + PageBytes());
+    }
+    static u32 Word(const Bytes& page, size_t at) { return ByteOrder::GetLe32(page.data() + at); }
+};
+
+TEST_F(RbaLge14, NoBadBlocksShiftedByOneAndTheTableOnBlock0) {
+    Host().SetAllBlockFlags(BLOCK_FLAG_PROGRAM, true);
+    BuildInitialized(kLge14);
+    ASSERT_FALSE(PowerUp({}));
+    EXPECT_EQ(Scheme()->NumBlocksProgGet(), 960u);
+    EXPECT_EQ(Translate(0), (Four{1, 1, 1, 1}));
+    EXPECT_EQ(Translate(958), (Four{959, 959, 959, 959}));
+    EXPECT_EQ(Translate(959), (Four{0, 0, 0, 0}));
+    BadBlockMgr::DATA_MODE_E mode;
+    const Bytes table = Page(959, 0, 3, &mode);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    EXPECT_EQ(Slice(table, 0, 12), (Bytes{0xA6, 0xA5, 0x92, 0x81, 0, 0, 0, 0, 0xFF, 0x03, 0x00, 0x00}));
+    EXPECT_EQ(Slice(table, 12, 500), Bytes(500, 0x00));
+    const Bytes filler = Page(959, 1, 0, &mode);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(Slice(filler, 528 * i, 512), Bytes(512, 0x00));
+        EXPECT_EQ(Slice(filler, 528 * i + 512, 16), kFillerChunk) << i;
+    }
+    EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 959));
+    EXPECT_FALSE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 960));
+}
+
+TEST_F(RbaLge14, BadBlock5AndATableIntoSector1) {
+    BuildInitialized(kLge14);
+    ASSERT_FALSE(PowerUp({{}, {5}}));
+    EXPECT_EQ(Translate(4)[1], 1023u);
+    const Bytes table = Page(959, 0, 1);
+    EXPECT_EQ(Word(table, 4), 1u);
+    EXPECT_EQ(Word(table, 8), 1022u);
+    EXPECT_EQ(Word(table, 12), 5u);
+    EXPECT_EQ(Word(table, 16), 1023u);
+
+    geometry.maxBad = 64;
+    BuildInitialized(kLge14);
+    std::vector<u32> bad;
+    for (u32 b = 100; b < 164; ++b) bad.push_back(b);  // 64 entries: 524 table bytes
+    ASSERT_FALSE(PowerUp({bad}));
+    const Bytes big = Page(959, 0, 0);
+    // Entry 62 starts at table byte 508: its replacement word (table bytes
+    // 512-515) opens sector 1, after sector 0's spare chunk.
+    EXPECT_EQ(Word(big, 508), 162u);
+    EXPECT_EQ(Word(big, 528), 1023u - 62);
+    EXPECT_EQ(Word(big, 532), 163u);
+}
+
+TEST_F(RbaLge14, BadBlock0FailsThatSocketAndSmallDevicesAreRefused) {
+    BuildInitialized(kLge14);
+    PowerUp({{}, {}, {0}});
+    EXPECT_EQ(EventLogLines("0 block is bad block on DUT2 \n"), 1);
+    geometry.devBlocks = geometry.imgBlocks = 960;
+    Host().SetAllBlockFlags(BLOCK_FLAG_PROGRAM, true);
+    Build(kLge14);
+    EXPECT_EQ(Raised([&] { Scheme()->Initialize(); }).code, 552u);
+    EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 959));
+}
+
+}  // namespace
