@@ -41,6 +41,7 @@
     ROW(BBMgr_Datalight_v3)                 /* row 33, id 76 */        \
     ROW(BBMgr_Marvell)                      /* row 34, id 105 */       \
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
+    ROW(BBMgr_PAN_No_Map)                   /* row 36, id 127 */       \
     ROW(BBMgr_NFC_ECC_Multiple_Partition)   /* row 37, id 129 */       \
     ROW(BBMgr_Thales_Nav_Skip)              /* row 39, id 23 */        \
     ROW(BBMgr_Qualcomm6280EFS)              /* row 40, id 56 */        \
@@ -77,6 +78,7 @@
     ROW(BBMgr_TD_HIFFS)                     /* row 81, id 214 */       \
     ROW(BBMgr_Skip_Partition_V21)           /* row 82, id 215 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
+    ROW(BBMgr_PAN_No_Map_Config)            /* row 84, id 169 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
     ROW(BBMgr_NC_L300_04)                   /* row 87, id 182 */       \
     ROW(BBMgr_HarmanMPF_V2)                 /* row 89, id 221 */       \
@@ -91,6 +93,7 @@
     ROW(BBMgr_MBBS_MPF)                     /* row 102, id 243 */      \
     ROW(BBMgr_PantechH9_Skip)               /* row 103, id 118 */      \
     ROW(BBMgr_Skip_SG_BBT_MPF)              /* row 104, id 244 */      \
+    ROW(BBMgr_HyundaiTelecom)               /* row 105, id 218 */      \
     ROW(BBMgr_Skip_BBT)                     /* row 106, id 247 */      \
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
     ROW(BBMgr_MBBS_MPF_BCH4)                /* row 109, id 249 */      \
@@ -101,7 +104,9 @@
     ROW(BBMgr_Datalight_FlashFX_Tera)       /* row 118, id 263 */      \
     ROW(BBMgr_QualcommMPF_21_Enhance)       /* row 119, id 266 */      \
     ROW(BBMgr_Skip_Avaya)                   /* row 120, id 267 */      \
-    ROW(BBMgr_Skip_With_3ByteECC)           /* row 124, id 278 */
+    ROW(BBMgr_RBA_LGE25)                    /* row 122, id 275 */      \
+    ROW(BBMgr_Skip_With_3ByteECC)           /* row 124, id 278 */      \
+    ROW(BBMgr_RBA_LGE14)                    /* row 125, id 277 */
 
 #define BB_DECLARE_ROW(FILE_ID) int BBRegister_##FILE_ID();
 BB_SCHEME_ROWS(BB_DECLARE_ROW)

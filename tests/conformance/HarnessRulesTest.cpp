@@ -351,6 +351,20 @@ TEST(HarnessRules, RemapAllCountsTheRangesOwnBadBlocks) {
                                all).refusedAtPowerUp);
 }
 
+TEST(HarnessRules, ShiftedRemapMovesEachImageBlockUpByOne) {
+    SchemeRules rules = Fixture("shifted-remap", "#@ placement shifted-remap 900 909\n");
+    const HostSelection all{0, 7};
+    SocketLayout kept = ComputeLayout(rules, {4, 900, 901}, 8, all);
+    EXPECT_FALSE(kept.refusedAtPowerUp);
+    EXPECT_EQ(kept.target.at(0), 1u);
+    EXPECT_EQ(kept.target.at(3), kAnyInRange);  // device block 4 is bad
+    EXPECT_EQ(kept.target.at(4), 5u);
+    // Three bad user blocks (device 1-899) against two good range blocks.
+    EXPECT_TRUE(ComputeLayout(rules, {2, 3, 4, 900, 901, 902, 903, 904, 905, 906, 907}, 8, all).refusedAtPowerUp);
+    // Plain remap would keep image block 3 on device block 3.
+    EXPECT_EQ(ComputeLayout(Fixture("remap-unshifted", "#@ placement remap 900 909\n"), {4}, 8, all).target.at(3), 3u);
+}
+
 TEST(HarnessRules, GbbmReplacesLockedBlocksFromTheTopAndUnlockedOnesAboveTheControlBlocks) {
     SchemeRules rules = Fixture("gbbm", "#@ placement gbbm\nRBA area: Start block=1000\n"
                                         "RBA area: Number of blocks=24\nUnlocked area: Start block=100\n"

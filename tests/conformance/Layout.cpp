@@ -164,6 +164,25 @@ std::vector<std::vector<BadZone>> RemapBeyondSets(const SchemeRules& rules, u32 
     return {{{1, userBlocks, badUser}, {rules.remapFirst, rules.remapLast, RangeBlocks(rules) + 1 - badUser}}};
 }
 
+// ---- shifted-remap FIRST LAST: image block b on device block b + 1, a bad one moved into [FIRST, LAST]
+
+// Device blocks 1 .. FIRST - 1 hold image blocks 0 .. FIRST - 2; each bad
+// one needs a good block of the range. Device block 0 is the scheme's own.
+void PlaceShiftedRemapped(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad,
+                          u32 imageBlocks, HostSelection selection) {
+    layout.rangeFirst = rules.remapFirst;
+    layout.rangeLast = rules.remapLast;
+    u32 badUser = BadWithin(bad, 1, rules.remapFirst - 1);
+    u32 goodInRange = RangeBlocks(rules) - BadWithin(bad, rules.remapFirst, rules.remapLast);
+    if (badUser > goodInRange && !layout.refusedAtPowerUp) {
+        layout.refusedAtPowerUp = true;
+        layout.why = std::to_string(badUser) + " bad user blocks, " + std::to_string(goodInRange) +
+                     " good blocks in the remap range";
+    }
+    for (u32 b = 0; b < imageBlocks && b + 1 < rules.remapFirst; ++b)
+        if (selection.Has(b)) layout.target[b] = IsBad(bad, b + 1) ? kAnyInRange : b + 1;
+}
+
 // ---- boot-top N: the last N blocks the scheme programs on the N highest good blocks
 
 bool ReadBootTopBlocks(std::istream& words, SchemeRules& rules, std::string& error) {
@@ -1283,6 +1302,7 @@ const PlacementKind kPlacements[] = {
     {"zones", ReadZones, NothingMore, PlaceZones, ZoneZones, ZoneBeyondSets},
     {"moved-skip", ReadMovedRanges, CompleteMovedSkip, PlaceMovedSkip, MovedSkipZones, MovedSkipBeyondSets},
     {"skip-from", ReadSkipFrom, NothingMore, PlaceSkipFrom, NoZones, NoBeyondSets},
+    {"shifted-remap", ReadRemapRange, NothingMore, PlaceShiftedRemapped, RemapZones, RemapBeyondSets},
 };
 
 // ---- rules that refuse a socket or pin an image block, for any placement

@@ -90,7 +90,8 @@ struct SchemeRules {
     bool selectsPartitions = false;
     // Partitions in use, ascending (placement partitions).
     std::vector<PartitionRange> partitions;
-    // The replacement range of placement remap.
+    // The replacement range of placement remap (also remap-all; shifted-remap:
+    // image block b on device block b + 1, a bad one moved into the range).
     u32 remapFirst = 0, remapLast = 0;
     // The partition rows' names: "<prefix> Partition <n> Start/End/Length",
     // n counted from partitionFirstRow (partition-settings).
