@@ -35,6 +35,7 @@
     ROW(BBMgr_Skip_MLC)                     /* row 26, id 98 */        \
     ROW(BBMgr_GBBM22_SMDImageFormat)        /* row 27, id 95 */        \
     ROW(BBMgr_Skip_PrivateArea)             /* row 28, id 107 */       \
+    ROW(BBMgr_Monahans)                     /* row 29, id 108 */       \
     ROW(BBMgr_GBBM22_AMAX)                  /* row 30, id 112 */       \
     ROW(BBMgr_Skip_Partition_OMAP_boot)     /* row 31, id 120 */       \
     ROW(BBMgr_SAM_PocketMory)               /* row 32, id 111 */       \

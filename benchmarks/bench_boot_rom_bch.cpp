@@ -1,6 +1,7 @@
 // Throughput of the boot ROM's 30-byte BCH code over its 2080-byte message.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "Monahans_BCH.h"
@@ -13,7 +14,7 @@ static void BM_CalBootRomEcc(benchmark::State& state) {
         CalBootRomEcc(data.data(), ecc);
         benchmark::DoNotOptimize(ecc);
     }
-    state.SetBytesProcessed(i64(state.iterations()) * kBootRomEccDataBytes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBootRomEccDataBytes);
 }
 BENCHMARK(BM_CalBootRomEcc);
 
