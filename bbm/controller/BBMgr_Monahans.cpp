@@ -21,7 +21,9 @@ void BBMgr_Monahans::Initialize() {
 
 void BBMgr_Monahans::InitializeMonahans(SourcePlace place) {
     BadBlockMgr::Initialize();
+    ReadEarlySettings();
     CheckSpareArea(place);
+    CheckPageLayout(place);
     u32 value = 0;
     if (!m_api_p->SpecialFeatureGet("MON: Number of Reserved blocks", &value))
         ErrorRaise(ERR_SETTINGS, place.line, place.file, "Missed Special Feature 'MON: Number of Reserved blocks'");

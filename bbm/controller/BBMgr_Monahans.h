@@ -20,8 +20,11 @@ protected:
     const char* ErrorFile() const override;
     // The settings and checks of Initialize, after the trace of the scheme's own name.
     void InitializeMonahans(SourcePlace place);
-    // Settings a variant reads after "Spare area".
+    // Settings a variant reads right after the base set-up, and after "Spare area".
+    virtual void ReadEarlySettings() {}
     virtual void ReadExtraSettings() {}
+    // A variant's own page-size check, before any block flag changes.
+    virtual void CheckPageLayout(SourcePlace place) { (void)place; }
     void WriteCheckBytes(u8* page) override;
     bool LeavesPageUnprogrammed(u32 page) const override;
     // The six-byte code of every 512-byte piece of the main area.
