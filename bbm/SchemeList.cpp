@@ -84,6 +84,7 @@
     ROW(BBMgr_Monahans_InternalECC_V2)      /* row 93, id 233 */       \
     ROW(BBMgr_MTK_WCT_V306)                 /* row 94, id 185 */       \
     ROW(BBMgr_MTK_WCT_V310)                 /* row 95, id 232 */       \
+    ROW(BBMgr_Monahans_FX41_MIX)            /* row 96, id 236 */       \
     ROW(BBMgr_Skip_MPF_BTSS)                /* row 97, id 237 */       \
     ROW(BBMgr_QMPBRCMECC)                   /* row 98, id 231 */       \
     ROW(BBMgr_MTK_Android_NAND_6516)        /* row 99, id 238 */       \
