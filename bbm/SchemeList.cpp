@@ -35,6 +35,7 @@
     ROW(BBMgr_Skip_MLC)                     /* row 26, id 98 */        \
     ROW(BBMgr_GBBM22_SMDImageFormat)        /* row 27, id 95 */        \
     ROW(BBMgr_Skip_PrivateArea)             /* row 28, id 107 */       \
+    ROW(BBMgr_Monahans)                     /* row 29, id 108 */       \
     ROW(BBMgr_GBBM22_AMAX)                  /* row 30, id 112 */       \
     ROW(BBMgr_Skip_Partition_OMAP_boot)     /* row 31, id 120 */       \
     ROW(BBMgr_SAM_PocketMory)               /* row 32, id 111 */       \
@@ -66,6 +67,7 @@
     ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \
+    ROW(BBMgr_Monahans_AtmelECC)            /* row 70, id 201 */       \
     ROW(BBMgr_Datalight_v33)                /* row 71, id 206 */       \
     ROW(BBMgr_PhoenixSkipType)              /* row 72, id 203 */       \
     ROW(BBMgr_Datalight_v33_BCM5892)        /* row 73, id 208 */       \
@@ -83,9 +85,13 @@
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
     ROW(BBMgr_NC_L300_04)                   /* row 87, id 182 */       \
     ROW(BBMgr_HarmanMPF_V2)                 /* row 89, id 221 */       \
+    ROW(BBMgr_BootRom)                      /* row 90, id 225 */       \
     ROW(BBMgr_Skip_SG_BBT)                  /* row 91, id 227 */       \
+    ROW(BBMgr_Monahans_InternalECC)         /* row 92, id 230 */       \
+    ROW(BBMgr_Monahans_InternalECC_V2)      /* row 93, id 233 */       \
     ROW(BBMgr_MTK_WCT_V306)                 /* row 94, id 185 */       \
     ROW(BBMgr_MTK_WCT_V310)                 /* row 95, id 232 */       \
+    ROW(BBMgr_Monahans_FX41_MIX)            /* row 96, id 236 */       \
     ROW(BBMgr_Skip_MPF_BTSS)                /* row 97, id 237 */       \
     ROW(BBMgr_QMPBRCMECC)                   /* row 98, id 231 */       \
     ROW(BBMgr_MTK_Android_NAND_6516)        /* row 99, id 238 */       \
@@ -96,6 +102,7 @@
     ROW(BBMgr_Skip_SG_BBT_MPF)              /* row 104, id 244 */      \
     ROW(BBMgr_HyundaiTelecom)               /* row 105, id 218 */      \
     ROW(BBMgr_Skip_BBT)                     /* row 106, id 247 */      \
+    ROW(BBMgr_Monahans_with_BCH_ECC)        /* row 107, id 248 */      \
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
     ROW(BBMgr_MBBS_MPF_BCH4)                /* row 109, id 249 */      \
     ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \

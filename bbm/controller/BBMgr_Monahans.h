@@ -1,0 +1,32 @@
+// Scheme "Monahans BBM": the remap table page of a boot ROM that takes the
+// replacements of bad blocks from a reserved area at the top of the device,
+// counted down from the block above the area, optionally protected by the
+// six-byte two-stream sector code. The other table schemes of this family
+// change only the check bytes of the table page.
+#pragma once
+
+#include "MonahansTableScheme.h"
+#include "SchemeRegistration.h"
+
+class BBMgr_Monahans : public MonahansTableScheme {
+    BB_SCHEME_CLASS(BBMgr_Monahans, MonahansTableScheme)
+    ~BBMgr_Monahans() override;
+
+    void Initialize() override;
+
+    u8 m_force_ff = 0;
+
+protected:
+    const char* ErrorFile() const override;
+    // The settings and checks of Initialize, after the trace of the scheme's own name.
+    void InitializeMonahans(SourcePlace place);
+    // Settings a variant reads right after the base set-up, and after "Spare area".
+    virtual void ReadEarlySettings() {}
+    virtual void ReadExtraSettings() {}
+    // A variant's own page-size check, before any block flag changes.
+    virtual void CheckPageLayout(SourcePlace place) { (void)place; }
+    void WriteCheckBytes(u8* page) override;
+    bool LeavesPageUnprogrammed(u32 page) const override;
+    // The six-byte code of every 512-byte piece of the main area.
+    void WriteSixByteCodes(u8* page) const;
+};

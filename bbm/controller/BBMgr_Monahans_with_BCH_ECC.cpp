@@ -1,0 +1,11 @@
+#include "BBMgr_Monahans_with_BCH_ECC.h"
+
+BB_SCHEME(BBMgr_Monahans_with_BCH_ECC, "Monahans with BCH ECC", 248, BBMgr_Monahans_with_BCH_ECC)
+
+const char* BBMgr_Monahans_with_BCH_ECC::ErrorFile() const { return kFile; }
+
+void BBMgr_Monahans_with_BCH_ECC::CheckPageLayout(SourcePlace place) { CheckBootRomPage(place); }
+
+void BBMgr_Monahans_with_BCH_ECC::WriteCheckBytes(u8* page) {
+    if (m_update_ecc) WriteBootRomCheckBytes(page);
+}

@@ -1,0 +1,71 @@
+// What the boot-ROM table schemes of this family share: image block b on
+// device block b, each listed bad block of a socket replaced by a free
+// block of the reserved area (counted down from the block above it, or up
+// from its start), the per-socket remap table page in the last page of
+// block 0, and the reserved area at the top of the device left out of the
+// program selection. A scheme adds its settings and the check bytes of the
+// table page.
+#pragma once
+
+#include "BadBlockMgr.h"
+
+class MonahansTableScheme : public BadBlockMgr {
+public:
+    MonahansTableScheme(const BB_SCHEME_PARAMS& params, u32 markOffset);
+    ~MonahansTableScheme() override;
+
+    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
+    u32 NumBlocksProgGet() override;
+    u32 NumBlocksReadGet() override;
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
+    bool BadBlocksReadNotify() override;
+    // The start block is not used: the layout has no start of its own.
+    virtual void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start);
+
+    u32 m_reserved_blks = 0;
+    u32 m_next_reserved_blk;
+    u8 m_update_ecc = 0;
+    u32* m_repl_blk[MAX_SOCKETS] = {};
+    u8* m_table_page[MAX_SOCKETS] = {};
+
+protected:
+    // The error file of the scheme's own errors.
+    virtual const char* ErrorFile() const = 0;
+    // The replacement area's first block and the block after it.
+    struct Area {
+        u32 first, end;
+    };
+    // Replacements are counted down from the area's end, else up from its first block.
+    virtual bool CountsDown() const { return true; }
+    virtual Area ReplacementArea() const { return {m_next_reserved_blk - m_reserved_blks, m_next_reserved_blk}; }
+    // Check bytes of a built table page (main area and spare in place).
+    virtual void WriteCheckBytes(u8* page) { (void)page; }
+    // Block 0 pages below the table page that stay unprogrammed.
+    virtual bool LeavesPageUnprogrammed(u32 page) const {
+        (void)page;
+        return false;
+    }
+
+    // Initialize's shared steps, raising at the scheme's place.
+    void CheckSpareArea(SourcePlace place);
+    void CheckTableFits(SourcePlace place);
+    // The area must lie on the device and clear of the blocks the image
+    // is programmed to.
+    void CheckReplacementArea(SourcePlace place);
+    void DeselectReservedTop();
+    void AllocateBuffers(SourcePlace place);
+    // The boot ROM's code covers a 2048-byte main area and 32 spare bytes.
+    void CheckBootRomPage(SourcePlace place);
+    // The boot ROM's BCH check bytes in spare bytes 32..61 (16-bit devices:
+    // coded over the pair-exchanged page, stored pair by pair).
+    void WriteBootRomCheckBytes(u8* page) const;
+    // `ecc` (6 bytes per 512-byte piece k) into spare 40 + 6k.., pair-exchanged when `swap`.
+    void PutSixBytePieceCodes(u8* page, const u8 ecc[6], u32 piece, bool swap) const;
+
+private:
+    bool BuildSocketTable(int socket);
+    void AssignReplacements(int socket);
+    bool FailSocket(int socket, const char* line);
+
+    u32 m_replaced[MAX_SOCKETS] = {};  // entries of m_repl_blk that hold a replacement
+};
