@@ -73,6 +73,7 @@
     ROW(BBMgr_MTK_MTD_MP)                   /* row 80, id 213 */       \
     ROW(BBMgr_Skip_Partition_V21)           /* row 82, id 215 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
+    ROW(BBMgr_GMPF_NFC_IMX35_BBT)           /* row 85, id 220 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
     ROW(BBMgr_NC_L300_04)                   /* row 87, id 182 */       \
     ROW(BBMgr_HarmanMPF_V2)                 /* row 89, id 221 */       \
