@@ -209,6 +209,13 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
     auto setting = c.extraSettings.find(kErrorBitsSetting);
     if (setting != c.extraSettings.end()) allowed = setting->second;
     auto flips = o.bitflips.find(socket);
+    // A pre-programmed block is verified inside the program operation.
+    const bool preProgramsHere = std::any_of(rules.preProgrammedBlocks.begin(), rules.preProgrammedBlocks.end(),
+                                             [&](u32 b) { return layout.target.count(b) != 0; });
+    if (Runs(o, Operation::Program) && preProgramsHere && flips != o.bitflips.end() && flips->second > allowed)
+        return fail("program", kOpVerify,
+                    std::to_string(flips->second) + " bit errors a page of a pre-programmed block, " +
+                        std::to_string(allowed) + " allowed");
     if (Runs(o, Operation::Verify) && flips != o.bitflips.end() && flips->second > allowed)
         return fail("verify", kOpVerify,
                     std::to_string(flips->second) + " bit errors a page, " + std::to_string(allowed) + " allowed");
