@@ -90,6 +90,7 @@
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
     ROW(BBMgr_MBBS_MPF_BCH4)                /* row 109, id 249 */      \
     ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \
+    ROW(BBMgr_MPF_IECC)                     /* row 112, id 257 */      \
     ROW(BBMgr_Skip_MixedECC)                /* row 115, id 259 */      \
     ROW(BBMgr_Skip_ECC_BL)                  /* row 116, id 261 */      \
     ROW(BBMgr_Samsung_GBBM2_XSR)            /* row 117, id 262 */      \

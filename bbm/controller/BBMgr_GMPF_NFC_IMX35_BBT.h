@@ -46,10 +46,13 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_PartitionBase {
     u32 m_BbtEnabled = 0;
     u32 m_DebugLevel = 1;
 
+protected:
+    // The scheme's own settings, read before the base Initialize.
+    virtual void ReadSchemeSettings();
+
 private:
     bool HasTablePartition() const { return m_BbtEnabled == 0; }
     u32 LastPartition() const { return m_PartCount - 1; }
-    void ReadSchemeSettings();
     void CheckPartitions();
     void SelectBlocks();
     void AllocateBuffers();
