@@ -89,6 +89,7 @@
     ROW(BBMgr_Skip_BBT)                     /* row 106, id 247 */      \
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
     ROW(BBMgr_MBBS_MPF_BCH4)                /* row 109, id 249 */      \
+    ROW(BBMgr_MPF_MECC)                     /* row 110, id 234 */      \
     ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \
     ROW(BBMgr_MPF_IECC)                     /* row 112, id 257 */      \
     ROW(BBMgr_Skip_MixedECC)                /* row 115, id 259 */      \

@@ -21,7 +21,7 @@ const ImxNfcTablePage::CheckCode kCheckCode{ReedSolomonEcc9::Encode, ReedSolomon
 
 }  // namespace
 
-const ImxNfcTablePage::CheckCode& BBMgr_GMPF_NFC_IMX35_BBT::TableCheckCode() { return kCheckCode; }
+const ImxNfcTablePage::CheckCode& BBMgr_GMPF_NFC_IMX35_BBT::TableCheckCode() const { return kCheckCode; }
 
 BBMgr_GMPF_NFC_IMX35_BBT::~BBMgr_GMPF_NFC_IMX35_BBT() {
     for (auto& page : m_TablePage_p) {
@@ -256,7 +256,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::BuildTablePage(int s, u32 block) {
-    ImxNfcTablePage table(m_TablePage_p[s], m_page_bytes, kCheckCode);
+    ImxNfcTablePage table(m_TablePage_p[s], m_page_bytes, TableCheckCode());
     u32 position = 0;
     if (!table.Start(block == m_dev_blocks - 1 ? LinBBT::kMain : LinBBT::kMirror, position)) {
         EventLogPostf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(position), 0u, 0u);

@@ -36,7 +36,7 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_PartitionBase {
     void MapBlocks() override;
 
     // The table page's check code: the sector code of the controller.
-    static const ImxNfcTablePage::CheckCode& TableCheckCode();
+    virtual const ImxNfcTablePage::CheckCode& TableCheckCode() const;
 
     u8* m_TablePage_p[MAX_SOCKETS] = {};
     s32 m_TableFoundIndex = -1;

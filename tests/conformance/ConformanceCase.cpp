@@ -203,8 +203,13 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
     if (Runs(o, Operation::Program))
         for (const nandjob::SocketBlock& f : o.failProgram)
             for (const auto& t : layout.target)
-                if (f.socket == socket && t.second == f.block)
-                    return fail("program", kOpProgram, "program of block " + std::to_string(f.block) + " fails");
+                if (f.socket == socket && t.second == f.block) {
+                    // The engine reports any failure of a pre-programmed block as a verify failure.
+                    const bool preProgrammed = std::count(rules.preProgrammedBlocks.begin(),
+                                                          rules.preProgrammedBlocks.end(), t.first) != 0;
+                    return fail("program", preProgrammed ? kOpVerify : kOpProgram,
+                                "program of block " + std::to_string(f.block) + " fails");
+                }
     u32 allowed = 0;
     auto setting = c.extraSettings.find(kErrorBitsSetting);
     if (setting != c.extraSettings.end()) allowed = setting->second;

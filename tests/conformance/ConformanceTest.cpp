@@ -204,7 +204,8 @@
 //                             blocks first, within the program operation, so
 //                             a socket's bit errors beyond the limit fail it
 //                             at program (operation 5) when one of them is
-//                             programmed there
+//                             programmed there; a program failure of one of
+//                             them is reported with operation 5 as well
 //   #@ writes-over-bad-blocks image data may land on factory-bad blocks
 //   #@ erases-bad-blocks      the full erase erases bad blocks too (their
 //                             marks go, and power-down fails the socket)
