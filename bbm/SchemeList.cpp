@@ -82,6 +82,7 @@
     ROW(BBMgr_Skip_Partition_V21)           /* row 82, id 215 */       \
     ROW(BBMgr_Skip_MPF_OMAP)                /* row 83, id 217 */       \
     ROW(BBMgr_PAN_No_Map_Config)            /* row 84, id 169 */       \
+    ROW(BBMgr_GMPF_NFC_IMX35_BBT)           /* row 85, id 220 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
     ROW(BBMgr_NC_L300_04)                   /* row 87, id 182 */       \
     ROW(BBMgr_HarmanMPF_V2)                 /* row 89, id 221 */       \
@@ -105,7 +106,9 @@
     ROW(BBMgr_Monahans_with_BCH_ECC)        /* row 107, id 248 */      \
     ROW(BBMgr_Skip_BCH24EC)                 /* row 108, id 251 */      \
     ROW(BBMgr_MBBS_MPF_BCH4)                /* row 109, id 249 */      \
+    ROW(BBMgr_MPF_MECC)                     /* row 110, id 234 */      \
     ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \
+    ROW(BBMgr_MPF_IECC)                     /* row 112, id 257 */      \
     ROW(BBMgr_Skip_MixedECC)                /* row 115, id 259 */      \
     ROW(BBMgr_Skip_ECC_BL)                  /* row 116, id 261 */      \
     ROW(BBMgr_Samsung_GBBM2_XSR)            /* row 117, id 262 */      \

@@ -203,12 +203,24 @@ SocketExpectation ExpectSocket(const ConformanceCase& c, const SchemeRules& rule
     if (Runs(o, Operation::Program))
         for (const nandjob::SocketBlock& f : o.failProgram)
             for (const auto& t : layout.target)
-                if (f.socket == socket && t.second == f.block)
-                    return fail("program", kOpProgram, "program of block " + std::to_string(f.block) + " fails");
+                if (f.socket == socket && t.second == f.block) {
+                    // The engine reports any failure of a pre-programmed block as a verify failure.
+                    const bool preProgrammed = std::count(rules.preProgrammedBlocks.begin(),
+                                                          rules.preProgrammedBlocks.end(), t.first) != 0;
+                    return fail("program", preProgrammed ? kOpVerify : kOpProgram,
+                                "program of block " + std::to_string(f.block) + " fails");
+                }
     u32 allowed = 0;
     auto setting = c.extraSettings.find(kErrorBitsSetting);
     if (setting != c.extraSettings.end()) allowed = setting->second;
     auto flips = o.bitflips.find(socket);
+    // A pre-programmed block is verified inside the program operation.
+    const bool preProgramsHere = std::any_of(rules.preProgrammedBlocks.begin(), rules.preProgrammedBlocks.end(),
+                                             [&](u32 b) { return layout.target.count(b) != 0; });
+    if (Runs(o, Operation::Program) && preProgramsHere && flips != o.bitflips.end() && flips->second > allowed)
+        return fail("program", kOpVerify,
+                    std::to_string(flips->second) + " bit errors a page of a pre-programmed block, " +
+                        std::to_string(allowed) + " allowed");
     if (Runs(o, Operation::Verify) && flips != o.bitflips.end() && flips->second > allowed)
         return fail("verify", kOpVerify,
                     std::to_string(flips->second) + " bit errors a page, " + std::to_string(allowed) + " allowed");

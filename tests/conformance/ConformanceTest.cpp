@@ -200,6 +200,12 @@
 //                             a socket on which one of these device blocks is
 //                             bad fails at power-up (operation 6), by the
 //                             scheme's own check after the list checks
+//   #@ pre-programs B ...     the engine programs and verifies these image
+//                             blocks first, within the program operation, so
+//                             a socket's bit errors beyond the limit fail it
+//                             at program (operation 5) when one of them is
+//                             programmed there; a program failure of one of
+//                             them is reported with operation 5 as well
 //   #@ writes-over-bad-blocks image data may land on factory-bad blocks
 //   #@ erases-bad-blocks      the full erase erases bad blocks too (their
 //                             marks go, and power-down fails the socket)

@@ -15,6 +15,7 @@
 #include "BootTopTestScheme.h"
 #include "DeviceGeometry.h"
 #include "FailingBlockTestScheme.h"
+#include "PreProgTestScheme.h"
 #include "MarkTableTestScheme.h"
 #include "Layout.h"
 #include "OwnPageTestScheme.h"
@@ -277,6 +278,15 @@ TEST(HarnessRules, AFixedImageBlockSitsOnItsDeviceBlock) {
     ExpectReported(OneCase(scheme, rules, {{1, {1022}}}, keeps), scheme.id,
                    {"--bad 1:1022", "socket 1: image block 8 page 0 is at device block 1019 page 0, expected device "
                                     "block 1020 page 0"});
+}
+
+TEST(HarnessRules, APreProgrammedBlockIsVerifiedWithinTheProgramOperation) {
+    const SchemeUnderTest scheme{PreProgTestScheme::kId, "Pre-program test scheme"};
+    SchemeRules rules = Fixture("pre-programs", "#@ pre-programs 2\n#@ max-bad 20\n#@ block0-must-be-good\n");
+    EXPECT_EQ(Joined(EveryCase(scheme, rules, [] { PreProgTestScheme::Register(false); })), "");
+    // Without the block programmed first, bit errors show at verify only.
+    const std::string reports = Joined(EveryCase(scheme, rules, [] { PreProgTestScheme::Register(true); }));
+    ExpectReported(reports, scheme.id, {"expected at program with operation 5"});
 }
 
 TEST(HarnessRules, TheStreamedPathStopsAtPagesOfTheSchemesOwn) {

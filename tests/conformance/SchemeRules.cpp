@@ -230,6 +230,8 @@ bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRul
     if (key == "max-bad-in") return ReadBadInRangeLimit(words, rules, error);
     if (key == "selects-blocks")
         return ReadNumberList(words, rules.selectedBlocks, kDeviceBlocks, "selects-blocks", error);
+    if (key == "pre-programs")
+        return ReadNumberList(words, rules.preProgrammedBlocks, kDeviceBlocks, "pre-programs", error);
     if (key == "refusal-operation") return ReadOneNumber(words, rules.refusalOperation, "refusal-operation", error);
     const std::map<std::string, bool SchemeRules::*> flags = {
         {"block0-must-be-good", &SchemeRules::block0MustBeGood},

@@ -113,6 +113,9 @@ struct SchemeRules {
     std::vector<MovedRange> movedRanges;
     // Image blocks the scheme programs whatever the host selected (selects-blocks).
     std::vector<u32> selectedBlocks;
+    // Image blocks the engine programs and verifies first, within the
+    // program operation (pre-programs).
+    std::vector<u32> preProgrammedBlocks;
 
     // A bad block among these fails the socket at power-up (the scheme's own
     // check, after the shared list checks).

@@ -1,0 +1,268 @@
+#include "BBMgr_GMPF_NFC_IMX35_BBT.h"
+
+#include <cstring>
+
+#include "ModuleNames.h"
+#include "ReedSolomonEcc9.h"
+#include "TablePageWords.h"
+#include "ose.h"
+
+BB_SCHEME(BBMgr_GMPF_NFC_IMX35_BBT, "Generic MPF NFC BBT ECC", 220, BBMgr_GMPF_NFC_IMX35_BBT)
+
+namespace {
+
+constexpr u32 kMarkTableEntries = 64;
+constexpr u32 kFailMixed = 0x4242;
+constexpr u32 kFailTable = 0x4444;
+const u8 kEmptyMainCheck[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
+const u8 kEmptyMirrorCheck[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
+const ImxNfcTablePage::CheckCode kCheckCode{ReedSolomonEcc9::Encode, ReedSolomonEcc9::kParityBytes,
+                                            kEmptyMainCheck, kEmptyMirrorCheck};
+
+}  // namespace
+
+const ImxNfcTablePage::CheckCode& BBMgr_GMPF_NFC_IMX35_BBT::TableCheckCode() const { return kCheckCode; }
+
+BBMgr_GMPF_NFC_IMX35_BBT::~BBMgr_GMPF_NFC_IMX35_BBT() {
+    for (auto& page : m_TablePage_p) {
+        if (page) m_api_p->MemFree(page);
+        page = nullptr;
+    }
+    if (m_TableBadInfo_p) m_api_p->MemFree(m_TableBadInfo_p);
+    m_TableBadInfo_p = nullptr;
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
+    ReadSchemeSettings();
+    BadBlockMgr::Initialize();
+    AllocateBuffers();
+    ReadPartitionSettings(BB_HERE, BB_HERE);
+    CheckPartitions();
+    BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
+    SelectBlocks();
+    AllocateBlockMaps(BB_HERE);
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::ReadSchemeSettings() {
+    m_BbtEnabled = 0;
+    m_DebugLevel = 1;
+    m_api_p->SpecialFeatureGet("BBT Enabled", &m_BbtEnabled);
+    m_api_p->SpecialFeatureGet("Debug Messages in Eventlog", &m_DebugLevel);
+    // Only 0 and 1 give a layout: the value is added to partition counts.
+    if (m_BbtEnabled > 1) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Invalid setting for \"BBT Enabled\"");
+    EventLogPostf("BBMgr_GMPF_NFC_BBT_ECC was built on %s %s    Bbt-P?:%d dbg:%d", __DATE__, __TIME__,
+                  int(m_BbtEnabled), int(m_DebugLevel));
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::AllocateBuffers() {
+    for (auto& page : m_TablePage_p) {
+        if (!page) page = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
+        if (!page) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
+    }
+    if (!m_TableBadInfo_p) m_TableBadInfo_p = static_cast<u8*>(m_api_p->MemAlloc(m_dev_blocks));
+    if (!m_TableBadInfo_p) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
+}
+
+// End = D names a block the device does not have, so it is refused with the
+// ends beyond it; a layout without a first partition has no last one.
+void BBMgr_GMPF_NFC_IMX35_BBT::CheckPartitions() {
+    m_PartCount = 0;
+    for (u32 k = 0; k < PartitionMap::kMaxPartitions; ++k) {
+        if (m_PartStart[k] != PartitionMap::kUnused) m_PartCount = k + 1;
+        if (m_PartEnd[k] == PartitionMap::kUnused) continue;
+        if (m_PartEnd[k] >= m_dev_blocks)
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition End Address exceeds device size.");
+        if (m_PartEnd[k] < m_PartStart[k])
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Start address exceeds end address.");
+        if (m_PartSize[k] < m_PartLength[k])
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition length exceeds partition size.");
+        if (k > 0 && m_PartStart[k] <= m_PartEnd[k - 1])
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition overlap.");
+    }
+    if (m_PartCount == 0) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "No partition is defined.");
+    if (HasTablePartition() && (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks) || m_dev_blocks < 4))
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::SelectBlocks() {
+    for (u32 b = 0; b < m_dev_blocks; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
+    const u32 ordinary = HasTablePartition() ? m_PartCount - 1 : m_PartCount;
+    for (u32 k = 0; k < ordinary; ++k)
+        for (u32 i = 0; i < m_PartLength[k]; ++i) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_PartStart[k] + i, 1);
+    if (HasTablePartition()) {
+        const u32 last = LastPartition();
+        for (u32 i = 0; i < m_PartLength[last]; ++i)
+            m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_PartEnd[last] - i, 1);
+    }
+    m_api_p->CommitBlockFlags();
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
+    if (logical >= m_dev_blocks) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Wrong Block # Passed In");
+    BBMgr_PartitionBase::BlockNumTranslate(logical, physical);
+}
+
+u32 BBMgr_GMPF_NFC_IMX35_BBT::NumBlocksReadGet() { return NumBlocksProgGet(); }
+
+bool BBMgr_GMPF_NFC_IMX35_BBT::BadBlocksReadNotify() {
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    MapBlocks();
+    return false;
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::FailSocket(int s, u32 address, u32 detail) {
+    m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), address, detail);
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {
+    u32* const partBad[MAX_SOCKETS] = {m_PartBadBlocks[0], m_PartBadBlocks[1], m_PartBadBlocks[2],
+                                        m_PartBadBlocks[3]};
+    PartitionMap::Layout layout = LayoutGet();
+    layout.count = int(HasTablePartition() ? m_PartCount - 1 : m_PartCount);
+    PartitionMap::MapBlocks(*this, layout, m_BlockMap, m_dev_blocks, partBad,
+                            "Not enough blocks in partition %d on DUT%d \n", BB_HERE);
+    if (!HasTablePartition()) return;
+    const u32 active = ActiveSocketMask();
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        if ((active >> s) & 1) MapTablePartition(s);
+}
+
+// The table partition keeps its own numbers, but the main table (logical
+// D - 1) goes to the partition's highest good block. The mirror stays on
+// D - 2: a socket on which that block is bad, or on which the main table
+// would land on it too, cannot hold both tables and is failed (a failed
+// socket is never programmed, so no table goes onto a bad block).
+void BBMgr_GMPF_NFC_IMX35_BBT::MapTablePartition(int s) {
+    const u32 last = LastPartition();
+    const u32 start = m_PartStart[last], end = m_PartEnd[last], top = m_dev_blocks - 1;
+    for (u32 b = start; b <= end; ++b) m_BlockMap[s][b] = b;
+    const u32 bad = ListedInRange(s, start, end);
+    m_PartBadBlocks[s][last] = bad;
+    auto tooManyBad = [&] {
+        EventLogPostf("Too many bad (%d) blocks in partition %d on DUT%d", int(bad), int(last),
+                      int(SocketNumChange(u32(s) + 1)));
+        FailSocket(s, bad, kFailTable);
+    };
+    if (end <= start) return tooManyBad();
+    u32 c = end;
+    while (ListedInRange(s, c, c)) {
+        if (c == start) return tooManyBad();
+        --c;
+    }
+    m_BlockMap[s][top] = c;
+    if (c != top) EventLogPostf("Mapped socket: %d  BB/PP-table blocks to: %d ", int(4 - s), int(c));
+    const u32 mirror = top - 1;
+    if (c == mirror || ListedInRange(s, mirror, mirror)) tooManyBad();
+}
+
+u32 BBMgr_GMPF_NFC_IMX35_BBT::GetNumBlocksPreProg() { return 1; }
+
+int BBMgr_GMPF_NFC_IMX35_BBT::GetPreProgBlock(u32, u32 devBlocks[MAX_SOCKETS]) {
+    const u32 top = m_dev_blocks - 1;
+    BlockNumTranslate(top, devBlocks);
+    EventLogPostf("PreProgram (BB-table) Block # %d ", int(top));
+    return int(top);
+}
+
+BBMARK_STYLE_E BBMgr_GMPF_NFC_IMX35_BBT::BB_QueryStyle() { return BBMARK_TABLE; }
+
+// A new power-up starts with nothing found, on every socket.
+int BBMgr_GMPF_NFC_IMX35_BBT::BB_InitialHandleBBMark() {
+    m_TableFoundIndex = -1;
+    for (auto& block : m_TableFoundBlock) block = 0;
+    if (m_TableBadInfo_p) std::memset(m_TableBadInfo_p, 0, m_dev_blocks);
+    return 1;
+}
+
+int BBMgr_GMPF_NFC_IMX35_BBT::BB_TableGetNumPages() { return int(kTableSearchBlocks); }
+
+int BBMgr_GMPF_NFC_IMX35_BBT::BB_TableQueryPage(int index, int& block, int& page) {
+    if (index < 0 || u32(index) >= kTableSearchBlocks || m_dev_blocks < kTableSearchBlocks) return 0;
+    block = int(m_dev_blocks - kTableSearchBlocks + u32(index));
+    page = 0;
+    if (index == 0 && m_DebugLevel >= 1)
+        EventLogPostf("GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index, block,
+                      int(m_page_size));
+    return 1;
+}
+
+// The table's own block marked 00 is not taken as bad: the main table block
+// is selected for erase and program so that it is rewritten. That choice
+// never depends on how much the event log is told.
+int BBMgr_GMPF_NFC_IMX35_BBT::BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]) {
+    if (index < 0 || u32(index) >= kTableSearchBlocks || !m_TableBadInfo_p) return 0;
+    const u32 own = m_dev_blocks - kTableSearchBlocks + u32(index);
+    const u32 active = ActiveSocketMask();
+    const u32 mapBytes = m_dev_blocks / 4 < m_main_bytes ? m_dev_blocks / 4 : m_main_bytes;
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        if (!((active >> s) & 1) || !data[s]) continue;
+        u8* page = m_TablePage_p[s];
+        CopyTablePageWords(data[s], page, m_page_bytes, m_data_width);
+        BBMgr_SwapEndian(page, m_page_bytes, nullptr, 0);
+        if (m_page_bytes < ImxNfcTablePage::kPageBytes || !ImxNfcTablePage::HoldsMainTable(page)) continue;
+        if (m_DebugLevel >= 1)
+            EventLogPostf("BB-Signature found in device: %d  block: %d  index: %d", int(4 - s), int(own), index);
+        for (u32 b = 0; b < 4 * mapBytes; ++b) {
+            if (!ImxNfcTablePage::MarkedBad(page, b)) continue;
+            if (b != own) {
+                m_TableBadInfo_p[b] |= u8(1u << s);
+                continue;
+            }
+            if (m_DebugLevel >= 1)
+                EventLogPostf("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.",
+                              int(4 - s), int(b), index);
+            m_api_p->SetBlockFlag(BLOCK_FLAG_ERASE, m_dev_blocks - 1, 1);
+            m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 1, 1);
+            m_api_p->CommitBlockFlags();
+        }
+        m_TableFoundBlock[s] = own;
+        m_TableFoundIndex = index;
+    }
+    return 1;
+}
+
+int BBMgr_GMPF_NFC_IMX35_BBT::BB_GetBadBlockInfo(u8* badBlockInfo) {
+    if (!badBlockInfo || m_TableFoundIndex < 0 || !m_TableBadInfo_p) return 0;
+    const u32 active = ActiveSocketMask();
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        if (!((active >> s) & 1) || m_TableFoundBlock[s]) continue;
+        EventLogPostf("Fresh and Reprogram devices are mixed %x", unsigned(m_TableFoundIndex));
+        FailSocket(s, kFailMixed, 1);
+    }
+    std::memcpy(badBlockInfo, m_TableBadInfo_p, m_dev_blocks);
+    return 1;
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                                           ImagePageInfo& window) {
+    BadBlockMgr::PageDataGet(block, page, mode, data, window);
+    mode = DATA_MODE_SHARED;
+    if (block + 2 < m_dev_blocks || page != 0) return;
+    EventLogPostf("PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", int(block), int(page), int(m_page_bytes),
+                  unsigned(m_BbtEnabled));
+    if (!HasTablePartition()) return;
+    mode = DATA_MODE_PER_SOCKET;
+    const u8* shared = data[0];
+    const u32 active = ActiveSocketMask();
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        data[s] = const_cast<u8*>(shared);
+        if (!((active >> s) & 1)) continue;
+        BuildTablePage(s, block);
+        data[s] = m_TablePage_p[s];
+    }
+    if (m_DebugLevel >= 1)
+        EventLogPostf("Added BB-TABLE in image.bin %d %d %x %x", int(block), int(page), unsigned(data[0][512]),
+                      unsigned(data[0][513]));
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::BuildTablePage(int s, u32 block) {
+    ImxNfcTablePage table(m_TablePage_p[s], m_page_bytes, TableCheckCode());
+    u32 position = 0;
+    if (!table.Start(block == m_dev_blocks - 1 ? LinBBT::kMain : LinBBT::kMirror, position)) {
+        EventLogPostf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(position), 0u, 0u);
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Bbt0 Signature has wrong ECC value.");
+    }
+    const u32 listed = m_bb_table[s] ? m_bb_listed[s] : 0;
+    for (u32 i = 0; i < listed; ++i) table.MarkBad(m_bb_table[s][i].blk_num);
+    table.Finish(m_dev_word_size == 2);
+}

@@ -1,0 +1,62 @@
+// Scheme "Generic MPF NFC BBT ECC": up to 16 partitions from the "QMP
+// Partition N" settings, each skipping the socket's bad blocks from its
+// Start. With "BBT Enabled" 0 the last partition holds the controller's
+// bad-block tables: page 0 of logical block D - 1 (the main table, sent to
+// the highest good block of the partition) and of D - 2 (the mirror, on its
+// own block) carry the socket's two-bit map with Reed-Solomon check bytes
+// per sector. At power-up the scheme reads page 0 of the four top blocks
+// and takes the bad blocks from a main table found there.
+#pragma once
+
+#include "BBMgr_PartitionBase.h"
+#include "ImxNfcTablePage.h"
+#include "SchemeRegistration.h"
+
+class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_PartitionBase {
+    BB_SCHEME_CLASS(BBMgr_GMPF_NFC_IMX35_BBT, BBMgr_PartitionBase)
+
+    ~BBMgr_GMPF_NFC_IMX35_BBT() override;
+
+    static constexpr u32 kTableSearchBlocks = 4;
+
+    void Initialize() override;
+    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
+    using BBMgr_PartitionBase::BlockNumTranslate;
+    u32 NumBlocksReadGet() override;
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
+    bool BadBlocksReadNotify() override;
+    u32 GetNumBlocksPreProg() override;
+    int GetPreProgBlock(u32 index, u32 devBlocks[MAX_SOCKETS]) override;
+    BBMARK_STYLE_E BB_QueryStyle() override;
+    int BB_InitialHandleBBMark() override;
+    int BB_TableQueryPage(int index, int& block, int& page) override;
+    int BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]) override;
+    int BB_TableGetNumPages() override;
+    int BB_GetBadBlockInfo(u8* badBlockInfo) override;
+    void MapBlocks() override;
+
+    // The table page's check code: the sector code of the controller.
+    virtual const ImxNfcTablePage::CheckCode& TableCheckCode() const;
+
+    u8* m_TablePage_p[MAX_SOCKETS] = {};
+    s32 m_TableFoundIndex = -1;
+    u8* m_TableBadInfo_p = nullptr;
+    u32 m_TableFoundBlock[MAX_SOCKETS] = {};
+    u32 m_PartCount = 0;
+    u32 m_BbtEnabled = 0;
+    u32 m_DebugLevel = 1;
+
+protected:
+    // The scheme's own settings, read before the base Initialize.
+    virtual void ReadSchemeSettings();
+
+private:
+    bool HasTablePartition() const { return m_BbtEnabled == 0; }
+    u32 LastPartition() const { return m_PartCount - 1; }
+    void CheckPartitions();
+    void SelectBlocks();
+    void AllocateBuffers();
+    void MapTablePartition(int s);
+    void FailSocket(int s, u32 address, u32 detail);
+    void BuildTablePage(int s, u32 block);
+};

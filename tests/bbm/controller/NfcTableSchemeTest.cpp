@@ -1,0 +1,212 @@
+// Scheme 220: the partition maps, the table partition with its main table
+// on the highest good block, the table pages with their sector check bytes,
+// the table search of a power-up, and the layouts it refuses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "BBMgr_GMPF_NFC_IMX35_BBT.h"
+#include "ReedSolomonEcc9.h"
+#include "SchemeFixture.h"
+
+namespace {
+
+typedef std::vector<u8> Bytes;
+
+class NfcTable : public bbmtest::SchemeFixture {
+protected:
+    void SetUp() override {
+        SetPartitions({{0, 99, 90}, {100, 899, 700}, {900, 1023, 2}});
+        Host().SetSetting("BBT Enabled", 0);
+    }
+    BBMgr_GMPF_NFC_IMX35_BBT* Nfc() { return static_cast<BBMgr_GMPF_NFC_IMX35_BBT*>(Scheme()); }
+    Bytes TablePage(u32 block, int socket = 0) {
+        auto window = ImageWindow(0, 1024);
+        BadBlockMgr::DATA_MODE_E mode;
+        u8* data[MAX_SOCKETS] = {};
+        Scheme()->PageDataGet(block, 0, mode, data, window->info);
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+        return Bytes(data[socket], data[socket] + PageBytes());
+    }
+    // The engine's table search over the pages given per search index.
+    int Search(const std::vector<Bytes>& pages, u8* info) {
+        Scheme()->BB_InitialHandleBBMark();
+        for (int i = 0; i < 4; ++i) {
+            std::vector<u16> words(PageBytes(), 0xFFFF);
+            if (!pages[i].empty())
+                for (size_t k = 0; k < words.size(); ++k) words[k] = pages[i][k];
+            u16* data[MAX_SOCKETS] = {words.data(), words.data(), words.data(), words.data()};
+            Scheme()->BB_TableAnalyzeResult(i, data);
+        }
+        return Scheme()->BB_GetBadBlockInfo(info);
+    }
+};
+
+TEST_F(NfcTable, MapsPartitionsAndTheMainTable) {
+    const struct {
+        const char* what;
+        std::vector<u32> bad;
+        std::vector<std::pair<u32, u32>> map;  // logical, device
+    } cases[] = {
+        {"skips in partition 0, main table below two bad blocks",
+         {5, 6, 1022, 1023},
+         {{4, 4}, {5, 7}, {99, 101}, {100, 100}, {1021, 1021}, {1023, 1021}}},
+        {"main table below four bad blocks", {1020, 1021, 1022, 1023}, {{1023, 1019}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host().ResetSockets();
+        BuildInitialized(220);
+        Host().ClearEventLog();
+        PowerUp({c.bad, {}, {}, {}});
+        for (auto m : c.map) EXPECT_EQ(Translate(m.first)[0], m.second) << m.first;
+    }
+}
+
+TEST_F(NfcTable, ExampleLineForTheMovedMainTable) {
+    BuildInitialized(220);
+    Host().ClearEventLog();
+    PowerUp({{5, 6, 1022, 1023}, {}, {}, {}});
+    EXPECT_EQ(Translate(1023)[0], 1021u);
+    EXPECT_EQ(EventLogLines("Mapped socket: 4  BB/PP-table blocks to: 1021 "), 1);
+}
+
+// The mirror stays on D - 2: a socket on which that block is bad, or on
+// which the main table would land on it too (D - 1 bad, D - 2 good), cannot
+// hold both tables and is failed; the others go on.
+TEST_F(NfcTable, SocketWhoseTablesCannotBothBeWrittenFails) {
+    const std::vector<std::vector<u32>> lists = {{5, 6, 1022, 1023}, {1022}, {1023}};
+    for (const auto& bad : lists) {
+        Host().ResetSockets();
+        BuildInitialized(220);
+        const size_t before = Host().SocketFailReports().size();
+        PowerUp({bad, {}, {}, {}});
+        ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
+        EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
+        EXPECT_EQ(Host().SocketFailReports().back().detail, 0x4444u);
+    }
+}
+
+TEST_F(NfcTable, SingleBlockTablePartitionFailsEverySocket) {
+    SetPartitions({{0, 99, 90}, {1023, 1023, 1}});
+    BuildInitialized(220);
+    Host().ClearEventLog();
+    const size_t before = Host().SocketFailReports().size();
+    PowerUp({{}, {}, {}, {}});
+    EXPECT_EQ(Host().SocketFailReports().size(), before + 4);
+    EXPECT_EQ(EventLogLines("Too many bad (0) blocks in partition 1 on DUT4"), 1);
+}
+
+TEST_F(NfcTable, BbtEnabledOneSkipMapsTheLastPartition) {
+    Host().SetSetting("BBT Enabled", 1);
+    BuildInitialized(220);
+    PowerUp({{5, 6, 1022, 1023}, {}, {}, {}});
+    EXPECT_EQ(Translate(5)[0], 7u);
+    // By the skip rule 1021 stays; 1022 and 1023 fall past the device end.
+    EXPECT_EQ(Translate(1021)[0], 1021u);
+    EXPECT_GE(Translate(1022)[0], 1024u);
+    auto window = ImageWindow(0, 1024);
+    BadBlockMgr::DATA_MODE_E mode;
+    u8* data[MAX_SOCKETS] = {};
+    Scheme()->PageDataGet(1023, 0, mode, data, window->info);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+}
+
+TEST_F(NfcTable, TablePages) {
+    BuildInitialized(220);
+    PowerUp({{}, {9, 1023 - 1}, {}, {}});
+    Bytes main = TablePage(1023), mirror = TablePage(1022);
+    Bytes expected(PageBytes(), 0xFF);
+    std::memcpy(&expected[512], "Bbt0", 4);
+    expected[516] = 0x01;
+    const u8 mainCheck[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
+    std::memcpy(&expected[519], mainCheck, 9);
+    EXPECT_EQ(main, expected);
+    EXPECT_EQ(Bytes(mirror.begin() + 512, mirror.begin() + 528),
+              (Bytes{'1', 't', 'b', 'B', 1, 0xFF, 0xFF, 0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35}));
+}
+
+TEST_F(NfcTable, TablePageMarksTheSocketsBadBlocks) {
+    BuildInitialized(220);
+    PowerUp({{9, 1021}, {}, {}, {}});
+    Bytes page = TablePage(1023);
+    EXPECT_EQ(page[2], 0xF3);
+    EXPECT_EQ(page[255], 0xF3);  // block 1021: pair 1
+    u8 check[9];
+    ReedSolomonEcc9::Encode(page.data(), check);
+    EXPECT_EQ(Bytes(page.begin() + 519, page.begin() + 528), Bytes(check, check + 9));
+    EXPECT_EQ(Bytes(page.begin() + 1047, page.begin() + 1056), Bytes(9, 0xFF));
+}
+
+TEST_F(NfcTable, SecondPowerUpFindsTheTablesAgain) {
+    BuildInitialized(220);
+    PowerUp({{9, 300}, {9, 300}, {9, 300}, {9, 300}});
+    const Bytes written = TablePage(1023);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<u8> info(1024, 0);
+        EXPECT_EQ(Search({{}, {}, {}, written}, info.data()), 1);
+        EXPECT_EQ(info[9], 0x0F);
+        EXPECT_EQ(info[300], 0x0F);
+        EXPECT_EQ(info[10], 0);
+    }
+    // Devices erased since: found-table state of the earlier power-up is gone.
+    std::vector<u8> info(1024, 0);
+    EXPECT_EQ(Search({{}, {}, {}, {}}, info.data()), 0);
+}
+
+TEST_F(NfcTable, TableBlockMarkedInItsOwnTableIsRewrittenAtEveryDebugLevel) {
+    for (u32 level : {0u, 1u}) {
+        Host().ResetSockets();
+        Host().SetSetting("Debug Messages in Eventlog", level);
+        BuildInitialized(220);
+        PowerUp({{1020}, {1020}, {1020}, {1020}});
+        Bytes page = TablePage(1023);
+        page[255] = u8(page[255] & 0x3F);  // block 1023 marked 00 in its own table
+        Host().SetBlockFlag(BLOCK_FLAG_PROGRAM, 1023, 0);
+        std::vector<u8> info(1024, 0);
+        Search({{}, {}, {}, page}, info.data());
+        EXPECT_EQ(info[1023], 0) << level;
+        EXPECT_EQ(info[1020], 0x0F) << level;
+        EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 1023)) << level;
+        EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_ERASE, 1023)) << level;
+    }
+}
+
+TEST_F(NfcTable, RefusedSettings) {
+    const struct {
+        const char* what;
+        std::vector<bbmtest::Partition> parts;
+        u32 bbt;
+        const char* message;
+    } cases[] = {
+        {"end equal to the device size", {{0, 99, 90}, {900, 1024, 2}}, 0,
+         "Partition End Address exceeds device size."},
+        {"no partition", {}, 0, "No partition is defined."},
+        {"partition 2 without partition 1", {{0xFFFFFFFF, 0xFFFFFFFF, 0}, {100, 200, 2}}, 0, "Partition overlap."},
+        {"too short", {{0, 9, 11}}, 0, "Partition length exceeds partition size."},
+        {"BBT Enabled 2", {{0, 99, 90}, {900, 1023, 2}}, 2, "Invalid setting for \"BBT Enabled\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPartitions(c.parts);
+        Host().SetSetting("BBT Enabled", c.bbt);
+        BadBlockMgr* scheme = Build(220);
+        const u32 flagCalls = Host().SetBlockFlagCount();
+        sim::HostException e = Raised([&] { scheme->Initialize(); });
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, c.message);
+        EXPECT_EQ(Host().SetBlockFlagCount(), flagCalls);
+        DestroyScheme();
+    }
+}
+
+TEST_F(NfcTable, MarkerOffsetAtTheEndCodeIsRefused) {
+    Host().SetSetting("Special BB Mark Valid", 1);
+    Host().SetSetting("Bad Block Marker Offset", 63);
+    BadBlockMgr* scheme = Build(220);
+    EXPECT_EQ(Raised([&] { scheme->Initialize(); }).code, 553u);
+}
+
+}  // namespace
