@@ -173,6 +173,7 @@ TEST_F(Datalight33, SettingsAndLayoutsRefusedBeforeAnyBlockFlag) {
         u32 code;
     } cases[] = {
         {"no user area", 1023, 1024, 1024, 553},
+        {"a limit of all ones, which must not wrap past the check", 0xFFFFFFFF, 1024, 1024, 553},
         {"image beyond the device", 24, 1024, 1025, 553},
         {"no header image block", 24, 1024, 1, 552},
     };
