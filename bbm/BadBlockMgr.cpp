@@ -391,7 +391,13 @@ void BadBlockMgr::BBTable_Flexmemcpy(u8* destination, u8* source, u32 words, u8 
     if (width == 16) {
         std::memmove(destination, source, size_t(words) * 2);
     } else if (width == 8) {
-        for (u32 i = 0; i < words; ++i) destination[i] = source[2 * i + 1];
+        // The source holds the bus words as the engine stored them, in the
+        // host's order; an 8-bit device's byte is the low half of each.
+        for (u32 i = 0; i < words; ++i) {
+            u16 word;
+            std::memcpy(&word, source + 2 * size_t(i), sizeof word);
+            destination[i] = u8(word & 0xFF);
+        }
     } else {
         ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "BBTable_Flexmemcpy Error\n");
     }

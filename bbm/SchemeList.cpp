@@ -44,6 +44,7 @@
     ROW(BBMgr_MTK)                          /* row 35, id 99 */        \
     ROW(BBMgr_PAN_No_Map)                   /* row 36, id 127 */       \
     ROW(BBMgr_NFC_ECC_Multiple_Partition)   /* row 37, id 129 */       \
+    ROW(BBMgr_Skip_MX31)                    /* row 38, id 134 */       \
     ROW(BBMgr_Thales_Nav_Skip)              /* row 39, id 23 */        \
     ROW(BBMgr_Qualcomm6280EFS)              /* row 40, id 56 */        \
     ROW(BBMgr_Skip_MLC2)                    /* row 41, id 138 */       \
@@ -64,6 +65,7 @@
     ROW(BBMgr_Skip_Atmel_Largepage)         /* row 62, id 181 */       \
     ROW(BBMgr_BH200_Broadcom)               /* row 63, id 86 */        \
     ROW(BBMgr_Skip_MX51)                    /* row 64, id 177 */       \
+    ROW(BBMgr_Skip_iMX51_2Kpage)            /* row 65, id 197 */       \
     ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \

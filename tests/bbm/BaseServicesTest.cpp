@@ -299,7 +299,11 @@ TEST_F(BaseServices, ByteSwapsAndCopies) {
         EXPECT_EQ(e.message, b.message);
     }
 
-    u8 source[4] = {0xAA, 0xBB, 0xCC, 0xDD}, out[4] = {};
+    // Bus words in the host's order, as the engine's table scan stores them:
+    // an 8-bit device's bytes are their low halves on any host.
+    const u16 words[2] = {0xAABB, 0xCCDD};
+    u8 source[4] = {}, out[4] = {};
+    std::memcpy(source, words, sizeof words);
     scheme->BBTable_Flexmemcpy(out, source, 2, 8);
     EXPECT_EQ(out[0], 0xBB);
     EXPECT_EQ(out[1], 0xDD);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -121,14 +122,22 @@ BlockSet AdjacentRun(Rng& rng, const SchemeRules& rules, u32 imageBlocks) {
 }
 
 // A good block the job never programs on the socket (nor a block of a
-// range where the scheme may put image data).
-u32 UnusedGoodBlock(Rng& rng, const BlockSet& bad, const SocketLayout& layout) {
+// range where the scheme may put image data); none when a whole-device
+// image leaves no such block. Draws as before when one exists, so other
+// schemes' cases stay the same.
+std::optional<u32> UnusedGoodBlock(Rng& rng, const BlockSet& bad, const SocketLayout& layout) {
     std::set<u32> used;
     for (const auto& t : layout.target) used.insert(t.second);
+    auto unused = [&](u32 b) {
+        bool inRange = layout.rangeLast && b >= layout.rangeFirst && b <= layout.rangeLast;
+        return !bad.count(b) && !used.count(b) && !inRange;
+    };
+    bool any = false;
+    for (u32 b = 64; b <= kLastBlock && !any; ++b) any = unused(b);
+    if (!any) return std::nullopt;
     for (;;) {
         u32 b = rng.Between(64, kLastBlock);
-        bool inRange = layout.rangeLast && b >= layout.rangeFirst && b <= layout.rangeLast;
-        if (!bad.count(b) && !used.count(b) && !inRange) return b;
+        if (unused(b)) return b;
     }
 }
 
@@ -294,7 +303,8 @@ void DrawFaults(ConformanceCase& c, const SchemeRules& rules, Rng& rng, u32 imag
                 c.options.failProgram.push_back({s, known[rng.Between(0, u32(known.size()) - 1)]});
             };
             failTarget(x);
-            c.options.failProgram.push_back({y, UnusedGoodBlock(rng, BadOf(c, y), c.layouts[y])});
+            if (auto unused = UnusedGoodBlock(rng, BadOf(c, y), c.layouts[y]))
+                c.options.failProgram.push_back({y, *unused});
             // Now and then on every socket, so no socket is left.
             if (rng.Between(0, 3) == 0)
                 for (int s = 1; s <= 4; ++s)

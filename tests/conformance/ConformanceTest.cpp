@@ -164,6 +164,8 @@
 //   #@ top-blocks B ...       these image blocks, when the image has them, go
 //                             on the socket's highest good blocks, the first
 //                             on the highest (besides any placement)
+//   #@ not-written B[-B2] ...  these image blocks are never programmed,
+//                             whatever the placement and the host's selection
 //   #@ placement skip-after N
 //        image block b on the (b + N + 1)-th good block: the first N good
 //        blocks hold the scheme's own data (builds-own-pages), no image
@@ -214,10 +216,11 @@
 //                             for programming whatever the host selected
 //                             (without it, a partition scheme only takes
 //                             blocks out of the host's selection)
-//   #@ selects-blocks B ...   these image blocks are written whatever the
-//                             host selected (where the placement puts them
-//                             with every block selected); the others follow
-//                             the host's selection as the placement says
+//   #@ selects-blocks B[-B2] ... these image blocks are written whatever
+//                             the host selected (where the placement, with
+//                             top-blocks, puts them with every block
+//                             selected); the others follow the host's
+//                             selection as the placement says
 //   #@ builds-own-pages       the scheme writes pages of its own (tables,
 //                             headers); they must stay off bad blocks and off
 //                             blocks that hold image data, and the image's

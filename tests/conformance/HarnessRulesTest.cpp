@@ -757,7 +757,10 @@ TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
         {"#@ partition-settings QMP 2", "partition-settings needs a PREFIX and the first row's number, 0 or 1"},
         {"#@ bad-block-fails-socket", "bad-block-fails-socket needs at least one number"},
         {"#@ required-good-blocks 5 4", "required-good-blocks needs FIRST <= LAST < 1024"},
-        {"#@ mark-bytes 0 64", "mark-bytes takes numbers below 64, not \"64\""},
+        {"#@ mark-bytes 0 64", "mark-bytes takes numbers or spans A-B below 64, not \"64\""},
+        {"#@ selects-blocks 7-5", "selects-blocks takes numbers or spans A-B below 1024, not \"7-5\""},
+        {"#@ not-written", "not-written needs at least one image block B[-B2]"},
+        {"#@ not-written 5-1024", "not-written takes image blocks B[-B2] below 1024, not \"5-1024\""},
         {"#@ mark-position 0", "mark-position needs a spare byte 1 to 63"},
         {"#@ erases-image-blocks 0", "erases-image-blocks needs 1 to 1024 image blocks"},
         {"#@ fixed-block 1004", "fixed-block needs two numbers"},
@@ -885,6 +888,20 @@ TEST(HarnessRules, PocketMoryMovesTocPairsReplacementsAndTheContext) {
     EXPECT_FALSE(layout.target.count(1) || layout.target.count(450) || layout.target.count(1000));
     EXPECT_TRUE(ComputeLayout(rules, {5}, 1024, {0, 1023}).refusedAtPowerUp);       // partition 1 keeps its blocks
     EXPECT_TRUE(ComputeLayout(rules, {14, 17}, 1024, {0, 1023}).refusedAtPowerUp);  // one good pair short
+}
+
+TEST(HarnessRules, NotWrittenBlocksLeaveThePlacementAndSelectedTopBlocksStayOnTop) {
+    SchemeRules rules = Fixture("not-written", "#@ placement skip\n#@ top-blocks 1023 1022\n#@ not-written 8-1021\n"
+                                               "#@ selects-blocks 0-7 1022-1023\n");
+    EXPECT_EQ(rules.selectedBlocks, (std::vector<u32>{0, 1, 2, 3, 4, 5, 6, 7, 1022, 1023}));
+    // Host selects 100-200 only: the scheme's own blocks stay, the rest of
+    // the range and everything not written are out.
+    SocketLayout layout = ComputeLayout(rules, {3, 1023}, 1024, {100, 200});
+    EXPECT_EQ(layout.target.size(), 10u);
+    EXPECT_EQ(layout.target.at(7), 8u);        // skips bad block 3
+    EXPECT_EQ(layout.target.at(1023), 1022u);  // the highest good block
+    EXPECT_EQ(layout.target.at(1022), 1021u);
+    EXPECT_FALSE(layout.target.count(8) || layout.target.count(150) || layout.target.count(1021));
 }
 
 }  // namespace

@@ -737,10 +737,18 @@ void PlaceTopBlocks(SocketLayout& layout, const SchemeRules& rules, const std::v
     for (u32 imageBlock : rules.topBlocks) {
         next = next == 0 ? kDeviceBlocks : GoodBlockDownFrom(bad, next - 1);
         if (next == kDeviceBlocks) return;
-        if (imageBlock < imageBlocks && selection.Has(imageBlock)) layout.target[imageBlock] = next;
+        const bool selected = selection.Has(imageBlock) ||
+                              std::count(rules.selectedBlocks.begin(), rules.selectedBlocks.end(), imageBlock) != 0;
+        if (imageBlock < imageBlocks && selected) layout.target[imageBlock] = next;
     }
 }
 
+// ---- not-written: image blocks the scheme leaves out, whatever the placement
+
+void DropNotWrittenBlocks(SocketLayout& layout, const SchemeRules& rules) {
+    for (const SchemeRules::BlockSpan& span : rules.notWritten)
+        for (u32 b = span.first; b <= span.last; ++b) layout.target.erase(b);
+}
 
 // ---- areas IMG:FIRST-LAST:COUNT[!] ...: each item's image blocks on the first good blocks of its range
 
@@ -1409,6 +1417,7 @@ SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 i
     if (!layout.refusedAtPowerUp) RefuseForRequiredGoodBlocks(layout, rules, bad);
     rules.placement->place(layout, rules, bad, imageBlocks, selection);
     PlaceSelectedBlocks(layout, rules, bad, imageBlocks);
+    DropNotWrittenBlocks(layout, rules);
     PlaceTopBlocks(layout, rules, bad, imageBlocks, selection);
     PlaceFixedBlocks(layout, rules, imageBlocks, selection);
     if (!layout.refusedAtPowerUp) RefuseForFailingBadBlocks(layout, rules, bad);

@@ -54,6 +54,24 @@ bool ReadOwnPages(std::istream& words, SchemeRules& rules, std::string& error) {
     return any;
 }
 
+// B[-B2] ...
+bool ReadNotWritten(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string word;
+    bool any = false;
+    while (words >> word) {
+        SchemeRules::BlockSpan span{};
+        if (!Span(word, span.first, span.last) || span.last >= kDeviceBlocks) {
+            error = "not-written takes image blocks B[-B2] below " + std::to_string(kDeviceBlocks) + ", not \"" +
+                    word + "\"";
+            return false;
+        }
+        rules.notWritten.push_back(span);
+        any = true;
+    }
+    if (!any) error = "not-written needs at least one image block B[-B2]";
+    return any;
+}
+
 bool ReadOneNumber(std::istream& words, u32& value, const char* rule, std::string& error) {
     std::string text, extra;
     if ((words >> text) && !(words >> extra) && Number(text, value)) return true;
@@ -82,17 +100,18 @@ bool ReadImagePatch(std::istream& words, SchemeRules& rules, std::string& error)
     return true;
 }
 
-// Numbers below `limit`, at least one.
+// Numbers (or inclusive spans A-B of them) below `limit`, at least one.
 bool ReadNumberList(std::istream& words, std::vector<u32>& values, u32 limit, const char* rule, std::string& error) {
     std::string text;
     values.clear();
-    u32 value = 0;
+    u32 first = 0, last = 0;
     while (words >> text) {
-        if (!Number(text, value) || value >= limit) {
-            error = std::string(rule) + " takes numbers below " + std::to_string(limit) + ", not \"" + text + "\"";
+        if (!Span(text, first, last) || last >= limit) {
+            error = std::string(rule) + " takes numbers or spans A-B below " + std::to_string(limit) + ", not \"" +
+                    text + "\"";
             return false;
         }
-        values.push_back(value);
+        for (u32 value = first; value <= last; ++value) values.push_back(value);
     }
     if (values.empty()) error = std::string(rule) + " needs at least one number";
     return !values.empty();
@@ -227,6 +246,7 @@ bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRul
     if (key == "fixed-block") return ReadFixedBlock(words, rules, error);
     if (key == "stream-error") return ReadOneNumber(words, rules.streamErrorCode, "stream-error", error);
     if (key == "top-blocks") return ReadTopBlocks(words, rules, error);
+    if (key == "not-written") return ReadNotWritten(words, rules, error);
     if (key == "max-bad-in") return ReadBadInRangeLimit(words, rules, error);
     if (key == "selects-blocks")
         return ReadNumberList(words, rules.selectedBlocks, kDeviceBlocks, "selects-blocks", error);

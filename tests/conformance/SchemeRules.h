@@ -153,6 +153,13 @@ struct SchemeRules {
     // blocks (the first on the highest), when the image has them.
     std::vector<u32> topBlocks;
 
+    // not-written: image blocks the scheme never programs, whatever the
+    // placement and the host's selection say (inclusive ranges).
+    struct BlockSpan {
+        u32 first, last;
+    };
+    std::vector<BlockSpan> notWritten;
+
     // placement skip-after: the first good blocks of a socket that hold no
     // image data (the scheme's own).
     u32 skipAfter = 0;

@@ -222,10 +222,10 @@ TEST_F(Icera, TableReadBack) {
         EXPECT_EQ(Scheme()->BB_TableQueryPage(4, block, page), 0);
         EXPECT_EQ(block, -1);
         const Bytes bitmap = Pages(0, 1)[0];
-        // As read back: one big-endian 16-bit word per device byte.
+        // As the engine's table scan stores it: one bus word per device
+        // byte, in the host's order, the byte in its low half.
         std::vector<u16> words(bitmap.size());
-        u8* raw = reinterpret_cast<u8*>(words.data());
-        for (size_t i = 0; i < bitmap.size(); ++i) ByteOrder::PutBe16(raw + 2 * i, bitmap[i]);
+        for (size_t i = 0; i < bitmap.size(); ++i) words[i] = u16(0xFF00 | bitmap[i]);
         u16* data[MAX_SOCKETS] = {words.data(), words.data(), words.data(), words.data()};
         u8 info[1024];
         EXPECT_EQ(Scheme()->BB_InitialHandleBBMark(), 1);
@@ -241,7 +241,7 @@ TEST_F(Icera, TableReadBack) {
         EXPECT_EQ(info[700], 0x0F);
         EXPECT_EQ(info[8], 0x00);
         // A changed slot is a mismatch.
-        raw[2 * (2048 + 8) + 1] ^= 1;
+        words[2048 + 8] ^= 1;
         const int before = EventLogLines("BB_TableAnalyzeResult ECC mismatch!\n");
         EXPECT_EQ(Scheme()->BB_TableAnalyzeResult(0, data), 0);
         EXPECT_EQ(EventLogLines("BB_TableAnalyzeResult ECC mismatch!\n"), before + 1);
