@@ -64,6 +64,7 @@
     ROW(BBMgr_Skip_Atmel_Largepage)         /* row 62, id 181 */       \
     ROW(BBMgr_BH200_Broadcom)               /* row 63, id 86 */        \
     ROW(BBMgr_Skip_MX51)                    /* row 64, id 177 */       \
+    ROW(BBMgr_MPF_Uboot)                    /* row 66, id 184 */       \
     ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \
