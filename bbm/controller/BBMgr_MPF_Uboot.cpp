@@ -15,9 +15,11 @@ constexpr u32 kMainTable = 1;
 constexpr u32 kMirrorTable = 2;
 constexpr u32 kMainBytes = 2048;
 constexpr u32 kSpareBytes = 64;
+// An 8-bit device drives only the low byte of the bus word; the upper lines
+// read as pulled up, so a compare of the whole word would differ everywhere.
 constexpr u16 kCompareData = 0x00FF;
-constexpr u16 kCompareNone = 0x00FF;  // the low byte is not compared
-constexpr u16 kCompareByte = 0x0000;
+constexpr u16 kCompareNone = 0xFFFF;
+constexpr u16 kCompareByte = 0xFF00;  // the device's byte only
 constexpr u16 kSocketBits = 0x0F;
 
 }  // namespace

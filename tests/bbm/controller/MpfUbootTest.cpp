@@ -143,10 +143,10 @@ TEST_F(MpfUboot, PageCheckTakesTheFactoryMark) {
     u32 compared = 0;
     for (u32 w = 0; w < PageBytes(); ++w) {
         EXPECT_EQ(data[w], 0x00FF);
-        if (mask[w] != 0x00FF) ++compared;
+        if (mask[w] != 0xFFFF) ++compared;
     }
     EXPECT_EQ(compared, 3u);
-    EXPECT_EQ(mask[512] | mask[517] | mask[2048], 0);
+    for (u32 byte : {512u, 517u, 2048u}) EXPECT_EQ(mask[byte], 0xFF00) << "only the device's byte: " << byte;
 
     const struct {
         const char* what;
