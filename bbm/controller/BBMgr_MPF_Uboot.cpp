@@ -131,6 +131,7 @@ void BBMgr_MPF_Uboot::GenerateBBTable(u32 type, u8* page, const BadBlkTable* lis
 bool BBMgr_MPF_Uboot::BadBlocksReadNotify() {
     const bool stop = BBMgr_GenericMPF::BadBlocksReadNotify();
     FailSocketsWithBadTableArea();
+    FailSocketsWithDataOnTableBlocks();
     return stop;
 }
 
@@ -150,6 +151,32 @@ void BBMgr_MPF_Uboot::FailSocketsWithBadTableArea() {
             break;
         }
     }
+}
+
+// Skipping bad blocks can push a partition's last data blocks onto the two
+// table blocks, which hold the tables on every socket: the image block and a
+// table would share one device block, so such a socket is failed.
+void BBMgr_MPF_Uboot::FailSocketsWithDataOnTableBlocks() {
+    const u32 active = ActiveSocketMask();
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        if (!((active >> s) & 1) || !m_BlockMap[s]) continue;
+        u32 logical = 0;
+        if (!DataBlockOnTableBlock(s, logical)) continue;
+        EventLogPostf("Device failed due to image block %d on table block %d: skt:%d", int(logical),
+                      int(m_BlockMap[s][logical]), int(SocketNumChange(u32(s) + 1)));
+        m_api_p->SocketFail(AlgorithmTypes::BBCHECK, u8(1u << s), 0, 0);
+    }
+}
+
+bool BBMgr_MPF_Uboot::DataBlockOnTableBlock(int s, u32& logical) const {
+    const u32 firstTable = m_dev_blocks - 2;
+    for (int j = 0; j < PartitionMap::kMaxPartitions; ++j) {
+        if (m_PartStart[j] == PartitionMap::kUnused) continue;
+        const u64 dataEnd = u64(m_PartStart[j]) + m_PartLength[j];
+        for (logical = m_PartStart[j]; logical < dataEnd && logical < firstTable; ++logical)
+            if (m_BlockMap[s][logical] >= firstTable) return true;
+    }
+    return false;
 }
 
 BBMARK_STYLE_E BBMgr_MPF_Uboot::BB_QueryStyle() { return BBMARK_PAGECHECK; }

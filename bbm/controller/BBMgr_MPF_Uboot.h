@@ -33,7 +33,8 @@ class BBMgr_MPF_Uboot : public BBMgr_GenericMPF {
     // socket's table page (one buffer per socket), its other pages erased.
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
     // The generic checks and maps, then fails every socket left with a bad
-    // block among the last four device blocks.
+    // block among the last four device blocks or with a data block pushed
+    // onto a table block.
     bool BadBlocksReadNotify() override;
 
     BBMARK_STYLE_E BB_QueryStyle() override;
@@ -67,4 +68,7 @@ private:
     void AllocateBuffers();
     void SelectTableBlocks();
     void FailSocketsWithBadTableArea();
+    void FailSocketsWithDataOnTableBlocks();
+    // The first data block of socket s mapped onto a table block.
+    bool DataBlockOnTableBlock(int s, u32& logical) const;
 };

@@ -131,6 +131,23 @@ TEST_F(MpfUboot, BadBlockInTheTableAreaFailsItsSocket) {
     }
 }
 
+// Partition 2 ends on the table blocks: one bad block pushes its last data
+// block (1021) onto the mirror's block, which that socket cannot hold twice.
+TEST_F(MpfUboot, DataBlockPushedOntoATableBlockFailsItsSocket) {
+    SetPartitions({{0, 99, 90}, {100, 1023, 922}});
+    BuildInitialized(kId);
+    Host().ClearEventLog();
+    NewSocketFailReports();
+    EXPECT_FALSE(PowerUp({{}, {200}, {}, {}}));
+    EXPECT_EQ(Translate(1021)[0], 1021u);
+    EXPECT_EQ(Translate(1021)[1], 1022u);
+    const auto reports = NewSocketFailReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].mask, 0x2);
+    EXPECT_EQ(reports[0].op, AlgorithmTypes::BBCHECK);
+    EXPECT_EQ(EventLogLines("Device failed due to image block 1021 on table block 1022: skt:3"), 1);
+}
+
 // The engine's page check: which bytes of page 0 differed from 0xFF, per
 // socket bit. A factory mark alone makes the block bad.
 TEST_F(MpfUboot, PageCheckTakesTheFactoryMark) {
