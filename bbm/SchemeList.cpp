@@ -66,6 +66,7 @@
     ROW(BBMgr_BH200_Broadcom)               /* row 63, id 86 */        \
     ROW(BBMgr_Skip_MX51)                    /* row 64, id 177 */       \
     ROW(BBMgr_Skip_iMX51_2Kpage)            /* row 65, id 197 */       \
+    ROW(BBMgr_MPF_Uboot)                    /* row 66, id 184 */       \
     ROW(BBMgr_Skip_Partition_Table)         /* row 67, id 183 */       \
     ROW(BBMgr_HarmanMPF)                    /* row 68, id 190 */       \
     ROW(BBMgr_Skip_Monahans_ECC)            /* row 69, id 192 */       \

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "ImxNfcRsCheckCode.h"
 #include "ModuleNames.h"
-#include "ReedSolomonEcc9.h"
 #include "TablePageWords.h"
 #include "ose.h"
 
@@ -14,14 +14,10 @@ namespace {
 constexpr u32 kMarkTableEntries = 64;
 constexpr u32 kFailMixed = 0x4242;
 constexpr u32 kFailTable = 0x4444;
-const u8 kEmptyMainCheck[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
-const u8 kEmptyMirrorCheck[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
-const ImxNfcTablePage::CheckCode kCheckCode{ReedSolomonEcc9::Encode, ReedSolomonEcc9::kParityBytes,
-                                            kEmptyMainCheck, kEmptyMirrorCheck};
 
 }  // namespace
 
-const ImxNfcTablePage::CheckCode& BBMgr_GMPF_NFC_IMX35_BBT::TableCheckCode() const { return kCheckCode; }
+const ImxNfcTablePage::CheckCode& BBMgr_GMPF_NFC_IMX35_BBT::TableCheckCode() const { return kImxNfcRsCheckCode; }
 
 BBMgr_GMPF_NFC_IMX35_BBT::~BBMgr_GMPF_NFC_IMX35_BBT() {
     for (auto& page : m_TablePage_p) {
