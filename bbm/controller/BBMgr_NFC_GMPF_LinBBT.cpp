@@ -101,11 +101,14 @@ void BBMgr_NFC_GMPF_LinBBT::CheckTableFits() {
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
 }
 
+// The mark-code table came from the host at construction; without it the
+// engine would have no codes to check, so a refusal then is one here.
 void BBMgr_NFC_GMPF_LinBBT::AllocateBuffers() {
     auto allocate = [&](void* block) {
         if (!block) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "No Enough memory allocated\n");
         return block;
     };
+    allocate(m_SpecialBBmark_p);
     for (auto& map : m_BlockMap)
         if (!map) map = static_cast<u32*>(allocate(m_api_p->MemAlloc(m_dev_blocks * 4)));
     for (auto& page : m_TablePage_p) {

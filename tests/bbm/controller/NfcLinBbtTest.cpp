@@ -250,6 +250,32 @@ TEST_F(NfcLinBbt, SixteenBitTableHasItsHeaderInExchangedPairs) {
     EXPECT_EQ(Bytes(page.begin() + 519, page.begin() + 528), Bytes(check, check + 9));
 }
 
+// Every host allocation the scheme makes may be refused: the job ends with
+// the scheme's 553 (a missing mark-code table included), and every
+// allocation is back once the scheme is gone.
+TEST_F(NfcLinBbt, RefusedAllocationEndsWithItsErrorAndLeaksNothing) {
+    const size_t live = Host().LiveAllocations();
+    for (u32 n = 1; n <= 16; ++n) {
+        SCOPED_TRACE(n);
+        Host().SetMemAllocFailAt(n);
+        BadBlockMgr* scheme = Build(kId);
+        bool refused = false;
+        try {
+            scheme->Initialize();
+        } catch (const sim::HostException& e) {
+            refused = true;
+            EXPECT_EQ(e.code, 553u);
+        }
+        if (!refused) {
+            EXPECT_NE(scheme->GetSpecialBBmark(), nullptr);  // the engine reads it at every scan
+            PowerUp({{9}, {}, {}, {}});
+        }
+        Host().SetMemAllocFailAt(0);
+        DestroyScheme();
+        EXPECT_EQ(Host().LiveAllocations(), live);
+    }
+}
+
 TEST_F(NfcLinBbt, WidthOfNeitherEightNorSixteenBitsIsRefused) {
     geometry.dataWidth = 32;
     geometry.mainWords = 512;
