@@ -59,6 +59,7 @@
     ROW(BBMgr_Skip_MLC3)                    /* row 53, id 139 */       \
     ROW(BBMgr_MixedStyleMPF)                /* row 54, id 156 */       \
     ROW(BBMgr_MTK_FDM45)                    /* row 55, id 157 */       \
+    ROW(BBMgr_NFC_GMPF_LinBBT)              /* row 56, id 160 */       \
     ROW(BBMgr_GBBM2_PIA_RFS121)             /* row 57, id 77 */        \
     ROW(BBMgr_Skip_HCC_EFFS)                /* row 58, id 166 */       \
     ROW(BBMgr_EMP_SDKR2A)                   /* row 61, id 146 */       \
