@@ -35,9 +35,11 @@ BBMgr_GMPF_NFC_IMX35_BBT::~BBMgr_GMPF_NFC_IMX35_BBT() {
 void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
     ReadSchemeSettings();
     BadBlockMgr::Initialize();
-    AllocateBuffers();
+    AllocateBuffers(BB_HERE);
     ReadPartitionSettings(BB_HERE, BB_HERE);
-    CheckPartitions();
+    CheckPartitions(BB_HERE, "Partition length exceeds partition size.");
+    if (HasTablePartition() && (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks) || m_dev_blocks < 4))
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
     BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
     SelectBlocks();
     AllocateBlockMaps(BB_HERE);
@@ -54,34 +56,29 @@ void BBMgr_GMPF_NFC_IMX35_BBT::ReadSchemeSettings() {
                   int(m_BbtEnabled), int(m_DebugLevel));
 }
 
-void BBMgr_GMPF_NFC_IMX35_BBT::AllocateBuffers() {
+void BBMgr_GMPF_NFC_IMX35_BBT::AllocateBuffers(SourcePlace caller) {
     for (auto& page : m_TablePage_p) {
         if (!page) page = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!page) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
+        if (!page) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Malloc is not successful.");
     }
     if (!m_TableBadInfo_p) m_TableBadInfo_p = static_cast<u8*>(m_api_p->MemAlloc(m_dev_blocks));
-    if (!m_TableBadInfo_p) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
+    if (!m_TableBadInfo_p) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Malloc is not successful.");
 }
 
 // End = D names a block the device does not have, so it is refused with the
 // ends beyond it; a layout without a first partition has no last one.
-void BBMgr_GMPF_NFC_IMX35_BBT::CheckPartitions() {
+void BBMgr_GMPF_NFC_IMX35_BBT::CheckPartitions(SourcePlace caller, const char* lengthMessage) {
+    auto refuse = [&](const char* message) { ErrorRaise(ERR_SETTINGS, caller.line, caller.file, message); };
     m_PartCount = 0;
     for (u32 k = 0; k < PartitionMap::kMaxPartitions; ++k) {
         if (m_PartStart[k] != PartitionMap::kUnused) m_PartCount = k + 1;
         if (m_PartEnd[k] == PartitionMap::kUnused) continue;
-        if (m_PartEnd[k] >= m_dev_blocks)
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition End Address exceeds device size.");
-        if (m_PartEnd[k] < m_PartStart[k])
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Start address exceeds end address.");
-        if (m_PartSize[k] < m_PartLength[k])
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition length exceeds partition size.");
-        if (k > 0 && m_PartStart[k] <= m_PartEnd[k - 1])
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition overlap.");
+        if (m_PartEnd[k] >= m_dev_blocks) refuse("Partition End Address exceeds device size.");
+        if (m_PartEnd[k] < m_PartStart[k]) refuse("Partition Start address exceeds end address.");
+        if (m_PartSize[k] < m_PartLength[k]) refuse(lengthMessage);
+        if (k > 0 && m_PartStart[k] <= m_PartEnd[k - 1]) refuse("Partition overlap.");
     }
-    if (m_PartCount == 0) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "No partition is defined.");
-    if (HasTablePartition() && (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks) || m_dev_blocks < 4))
-        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
+    if (m_PartCount == 0) refuse("No partition is defined.");
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::SelectBlocks() {
@@ -211,8 +208,8 @@ int BBMgr_GMPF_NFC_IMX35_BBT::BB_TableAnalyzeResult(int index, u16* data[MAX_SOC
             if (m_DebugLevel >= 1)
                 EventLogPostf("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.",
                               int(4 - s), int(b), index);
-            m_api_p->SetBlockFlag(BLOCK_FLAG_ERASE, m_dev_blocks - 1, 1);
-            m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 1, 1);
+            m_api_p->SetBlockFlag(BLOCK_FLAG_ERASE, TableBlockToRewrite(own), 1);
+            m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, TableBlockToRewrite(own), 1);
             m_api_p->CommitBlockFlags();
         }
         m_TableFoundBlock[s] = own;
@@ -220,6 +217,8 @@ int BBMgr_GMPF_NFC_IMX35_BBT::BB_TableAnalyzeResult(int index, u16* data[MAX_SOC
     }
     return 1;
 }
+
+u32 BBMgr_GMPF_NFC_IMX35_BBT::TableBlockToRewrite(u32) const { return m_dev_blocks - 1; }
 
 int BBMgr_GMPF_NFC_IMX35_BBT::BB_GetBadBlockInfo(u8* badBlockInfo) {
     if (!badBlockInfo || m_TableFoundIndex < 0 || !m_TableBadInfo_p) return 0;
@@ -247,7 +246,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         data[s] = const_cast<u8*>(shared);
         if (!((active >> s) & 1)) continue;
-        BuildTablePage(s, block);
+        BuildTablePage(s, block, BB_HERE);
         data[s] = m_TablePage_p[s];
     }
     if (m_DebugLevel >= 1)
@@ -255,12 +254,12 @@ void BBMgr_GMPF_NFC_IMX35_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
                       unsigned(data[0][513]));
 }
 
-void BBMgr_GMPF_NFC_IMX35_BBT::BuildTablePage(int s, u32 block) {
+void BBMgr_GMPF_NFC_IMX35_BBT::BuildTablePage(int s, u32 block, SourcePlace caller) {
     ImxNfcTablePage table(m_TablePage_p[s], m_page_bytes, TableCheckCode());
     u32 position = 0;
     if (!table.Start(block == m_dev_blocks - 1 ? LinBBT::kMain : LinBBT::kMirror, position)) {
         EventLogPostf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(position), 0u, 0u);
-        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Bbt0 Signature has wrong ECC value.");
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Bbt0 Signature has wrong ECC value.");
     }
     const u32 listed = m_bb_table[s] ? m_bb_listed[s] : 0;
     for (u32 i = 0; i < listed; ++i) table.MarkBad(m_bb_table[s][i].blk_num);

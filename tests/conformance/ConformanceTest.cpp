@@ -164,6 +164,8 @@
 //   #@ top-blocks B ...       these image blocks, when the image has them, go
 //                             on the socket's highest good blocks, the first
 //                             on the highest (besides any placement)
+//   #@ selects-top-blocks     the top-blocks are written whatever the host
+//                             selected (the scheme selects them itself)
 //   #@ placement skip-after N
 //        image block b on the (b + N + 1)-th good block: the first N good
 //        blocks hold the scheme's own data (builds-own-pages), no image

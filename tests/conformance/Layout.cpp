@@ -1353,6 +1353,12 @@ void PlaceSelectedBlocks(SocketLayout& layout, const SchemeRules& rules, const s
     }
 }
 
+// selects-top-blocks: the top-blocks where they go with every block selected.
+void PlaceSelectedTopBlocks(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad,
+                            u32 imageBlocks) {
+    if (rules.selectsTopBlocks) PlaceTopBlocks(layout, rules, bad, imageBlocks, {0, kDeviceBlocks - 1});
+}
+
 void PlaceFixedBlocks(SocketLayout& layout, const SchemeRules& rules, u32 imageBlocks, HostSelection selection) {
     for (const auto& fixed : rules.fixedBlocks)
         if (fixed.first < imageBlocks && selection.Has(fixed.first)) layout.target[fixed.first] = fixed.second;
@@ -1410,6 +1416,7 @@ SocketLayout ComputeLayout(const SchemeRules& rules, std::vector<u32> bad, u32 i
     rules.placement->place(layout, rules, bad, imageBlocks, selection);
     PlaceSelectedBlocks(layout, rules, bad, imageBlocks);
     PlaceTopBlocks(layout, rules, bad, imageBlocks, selection);
+    PlaceSelectedTopBlocks(layout, rules, bad, imageBlocks);
     PlaceFixedBlocks(layout, rules, imageBlocks, selection);
     if (!layout.refusedAtPowerUp) RefuseForFailingBadBlocks(layout, rules, bad);
     if (!layout.refusedAtPowerUp) RefuseForBadBlocksInRanges(layout, rules, bad);

@@ -241,6 +241,7 @@ bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRul
         {"builds-own-pages", &SchemeRules::buildsOwnPages},
         {"selects-partitions", &SchemeRules::selectsPartitions},
         {"sector-layout", &SchemeRules::sectorLayout},
+        {"selects-top-blocks", &SchemeRules::selectsTopBlocks},
     };
     auto flag = flags.find(key);
     if (flag != flags.end()) {

@@ -152,6 +152,9 @@ struct SchemeRules {
     // Image blocks that go, in this order, on the socket's highest good
     // blocks (the first on the highest), when the image has them.
     std::vector<u32> topBlocks;
+    // selects-top-blocks: the top-blocks are written whatever the host
+    // selected (the scheme selects them itself).
+    bool selectsTopBlocks = false;
 
     // placement skip-after: the first good blocks of a socket that hold no
     // image data (the scheme's own).
