@@ -22,7 +22,7 @@ protected:
         Bytes socket[MAX_SOCKETS];
     };
     Page PageOf(u32 block, u32 page) {
-        auto window = ImageWindow(0, 1024);
+        auto window = ImageWindow(block, 1);
         Page result;
         u8* data[MAX_SOCKETS] = {};
         Scheme()->PageDataGet(block, page, result.mode, data, window->info);
