@@ -10,7 +10,7 @@ BB_SCHEME(BBMgr_GMPF_NFC_IMX25_BBT, "Generic MPF NFC IMX25 BBT", 252, BBMgr_GMPF
 namespace {
 
 constexpr u32 kMarkTableEntries = 64;
-constexpr u32 kFailTable = 0x4444;
+constexpr const char* kTooManyBadLine = "Too many bad (%d) blocks in part %d on DUT%d";
 
 }  // namespace
 
@@ -74,22 +74,10 @@ u32 BBMgr_GMPF_NFC_IMX25_BBT::GetNumBlocksPreProg() { return 0; }
 u32 BBMgr_GMPF_NFC_IMX25_BBT::TableBlockToRewrite(u32 own) const { return own; }
 
 void BBMgr_GMPF_NFC_IMX25_BBT::MapBlocks() {
-    u32* const partBad[MAX_SOCKETS] = {m_PartBadBlocks[0], m_PartBadBlocks[1], m_PartBadBlocks[2],
-                                        m_PartBadBlocks[3]};
-    PartitionMap::Layout layout = LayoutGet();
-    layout.count = int(m_PartCount);
-    PartitionMap::MapBlocks(*this, layout, m_BlockMap, m_dev_blocks, partBad,
-                            "Not enough blocks in part %d on DUT%d \n", BB_HERE);
+    MapPartitions(m_PartCount, "Not enough blocks in part %d on DUT%d \n", BB_HERE);
     const u32 active = ActiveSocketMask();
     for (int s = 0; s < MAX_SOCKETS; ++s)
         if ((active >> s) & 1) MapTableBlocks(s);
-}
-
-void BBMgr_GMPF_NFC_IMX25_BBT::FailTooManyBad(int s) {
-    const u32 last = LastPartition();
-    EventLogPostf("Too many bad (%d) blocks in part %d on DUT%d", int(m_PartBadBlocks[s][last]), int(last),
-                  int(SocketNumChange(u32(s) + 1)));
-    FailSocket(s, m_PartBadBlocks[s][last], kFailTable);
 }
 
 // The table partition keeps its own numbers but for the four top logical
@@ -100,13 +88,13 @@ void BBMgr_GMPF_NFC_IMX25_BBT::FailTooManyBad(int s) {
 void BBMgr_GMPF_NFC_IMX25_BBT::MapTableBlocks(int s) {
     const u32 start = m_PartStart[LastPartition()], top = m_dev_blocks - 1;
     for (u32 b = start; b <= m_PartEnd[LastPartition()]; ++b) m_BlockMap[s][b] = b;
-    if (top < start || top - start + 1 < kTableBlocks) return FailTooManyBad(s);
+    if (top < start || top - start + 1 < kTableBlocks) return FailTooManyBad(s, kTooManyBadLine);
     s64 candidate = top;
     for (u32 logical = top; logical + kTableBlocks > top; --logical) {
         while (candidate >= s64(start) && PartitionMap::Listed(*this, s, u32(candidate))) --candidate;
-        if (candidate < s64(start)) return FailTooManyBad(s);
+        if (candidate < s64(start)) return FailTooManyBad(s, kTooManyBadLine);
         m_BlockMap[s][logical] = u32(candidate);
-        if (logical - u32(candidate) > kTableBlocks) FailTooManyBad(s);
+        if (logical - u32(candidate) > kTableBlocks) FailTooManyBad(s, kTooManyBadLine);
         --candidate;
     }
 }

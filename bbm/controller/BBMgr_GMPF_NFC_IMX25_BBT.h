@@ -31,5 +31,4 @@ private:
     void BuildMarkTable();
     void SelectBlocks();
     void MapTableBlocks(int s);
-    void FailTooManyBad(int s);
 };

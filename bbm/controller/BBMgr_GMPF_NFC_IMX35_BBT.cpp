@@ -14,6 +14,7 @@ namespace {
 constexpr u32 kMarkTableEntries = 64;
 constexpr u32 kFailMixed = 0x4242;
 constexpr u32 kFailTable = 0x4444;
+constexpr const char* kTooManyBadLine = "Too many bad (%d) blocks in partition %d on DUT%d";
 const u8 kEmptyMainCheck[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
 const u8 kEmptyMirrorCheck[9] = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
 const ImxNfcTablePage::CheckCode kCheckCode{ReedSolomonEcc9::Encode, ReedSolomonEcc9::kParityBytes,
@@ -111,13 +112,17 @@ void BBMgr_GMPF_NFC_IMX35_BBT::FailSocket(int s, u32 address, u32 detail) {
     m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), address, detail);
 }
 
-void BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {
+void BBMgr_GMPF_NFC_IMX35_BBT::MapPartitions(u32 count, const char* shortageFormat, SourcePlace caller) {
     u32* const partBad[MAX_SOCKETS] = {m_PartBadBlocks[0], m_PartBadBlocks[1], m_PartBadBlocks[2],
                                         m_PartBadBlocks[3]};
     PartitionMap::Layout layout = LayoutGet();
-    layout.count = int(HasTablePartition() ? m_PartCount - 1 : m_PartCount);
-    PartitionMap::MapBlocks(*this, layout, m_BlockMap, m_dev_blocks, partBad,
-                            "Not enough blocks in partition %d on DUT%d \n", BB_HERE);
+    layout.count = int(count);
+    PartitionMap::MapBlocks(*this, layout, m_BlockMap, m_dev_blocks, partBad, shortageFormat, caller);
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {
+    MapPartitions(HasTablePartition() ? m_PartCount - 1 : m_PartCount,
+                  "Not enough blocks in partition %d on DUT%d \n", BB_HERE);
     if (!HasTablePartition()) return;
     const u32 active = ActiveSocketMask();
     for (int s = 0; s < MAX_SOCKETS; ++s)
@@ -131,14 +136,22 @@ void BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {
 // socket is never programmed, so no table goes onto a bad block).
 void BBMgr_GMPF_NFC_IMX35_BBT::MapTablePartition(int s) {
     const u32 last = LastPartition();
+    for (u32 b = m_PartStart[last]; b <= m_PartEnd[last]; ++b) m_BlockMap[s][b] = b;
+    const u32 main = MapMainTable(s);
+    if (main == kNoBlock) return;
+    const u32 mirror = m_dev_blocks - 2;
+    if (main == mirror || ListedInRange(s, mirror, mirror)) FailTooManyBad(s, kTooManyBadLine);
+}
+
+// A partition of a single block, or one without a good block, cannot hold
+// the table: the socket is failed.
+u32 BBMgr_GMPF_NFC_IMX35_BBT::MapMainTable(int s) {
+    const u32 last = LastPartition();
     const u32 start = m_PartStart[last], end = m_PartEnd[last], top = m_dev_blocks - 1;
-    for (u32 b = start; b <= end; ++b) m_BlockMap[s][b] = b;
-    const u32 bad = ListedInRange(s, start, end);
-    m_PartBadBlocks[s][last] = bad;
+    m_PartBadBlocks[s][last] = ListedInRange(s, start, end);
     auto tooManyBad = [&] {
-        EventLogPostf("Too many bad (%d) blocks in partition %d on DUT%d", int(bad), int(last),
-                      int(SocketNumChange(u32(s) + 1)));
-        FailSocket(s, bad, kFailTable);
+        FailTooManyBad(s, kTooManyBadLine);
+        return kNoBlock;
     };
     if (end <= start) return tooManyBad();
     u32 c = end;
@@ -148,8 +161,13 @@ void BBMgr_GMPF_NFC_IMX35_BBT::MapTablePartition(int s) {
     }
     m_BlockMap[s][top] = c;
     if (c != top) EventLogPostf("Mapped socket: %d  BB/PP-table blocks to: %d ", int(4 - s), int(c));
-    const u32 mirror = top - 1;
-    if (c == mirror || ListedInRange(s, mirror, mirror)) tooManyBad();
+    return c;
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::FailTooManyBad(int s, const char* format) {
+    const u32 last = LastPartition(), bad = m_PartBadBlocks[s][last];
+    EventLogPostf(format, int(bad), int(last), int(SocketNumChange(u32(s) + 1)));
+    FailSocket(s, bad, kFailTable);
 }
 
 u32 BBMgr_GMPF_NFC_IMX35_BBT::GetNumBlocksPreProg() { return 1; }

@@ -59,6 +59,15 @@ protected:
     void CheckPartitions(SourcePlace caller, const char* lengthMessage);
     void AllocateBuffers(SourcePlace caller);
     void FailSocket(int s, u32 address, u32 detail);
+    // Skip-maps partitions 0 .. count - 1 on every socket (`shortageFormat`
+    // the line of a socket short of blocks).
+    void MapPartitions(u32 count, const char* shortageFormat, SourcePlace caller);
+    // Sends the main table (logical D - 1) to the last partition's highest
+    // good block on socket s and returns it; kNoBlock when the socket failed.
+    u32 MapMainTable(int s);
+    // The "Too many bad" line (`format`: bad count, partition, socket number)
+    // and the socket's failure.
+    void FailTooManyBad(int s, const char* format);
     // The socket's table page for logical `block` (main at D - 1, else mirror).
     void BuildTablePage(int s, u32 block, SourcePlace caller);
 

@@ -12,7 +12,6 @@ BB_SCHEME(BBMgr_GMPF_NFC_IMX_ECC_BBT, "Generic MPF NFC_IMX_ECC & BBT", 173, BBMg
 namespace {
 
 constexpr u32 kMarkTableEntries = 64;
-constexpr u32 kFailTable = 0x4444;
 constexpr u32 kMapCodeBytes = 512;  // the Hamming code covers page bytes 0..511
 const u8 kTablePattern[BBMgr_GMPF_NFC_IMX_ECC_BBT::kPatternBytes] = {'B', 'b', 't', '0', 0x01, 0xFF};
 
@@ -66,12 +65,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::SelectBlocks() {
 // partition's; only the table (logical D - 1) goes to its highest good block.
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::MapBlocks() {
     ReadDebugLevel();
-    u32* const partBad[MAX_SOCKETS] = {m_PartBadBlocks[0], m_PartBadBlocks[1], m_PartBadBlocks[2],
-                                        m_PartBadBlocks[3]};
-    PartitionMap::Layout layout = LayoutGet();
-    layout.count = int(m_PartCount);
-    PartitionMap::MapBlocks(*this, layout, m_BlockMap, m_dev_blocks, partBad,
-                            "Not enough blocks in partition %d on DUT%d \n", BB_HERE);
+    MapPartitions(m_PartCount, "Not enough blocks in partition %d on DUT%d \n", BB_HERE);
     const u32 active = ActiveSocketMask();
     for (int s = 0; s < MAX_SOCKETS; ++s)
         if ((active >> s) & 1) MapTableBlock(s);
@@ -81,26 +75,13 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::MapBlocks() {
 // table, when it is written, would land on a block that holds one of the
 // partition's data blocks, is failed.
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::MapTableBlock(int s) {
+    const u32 table = MapMainTable(s), top = m_dev_blocks - 1;
+    if (table == kNoBlock || !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, top)) return;
     const u32 last = LastPartition();
-    const u32 start = m_PartStart[last], end = m_PartEnd[last], top = m_dev_blocks - 1;
-    const u32 bad = m_PartBadBlocks[s][last];
-    auto tooManyBad = [&] {
-        EventLogPostf("Too many bad (%d) blocks in partition %d on DUT%d", int(bad), int(last),
-                      int(SocketNumChange(u32(s) + 1)));
-        FailSocket(s, bad, kFailTable);
-    };
-    if (end <= start) return tooManyBad();
-    u32 c = end;
-    while (PartitionMap::Listed(*this, s, c)) {
-        if (c == start) return tooManyBad();
-        --c;
-    }
-    m_BlockMap[s][top] = c;
-    if (c != top) EventLogPostf("Mapped socket: %d  BB/PP-table blocks to: %d ", int(4 - s), int(c));
-    if (!m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, top)) return;  // the table is not written
-    const u32 dataEnd = start + m_PartLength[last];  // first block after the data
-    for (u32 logical = start; logical < dataEnd && logical <= end; ++logical)
-        if (logical != top && m_BlockMap[s][logical] == c) return tooManyBad();
+    const u32 dataEnd = m_PartStart[last] + m_PartLength[last];  // first block after the data
+    for (u32 logical = m_PartStart[last]; logical < dataEnd && logical <= m_PartEnd[last]; ++logical)
+        if (logical != top && m_BlockMap[s][logical] == table)
+            return FailTooManyBad(s, "Too many bad (%d) blocks in partition %d on DUT%d");
 }
 
 bool BBMgr_GMPF_NFC_IMX_ECC_BBT::BadBlocksReadNotify() {
