@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "BBMgr_GMPF_NFC_IMX_ECC_BBT.h"
@@ -80,6 +81,29 @@ TEST_F(NfcImxEcc, TablePageFromTheImagesPage) {
         std::memcpy(&expected[512], fields, 11);
         EXPECT_EQ(page, expected);
     }
+}
+
+// On a 16-bit device the table sits a quarter into the 1024-word main area
+// (byte 256), and the codes are those of the page after its byte pairs are
+// exchanged; they themselves stand unexchanged.
+TEST_F(NfcImxEcc, SixteenBitPageHasItsPairsExchangedBeforeTheCodes) {
+    geometry.dataWidth = 16;
+    geometry.mainWords = 1024;
+    geometry.spareWords = 32;
+    BuildInitialized(173);
+    PowerUp({{9}, {}, {}, {}});
+    const Bytes page = TablePage();
+    Bytes expected = image;
+    std::memset(expected.data(), 0xFF, 256);
+    expected[2] = 0xF3;
+    const u8 fields[6] = {'B', 'b', 't', '0', 0x01, 0xFF};
+    std::memcpy(&expected[256], fields, 6);
+    for (size_t i = 0; i + 1 < expected.size(); i += 2) std::swap(expected[i], expected[i + 1]);
+    const u32 data = make_ecc_512byte(expected.data()), pattern = make_ecc_3byte(&expected[256]);
+    const u8 codes[5] = {u8(data), u8(data >> 8), u8(data >> 16), u8(pattern), u8(pattern >> 8)};
+    std::memcpy(&expected[262], codes, 5);
+    EXPECT_EQ(page, expected);
+    EXPECT_EQ(page[3], 0xF3);
 }
 
 TEST_F(NfcImxEcc, EachSocketGetsItsOwnMap) {
