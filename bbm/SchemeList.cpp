@@ -62,6 +62,7 @@
     ROW(BBMgr_NFC_GMPF_LinBBT)              /* row 56, id 160 */       \
     ROW(BBMgr_GBBM2_PIA_RFS121)             /* row 57, id 77 */        \
     ROW(BBMgr_Skip_HCC_EFFS)                /* row 58, id 166 */       \
+    ROW(BBMgr_GMPF_NFC_IMX_ECC_BBT)         /* row 59, id 173 */       \
     ROW(BBMgr_EMP_SDKR2A)                   /* row 61, id 146 */       \
     ROW(BBMgr_Skip_Atmel_Largepage)         /* row 62, id 181 */       \
     ROW(BBMgr_BH200_Broadcom)               /* row 63, id 86 */        \
@@ -113,12 +114,14 @@
     ROW(BBMgr_MPF_MECC)                     /* row 110, id 234 */      \
     ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \
     ROW(BBMgr_MPF_IECC)                     /* row 112, id 257 */      \
+    ROW(BBMgr_GMPF_NFC_IMX25_BBT)           /* row 113, id 252 */      \
     ROW(BBMgr_Skip_MixedECC)                /* row 115, id 259 */      \
     ROW(BBMgr_Skip_ECC_BL)                  /* row 116, id 261 */      \
     ROW(BBMgr_Samsung_GBBM2_XSR)            /* row 117, id 262 */      \
     ROW(BBMgr_Datalight_FlashFX_Tera)       /* row 118, id 263 */      \
     ROW(BBMgr_QualcommMPF_21_Enhance)       /* row 119, id 266 */      \
     ROW(BBMgr_Skip_Avaya)                   /* row 120, id 267 */      \
+    ROW(BBMgr_GMPF_NFC_IMX27_BBT)           /* row 121, id 270 */      \
     ROW(BBMgr_RBA_LGE25)                    /* row 122, id 275 */      \
     ROW(BBMgr_Skip_With_3ByteECC)           /* row 124, id 278 */      \
     ROW(BBMgr_RBA_LGE14)                    /* row 125, id 277 */

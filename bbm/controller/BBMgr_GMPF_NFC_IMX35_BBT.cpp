@@ -14,6 +14,7 @@ namespace {
 constexpr u32 kMarkTableEntries = 64;
 constexpr u32 kFailMixed = 0x4242;
 constexpr u32 kFailTable = 0x4444;
+constexpr const char* kTooManyBadLine = "Too many bad (%d) blocks in partition %d on DUT%d";
 
 }  // namespace
 
@@ -31,9 +32,11 @@ BBMgr_GMPF_NFC_IMX35_BBT::~BBMgr_GMPF_NFC_IMX35_BBT() {
 void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
     ReadSchemeSettings();
     BadBlockMgr::Initialize();
-    AllocateBuffers();
+    AllocateBuffers(BB_HERE);
     ReadPartitionSettings(BB_HERE, BB_HERE);
-    CheckPartitions();
+    CheckPartitions(BB_HERE, "Partition length exceeds partition size.");
+    if (HasTablePartition() && (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks) || m_dev_blocks < 4))
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
     BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
     SelectBlocks();
     AllocateBlockMaps(BB_HERE);
@@ -50,34 +53,29 @@ void BBMgr_GMPF_NFC_IMX35_BBT::ReadSchemeSettings() {
                   int(m_BbtEnabled), int(m_DebugLevel));
 }
 
-void BBMgr_GMPF_NFC_IMX35_BBT::AllocateBuffers() {
+void BBMgr_GMPF_NFC_IMX35_BBT::AllocateBuffers(SourcePlace caller) {
     for (auto& page : m_TablePage_p) {
         if (!page) page = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!page) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
+        if (!page) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Malloc is not successful.");
     }
     if (!m_TableBadInfo_p) m_TableBadInfo_p = static_cast<u8*>(m_api_p->MemAlloc(m_dev_blocks));
-    if (!m_TableBadInfo_p) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
+    if (!m_TableBadInfo_p) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Malloc is not successful.");
 }
 
 // End = D names a block the device does not have, so it is refused with the
 // ends beyond it; a layout without a first partition has no last one.
-void BBMgr_GMPF_NFC_IMX35_BBT::CheckPartitions() {
+void BBMgr_GMPF_NFC_IMX35_BBT::CheckPartitions(SourcePlace caller, const char* lengthMessage) {
+    auto refuse = [&](const char* message) { ErrorRaise(ERR_SETTINGS, caller.line, caller.file, message); };
     m_PartCount = 0;
     for (u32 k = 0; k < PartitionMap::kMaxPartitions; ++k) {
         if (m_PartStart[k] != PartitionMap::kUnused) m_PartCount = k + 1;
         if (m_PartEnd[k] == PartitionMap::kUnused) continue;
-        if (m_PartEnd[k] >= m_dev_blocks)
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition End Address exceeds device size.");
-        if (m_PartEnd[k] < m_PartStart[k])
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Start address exceeds end address.");
-        if (m_PartSize[k] < m_PartLength[k])
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition length exceeds partition size.");
-        if (k > 0 && m_PartStart[k] <= m_PartEnd[k - 1])
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition overlap.");
+        if (m_PartEnd[k] >= m_dev_blocks) refuse("Partition End Address exceeds device size.");
+        if (m_PartEnd[k] < m_PartStart[k]) refuse("Partition Start address exceeds end address.");
+        if (m_PartSize[k] < m_PartLength[k]) refuse(lengthMessage);
+        if (k > 0 && m_PartStart[k] <= m_PartEnd[k - 1]) refuse("Partition overlap.");
     }
-    if (m_PartCount == 0) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "No partition is defined.");
-    if (HasTablePartition() && (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks) || m_dev_blocks < 4))
-        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
+    if (m_PartCount == 0) refuse("No partition is defined.");
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::SelectBlocks() {
@@ -110,13 +108,17 @@ void BBMgr_GMPF_NFC_IMX35_BBT::FailSocket(int s, u32 address, u32 detail) {
     m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), address, detail);
 }
 
-void BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {
+void BBMgr_GMPF_NFC_IMX35_BBT::MapPartitions(u32 count, const char* shortageFormat, SourcePlace caller) {
     u32* const partBad[MAX_SOCKETS] = {m_PartBadBlocks[0], m_PartBadBlocks[1], m_PartBadBlocks[2],
                                         m_PartBadBlocks[3]};
     PartitionMap::Layout layout = LayoutGet();
-    layout.count = int(HasTablePartition() ? m_PartCount - 1 : m_PartCount);
-    PartitionMap::MapBlocks(*this, layout, m_BlockMap, m_dev_blocks, partBad,
-                            "Not enough blocks in partition %d on DUT%d \n", BB_HERE);
+    layout.count = int(count);
+    PartitionMap::MapBlocks(*this, layout, m_BlockMap, m_dev_blocks, partBad, shortageFormat, caller);
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {
+    MapPartitions(HasTablePartition() ? m_PartCount - 1 : m_PartCount,
+                  "Not enough blocks in partition %d on DUT%d \n", BB_HERE);
     if (!HasTablePartition()) return;
     const u32 active = ActiveSocketMask();
     for (int s = 0; s < MAX_SOCKETS; ++s)
@@ -130,14 +132,22 @@ void BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {
 // socket is never programmed, so no table goes onto a bad block).
 void BBMgr_GMPF_NFC_IMX35_BBT::MapTablePartition(int s) {
     const u32 last = LastPartition();
+    for (u32 b = m_PartStart[last]; b <= m_PartEnd[last]; ++b) m_BlockMap[s][b] = b;
+    const u32 main = MapMainTable(s);
+    if (main == kNoBlock) return;
+    const u32 mirror = m_dev_blocks - 2;
+    if (main == mirror || ListedInRange(s, mirror, mirror)) FailTooManyBad(s, kTooManyBadLine);
+}
+
+// A partition of a single block, or one without a good block, cannot hold
+// the table: the socket is failed.
+u32 BBMgr_GMPF_NFC_IMX35_BBT::MapMainTable(int s) {
+    const u32 last = LastPartition();
     const u32 start = m_PartStart[last], end = m_PartEnd[last], top = m_dev_blocks - 1;
-    for (u32 b = start; b <= end; ++b) m_BlockMap[s][b] = b;
-    const u32 bad = ListedInRange(s, start, end);
-    m_PartBadBlocks[s][last] = bad;
+    m_PartBadBlocks[s][last] = ListedInRange(s, start, end);
     auto tooManyBad = [&] {
-        EventLogPostf("Too many bad (%d) blocks in partition %d on DUT%d", int(bad), int(last),
-                      int(SocketNumChange(u32(s) + 1)));
-        FailSocket(s, bad, kFailTable);
+        FailTooManyBad(s, kTooManyBadLine);
+        return kNoBlock;
     };
     if (end <= start) return tooManyBad();
     u32 c = end;
@@ -147,8 +157,13 @@ void BBMgr_GMPF_NFC_IMX35_BBT::MapTablePartition(int s) {
     }
     m_BlockMap[s][top] = c;
     if (c != top) EventLogPostf("Mapped socket: %d  BB/PP-table blocks to: %d ", int(4 - s), int(c));
-    const u32 mirror = top - 1;
-    if (c == mirror || ListedInRange(s, mirror, mirror)) tooManyBad();
+    return c;
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::FailTooManyBad(int s, const char* format) {
+    const u32 last = LastPartition(), bad = m_PartBadBlocks[s][last];
+    EventLogPostf(format, int(bad), int(last), int(SocketNumChange(u32(s) + 1)));
+    FailSocket(s, bad, kFailTable);
 }
 
 u32 BBMgr_GMPF_NFC_IMX35_BBT::GetNumBlocksPreProg() { return 1; }
@@ -207,8 +222,8 @@ int BBMgr_GMPF_NFC_IMX35_BBT::BB_TableAnalyzeResult(int index, u16* data[MAX_SOC
             if (m_DebugLevel >= 1)
                 EventLogPostf("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.",
                               int(4 - s), int(b), index);
-            m_api_p->SetBlockFlag(BLOCK_FLAG_ERASE, m_dev_blocks - 1, 1);
-            m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 1, 1);
+            m_api_p->SetBlockFlag(BLOCK_FLAG_ERASE, TableBlockToRewrite(own), 1);
+            m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, TableBlockToRewrite(own), 1);
             m_api_p->CommitBlockFlags();
         }
         m_TableFoundBlock[s] = own;
@@ -216,6 +231,8 @@ int BBMgr_GMPF_NFC_IMX35_BBT::BB_TableAnalyzeResult(int index, u16* data[MAX_SOC
     }
     return 1;
 }
+
+u32 BBMgr_GMPF_NFC_IMX35_BBT::TableBlockToRewrite(u32) const { return m_dev_blocks - 1; }
 
 int BBMgr_GMPF_NFC_IMX35_BBT::BB_GetBadBlockInfo(u8* badBlockInfo) {
     if (!badBlockInfo || m_TableFoundIndex < 0 || !m_TableBadInfo_p) return 0;
@@ -243,7 +260,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         data[s] = const_cast<u8*>(shared);
         if (!((active >> s) & 1)) continue;
-        BuildTablePage(s, block);
+        BuildTablePage(s, block, BB_HERE);
         data[s] = m_TablePage_p[s];
     }
     if (m_DebugLevel >= 1)
@@ -251,12 +268,12 @@ void BBMgr_GMPF_NFC_IMX35_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
                       unsigned(data[0][513]));
 }
 
-void BBMgr_GMPF_NFC_IMX35_BBT::BuildTablePage(int s, u32 block) {
+void BBMgr_GMPF_NFC_IMX35_BBT::BuildTablePage(int s, u32 block, SourcePlace caller) {
     ImxNfcTablePage table(m_TablePage_p[s], m_page_bytes, TableCheckCode());
     u32 position = 0;
     if (!table.Start(block == m_dev_blocks - 1 ? LinBBT::kMain : LinBBT::kMirror, position)) {
         EventLogPostf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(position), 0u, 0u);
-        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Bbt0 Signature has wrong ECC value.");
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Bbt0 Signature has wrong ECC value.");
     }
     const u32 listed = m_bb_table[s] ? m_bb_listed[s] : 0;
     for (u32 i = 0; i < listed; ++i) table.MarkBad(m_bb_table[s][i].blk_num);

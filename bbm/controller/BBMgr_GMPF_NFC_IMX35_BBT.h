@@ -49,14 +49,30 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_PartitionBase {
 protected:
     // The scheme's own settings, read before the base Initialize.
     virtual void ReadSchemeSettings();
+    // The logical block selected for rewriting when a table read from a
+    // device marks its own block `own` bad.
+    virtual u32 TableBlockToRewrite(u32 own) const;
+
+    u32 LastPartition() const { return m_PartCount - 1; }
+    // Counts the used partitions and refuses layouts the maps cannot hold
+    // (at `caller`; a Length beyond its range with `lengthMessage`).
+    void CheckPartitions(SourcePlace caller, const char* lengthMessage);
+    void AllocateBuffers(SourcePlace caller);
+    void FailSocket(int s, u32 address, u32 detail);
+    // Skip-maps partitions 0 .. count - 1 on every socket (`shortageFormat`
+    // the line of a socket short of blocks).
+    void MapPartitions(u32 count, const char* shortageFormat, SourcePlace caller);
+    // Sends the main table (logical D - 1) to the last partition's highest
+    // good block on socket s and returns it; kNoBlock when the socket failed.
+    u32 MapMainTable(int s);
+    // The "Too many bad" line (`format`: bad count, partition, socket number)
+    // and the socket's failure.
+    void FailTooManyBad(int s, const char* format);
+    // The socket's table page for logical `block` (main at D - 1, else mirror).
+    void BuildTablePage(int s, u32 block, SourcePlace caller);
 
 private:
     bool HasTablePartition() const { return m_BbtEnabled == 0; }
-    u32 LastPartition() const { return m_PartCount - 1; }
-    void CheckPartitions();
     void SelectBlocks();
-    void AllocateBuffers();
     void MapTablePartition(int s);
-    void FailSocket(int s, u32 address, u32 detail);
-    void BuildTablePage(int s, u32 block);
 };

@@ -444,6 +444,15 @@ TEST(HarnessRules, TopBlocksGoOnTheHighestGoodBlocks) {
     EXPECT_EQ(layout.target.at(6), 1021u);
 }
 
+TEST(HarnessRules, SelectedTopBlocksAreWrittenWhateverTheHostSelected) {
+    const std::string text = "#@ placement skip\n#@ top-blocks 7 6\n";
+    SocketLayout kept = ComputeLayout(Fixture("selects-top-blocks", text + "#@ selects-blocks 6-7\n"), {1023}, 8, {0, 1});
+    EXPECT_EQ(kept.target.at(7), 1022u);
+    EXPECT_EQ(kept.target.at(6), 1021u);
+    SocketLayout plain = ComputeLayout(Fixture("top-blocks-host", text), {1023}, 8, {0, 1});
+    EXPECT_EQ(plain.target.count(7) + plain.target.count(6), 0u);
+}
+
 // ---- placements areas, paired-areas, zones, moved-skip and the rule selects-blocks
 
 SchemeRules FixtureOf(u32 id) {
