@@ -387,6 +387,10 @@ TEST_F(Lexmark, PagesOutsideTheLayoutAreErrors) {
     EXPECT_EQ(Raised([&] { Scheme()->PageDataGet(0, 64, mode, data, w->info); }).code, 40u);
     u32 physical[MAX_SOCKETS];
     EXPECT_EQ(Raised([&] { Scheme()->BlockNumTranslate(1024, physical); }).code, 40u);
+    // A listed top block is its own replacement: asked for it, the chain
+    // ends in an error instead of going round for ever.
+    ASSERT_FALSE(PowerUp({{1023}}));
+    EXPECT_EQ(Raised([&] { Scheme()->BlockNumTranslate(1023, physical); }).code, 40u);
 }
 
 TEST_F(Lexmark, VerifyLimits) {
