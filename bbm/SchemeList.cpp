@@ -90,6 +90,7 @@
     ROW(BBMgr_GMPF_NFC_IMX35_BBT)           /* row 85, id 220 */       \
     ROW(BBMgr_QMPwithSpecialBBM)            /* row 86, id 219 */       \
     ROW(BBMgr_NC_L300_04)                   /* row 87, id 182 */       \
+    ROW(BBMgr_Lexmark_RBA)                  /* row 88, id 222 */       \
     ROW(BBMgr_HarmanMPF_V2)                 /* row 89, id 221 */       \
     ROW(BBMgr_BootRom)                      /* row 90, id 225 */       \
     ROW(BBMgr_Skip_SG_BBT)                  /* row 91, id 227 */       \
