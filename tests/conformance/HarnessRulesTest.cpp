@@ -446,7 +446,8 @@ TEST(HarnessRules, TopBlocksGoOnTheHighestGoodBlocks) {
 
 TEST(HarnessRules, SelectedTopBlocksAreWrittenWhateverTheHostSelected) {
     const std::string text = "#@ placement skip\n#@ top-blocks 7 6\n";
-    SocketLayout kept = ComputeLayout(Fixture("selects-top-blocks", text + "#@ selects-blocks 6-7\n"), {1023}, 8, {0, 1});
+    SchemeRules rules = Fixture("selects-top-blocks", text + "#@ selects-blocks 6-7\n");
+    SocketLayout kept = ComputeLayout(rules, {1023}, 8, {0, 1});
     EXPECT_EQ(kept.target.at(7), 1022u);
     EXPECT_EQ(kept.target.at(6), 1021u);
     SocketLayout plain = ComputeLayout(Fixture("top-blocks-host", text), {1023}, 8, {0, 1});
