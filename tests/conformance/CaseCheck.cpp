@@ -361,6 +361,12 @@ void CheckNothingWritten(const ConformanceCase& c, sim::SimProgrammer* programme
 
 }  // namespace
 
+std::vector<std::string> ReadLeftOutFindings(const ConformanceCase& c, int s, const nandjob::JobResult& result) {
+    Findings f;
+    CheckReadLeavesOut(c, s, result, f);
+    return f.lines;
+}
+
 std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image) {
     Findings f;
     std::vector<u8> bytes;
