@@ -1342,7 +1342,8 @@ std::vector<BadZone> HiffsBootZones(const SchemeRules& rules, u32 imageBlocks) {
     const u32 padding = std::min(kHiffsBootArea - a.bootCode, kHiffsBootArea - 1);
     const u32 userEnd = std::min(imageBlocks, a.rbaStart);
     std::vector<BadZone> zones = {{1, kHiffsBootArea - 1, padding}};
-    if (userEnd > kHiffsBootArea) zones.push_back({kHiffsBootArea, userEnd - 1, rules.maxBad - std::min(rules.maxBad, padding)});
+    if (userEnd > kHiffsBootArea)
+        zones.push_back({kHiffsBootArea, userEnd - 1, rules.maxBad - std::min(rules.maxBad, padding)});
     return zones;
 }
 
