@@ -50,6 +50,7 @@
     ROW(BBMgr_Skip_MLC2)                    /* row 41, id 138 */       \
     ROW(BBMgr_Skip_MLC4)                    /* row 42, id 176 */       \
     ROW(BBMgr_Skip_MLC5)                    /* row 43, id 186 */       \
+    ROW(BBMgr_ReadBack)                     /* row 44, id 140 */       \
     ROW(BBMgr_Skip_Partition_NO_OMAP_boot)  /* row 47, id 149 */       \
     ROW(BBMgr_Magellan_Nav_Skip)            /* row 48, id 150 */       \
     ROW(BBMgr_QualcommSkipEFS)              /* row 49, id 43 */        \
@@ -124,6 +125,7 @@
     ROW(BBMgr_Skip_Avaya)                   /* row 120, id 267 */      \
     ROW(BBMgr_GMPF_NFC_IMX27_BBT)           /* row 121, id 270 */      \
     ROW(BBMgr_RBA_LGE25)                    /* row 122, id 275 */      \
+    ROW(BBMgr_HiFFS_ADI)                    /* row 123, id 163 */      \
     ROW(BBMgr_Skip_With_3ByteECC)           /* row 124, id 278 */      \
     ROW(BBMgr_RBA_LGE14)                    /* row 125, id 277 */
 

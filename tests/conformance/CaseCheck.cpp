@@ -309,6 +309,27 @@ void CheckReadBack(const ConformanceCase& c, const SchemeRules& rules, const Fix
         }
 }
 
+// read-window: every image block of the read that the layout does not place
+// (outside the window, or left out for a bad block) reads back erased.
+void CheckReadLeavesOut(const ConformanceCase& c, int s, const nandjob::JobResult& result, Findings& f) {
+    auto read = result.readBack.find(s);
+    if (read == result.readBack.end()) return;
+    const u32 first = c.options.hasBlockRange ? c.options.firstBlock : 0;
+    const SocketLayout& layout = c.layouts.at(s);
+    const size_t blockBytes = size_t(kPagesPerBlock) * kPageBytes;
+    for (size_t at = 0; at + blockBytes <= read->second.size(); at += blockBytes) {
+        const u32 block = first + u32(at / blockBytes);
+        if (layout.target.count(block)) continue;
+        const auto begin = read->second.begin() + long(at);
+        const auto written = std::find_if(begin, begin + long(blockBytes), [](u8 v) { return v != 0xFF; });
+        if (written == begin + long(blockBytes)) continue;
+        const u32 page = u32((written - begin) / kPageBytes);
+        f.Add("socket " + std::to_string(s) + ": read-back of " + Where(block, page) +
+              ", which the scheme leaves out, is not erased");
+        return;
+    }
+}
+
 void CheckBooks(sim::SimProgrammer* programmer, const nandjob::JobResult& result, Findings& f) {
     if (result.partialProgramViolations)
         f.Add(std::to_string(result.partialProgramViolations) + " page programs beyond what the device allows");
@@ -339,6 +360,12 @@ void CheckNothingWritten(const ConformanceCase& c, sim::SimProgrammer* programme
 }
 
 }  // namespace
+
+std::vector<std::string> ReadLeftOutFindings(const ConformanceCase& c, int s, const nandjob::JobResult& result) {
+    Findings f;
+    CheckReadLeavesOut(c, s, result, f);
+    return f.lines;
+}
 
 std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image) {
     Findings f;
@@ -371,6 +398,8 @@ std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules
         bool failed = result.sockets[s - 1].failed;
         CheckDevice(c, rules, image, s, failed, dump->second, f);
         if (read && !c.expect[s].fails && !failed) CheckReadBack(c, rules, image, s, result, f);
+        if (read && !c.expect[s].fails && !failed && rules.leavesOutBadOnAnySocket)
+            CheckReadLeavesOut(c, s, result, f);
     }
     return f.lines;
 }

@@ -9,11 +9,16 @@
 
 #include "ConformanceCase.h"
 #include "FixtureImage.h"
+#include "JobResult.h"
 #include "SchemeRules.h"
 
 namespace conformance {
 
 // Every broken invariant of the case, one line each; empty when it held.
 std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image);
+
+// read-window: socket `s`'s read-back holds data at an image block that the
+// case's layout leaves out (one line at most).
+std::vector<std::string> ReadLeftOutFindings(const ConformanceCase& c, int s, const nandjob::JobResult& result);
 
 }  // namespace conformance

@@ -253,11 +253,23 @@ BlockSet BadOf(const ConformanceCase& c, int socket) {
     return it == c.options.badBlocks.end() ? BlockSet() : BlockSet(it->second.begin(), it->second.end());
 }
 
+// leaves-out-bad-on-any-socket (read-window): the bad blocks of every socket
+// whose marks the job reads, those that hold a device that identifies.
+BlockSet SeenBadOnAnySocket(const ConformanceCase& c, const SchemeRules& rules) {
+    BlockSet all;
+    for (int socket : c.options.sockets) {
+        if (c.options.stuckBusy.count(socket) || c.options.wrongId.count(socket)) continue;
+        const BlockSet bad = SeenBad(c, rules, socket);
+        all.insert(bad.begin(), bad.end());
+    }
+    return all;
+}
+
 void ComputeLayouts(ConformanceCase& c, const SchemeRules& rules, u32 imageBlocks) {
     HostSelection selection{0, imageBlocks - 1};
     if (c.options.hasBlockRange) selection = {c.options.firstBlock, c.options.lastBlock};
     for (int socket = 1; socket <= 4; ++socket) {
-        BlockSet bad = SeenBad(c, rules, socket);
+        BlockSet bad = rules.leavesOutBadOnAnySocket ? SeenBadOnAnySocket(c, rules) : SeenBad(c, rules, socket);
         c.layouts[socket] = ComputeLayout(rules, std::vector<u32>(bad.begin(), bad.end()), imageBlocks, selection);
     }
 }

@@ -187,6 +187,25 @@
 //        that block is; data block Start + i on the block of the (i + 1)-th
 //        good position of its partition; more bad positions than the
 //        reserve fail the socket at power-up
+//   #@ placement hiffs-boot
+//        from "BootCode SizeBlock" (0-7), "HiFFS Version" (map blocks, 0
+//        taken as 2) and max-bad: R = 1024 - max-bad - map blocks. Image
+//        blocks 0 .. BootCode SizeBlock - 1 on the first good blocks of
+//        0..7, the rest of 0..7 not written; image blocks 8 .. R - 1 on
+//        their own block when good, a bad one on a good block of [R, 1023]
+//        that holds no other image block; image blocks R .. R + map blocks
+//        - 1 (when the image has them) on the first good blocks from R,
+//        whatever the host selected; later image blocks not written. More
+//        bad blocks among 1-7 than 8 - BootCode SizeBlock fail the socket
+//        at power-up
+//   #@ placement read-window FIRST COUNT [moved]
+//        device blocks FIRST .. FIRST + COUNT - 1 are the window: image
+//        block b on device block b (b in the window) or, moved, image
+//        block b < COUNT on device block FIRST + b; a window block that is
+//        bad on any socket the job reads marks from (a device that
+//        identifies) is written on no socket; other image blocks are not
+//        written, and the read gives every image block not written erased
+//        pages
 //   #@ max-bad N              more than N bad blocks on a socket fail it
 //   #@ max-bad-in A-B N       more than N bad blocks among device blocks A-B
 //                             fail the socket at power-up (the scheme's own

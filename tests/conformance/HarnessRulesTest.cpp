@@ -13,12 +13,15 @@
 
 #include "DefaultImage.h"
 #include "BootTopTestScheme.h"
+#include "CaseCheck.h"
 #include "DeviceGeometry.h"
 #include "FailingBlockTestScheme.h"
+#include "HiffsBootTestScheme.h"
 #include "PreProgTestScheme.h"
 #include "MarkTableTestScheme.h"
 #include "Layout.h"
 #include "OwnPageTestScheme.h"
+#include "ReadWindowTestScheme.h"
 #include "RefusalTestScheme.h"
 #include "RemapTestScheme.h"
 #include "SchemeCases.h"
@@ -912,6 +915,74 @@ TEST(HarnessRules, NotWrittenBlocksLeaveThePlacementAndSelectedTopBlocksStayOnTo
     EXPECT_EQ(layout.target.at(1023), 1022u);  // the highest good block
     EXPECT_EQ(layout.target.at(1022), 1021u);
     EXPECT_FALSE(layout.target.count(8) || layout.target.count(150) || layout.target.count(1021));
+}
+
+// The streamed FPGA path takes no left-out (null) page.
+const char kReadWindowFixture[] = "#@ placement read-window 2 4 moved\nDisable Kinetra=1\n";
+
+TEST(HarnessRules, ReadWindowLeavesOutBlocksBadOnAnySocket) {
+    const SchemeUnderTest scheme{ReadWindowTestScheme::kId, "Read-window test scheme"};
+    SchemeRules rules = Fixture("read-window", kReadWindowFixture);
+    EXPECT_EQ(Joined(EveryCase(scheme, rules, [] { ReadWindowTestScheme::Register(false); })), "");
+
+    // Device block 3 (image block 1) is bad on socket 2: left out everywhere.
+    const SocketLayout layout = ComputeLayout(rules, {3}, 8, {0, 7});
+    EXPECT_EQ(layout.target, (std::map<u32, u32>{{0, 2}, {2, 4}, {3, 5}}));
+    EXPECT_EQ(OneCase(scheme, rules, {{2, {3}}}, [] { ReadWindowTestScheme::Register(false); }), "");
+
+    // Looking up image block 1 instead writes it on device block 3, and
+    // leaves out image block 3.
+    ExpectReported(OneCase(scheme, rules, {{2, {3}}}, [] { ReadWindowTestScheme::Register(true); }), scheme.id,
+                   {"--bad 2:3", "socket 1: image block 1 page 0 is at device block 3 page 0, but the job must not "
+                                 "program that image block",
+                    "socket 1: image block 3 page 0 is missing from device block 5 page 0"});
+}
+
+TEST(HarnessRules, ReadWindowReadsLeftOutBlocksErased) {
+    SchemeRules rules = Fixture("read-window-same", "#@ placement read-window 2 4\n");
+    ConformanceCase c = MakeCaseWithBadBlocks(rules, ReadWindowTestScheme::kId, {{1, {4}}}, ImageOf(rules, 0));
+    EXPECT_EQ(c.layouts.at(3).target, (std::map<u32, u32>{{2, 2}, {3, 3}, {5, 5}}));
+    // A read that returns data at a block the window leaves out is reported.
+    nandjob::JobResult result;
+    result.readBack[3] = std::vector<u8>(size_t(8) * nandjob::kPagesPerBlock * nandjob::kPageBytes, 0xFF);
+    result.readBack[3][size_t(4) * nandjob::kPagesPerBlock * nandjob::kPageBytes + 5] = 0;
+    EXPECT_EQ(ReadLeftOutFindings(c, 3, result),
+              (std::vector<std::string>{"socket 3: read-back of block 4 page 0, which the scheme leaves out, is not "
+                                        "erased"}));
+    result.readBack[3].assign(result.readBack[3].size(), 0xFF);
+    EXPECT_TRUE(ReadLeftOutFindings(c, 3, result).empty());
+}
+
+const char kHiffsBootFixture[] =
+    "HiFFS Version=0\n"
+    "BootCode SizeBlock=4\n"
+    "#@ image-blocks 32\n"
+    "#@ placement hiffs-boot\n"
+    "#@ max-bad 20\n"
+    "#@ block0-must-be-good\n";
+
+TEST(HarnessRules, HiffsBootSkipsTheBootCodeAndReplacesUserBlocksFromTheTop) {
+    const SchemeUnderTest scheme{HiffsBootTestScheme::kId, "HiFFS boot test scheme"};
+    SchemeRules rules = Fixture("hiffs-boot", kHiffsBootFixture);
+    EXPECT_EQ(Joined(EveryCase(scheme, rules, [] { HiffsBootTestScheme::Register(false); })), "");
+
+    SocketLayout layout = ComputeLayout(rules, {2, 12}, 32, {0, 31});
+    EXPECT_EQ(layout.target.at(2), 3u);
+    EXPECT_EQ(layout.target.count(4), 0u);  // past the boot code
+    EXPECT_EQ(layout.target.at(12), kAnyInRange);
+    EXPECT_EQ(layout.target.at(31), 31u);
+    EXPECT_EQ(layout.rangeFirst, 1002u);
+    // Five bad boot blocks: one more than the padding of four.
+    EXPECT_TRUE(ComputeLayout(rules, {1, 2, 3, 5, 7}, 32, {0, 31}).refusedAtPowerUp);
+    // The map blocks of an image that reaches them: the reserved area's first good blocks.
+    layout = ComputeLayout(rules, {1002}, 1024, {0, 31});
+    EXPECT_EQ(layout.target.at(1002), 1003u);
+    EXPECT_EQ(layout.target.at(1003), 1004u);
+    EXPECT_EQ(layout.target.count(1004), 0u);
+
+    ExpectReported(OneCase(scheme, rules, {{4, {12}}}, [] { HiffsBootTestScheme::Register(true); }), scheme.id,
+                   {"--bad 4:12", "socket 4: image block 12 page 0 is at device block 1001 page 0, expected page 0 "
+                                  "of a good block in 1002-1023 that holds no other image block"});
 }
 
 }  // namespace

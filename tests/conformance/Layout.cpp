@@ -1289,6 +1289,110 @@ std::vector<std::vector<BadZone>> XorRemapBeyondSets(const SchemeRules& rules, u
 }
 
 
+// ---- hiffs-boot: an 8-block boot area, user blocks in place (a bad one on
+// a block of the reserved area at the device end), the map blocks on the
+// reserved area's first good blocks
+
+struct HiffsAreas {
+    u32 bootCode;   // "BootCode SizeBlock": image blocks 0 .. bootCode - 1 are written
+    u32 mapBlocks;  // "HiFFS Version", 0 taken as 2
+    u32 rbaStart;   // 1024 - max-bad - mapBlocks: the reserved area, and the first map image block
+};
+
+constexpr u32 kHiffsBootArea = 8;
+
+HiffsAreas HiffsAreasOf(const SchemeRules& rules) {
+    u32 maps = SettingOr(rules, "HiFFS Version", kUnused);
+    if (maps == 0) maps = 2;
+    const u32 reserved = maps == kUnused || rules.maxBad + maps > kDeviceBlocks ? kDeviceBlocks : rules.maxBad + maps;
+    return {SettingOr(rules, "BootCode SizeBlock", kUnused), maps, kDeviceBlocks - reserved};
+}
+
+bool CompleteHiffsBoot(SchemeRules& rules, std::string& error) {
+    const HiffsAreas a = HiffsAreasOf(rules);
+    if (rules.maxBad && a.bootCode < kHiffsBootArea && a.mapBlocks != kUnused && a.rbaStart >= kHiffsBootArea)
+        return true;
+    error = "placement hiffs-boot needs max-bad, \"BootCode SizeBlock\" 0-7 and \"HiFFS Version\", with the "
+            "reserved area above the boot area";
+    return false;
+}
+
+void PlaceHiffsBoot(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                    HostSelection selection) {
+    const HiffsAreas a = HiffsAreasOf(rules);
+    // Block 0 has its own rule; the boot code skips the area's bad blocks.
+    if (BadWithin(bad, 1, kHiffsBootArea - 1) > kHiffsBootArea - a.bootCode && !layout.refusedAtPowerUp) {
+        layout.refusedAtPowerUp = true;
+        layout.why = "more bad blocks in the boot area than its " + std::to_string(kHiffsBootArea - a.bootCode) +
+                     " blocks of padding";
+    }
+    layout.rangeFirst = a.rbaStart;
+    layout.rangeLast = kDeviceBlocks - 1;
+    for (u32 b = 0; b < imageBlocks; ++b) {
+        const bool mapBlock = b >= a.rbaStart && b - a.rbaStart < a.mapBlocks;
+        if (mapBlock) {
+            // The scheme selects the map blocks itself.
+            layout.target[b] = NthGoodBlock(bad, a.rbaStart, b - a.rbaStart);
+            continue;
+        }
+        if (!selection.Has(b) || b >= a.rbaStart) continue;
+        if (b < kHiffsBootArea) {
+            if (b < a.bootCode) layout.target[b] = NthGoodBlock(bad, 0, b);
+            continue;
+        }
+        layout.target[b] = IsBad(bad, b) ? kAnyInRange : b;
+    }
+}
+
+// The boot area's padding full, and the rest of the allowance on user blocks.
+std::vector<BadZone> HiffsBootZones(const SchemeRules& rules, u32 imageBlocks) {
+    const HiffsAreas a = HiffsAreasOf(rules);
+    const u32 padding = std::min(kHiffsBootArea - a.bootCode, kHiffsBootArea - 1);
+    const u32 userEnd = std::min(imageBlocks, a.rbaStart);
+    std::vector<BadZone> zones = {{1, kHiffsBootArea - 1, padding}};
+    if (userEnd > kHiffsBootArea)
+        zones.push_back({kHiffsBootArea, userEnd - 1, rules.maxBad - std::min(rules.maxBad, padding)});
+    return zones;
+}
+
+// One bad block more in the boot area than its padding.
+std::vector<std::vector<BadZone>> HiffsBootBeyondSets(const SchemeRules& rules, u32) {
+    const HiffsAreas a = HiffsAreasOf(rules);
+    if (a.bootCode == 0) return {};
+    return {{{1, kHiffsBootArea - 1, kHiffsBootArea - a.bootCode + 1}}};
+}
+
+// ---- read-window FIRST COUNT [moved]: the device blocks of a read window,
+// in their own image blocks or moved to the image's start
+
+bool ReadReadWindow(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string first, count, moved, extra;
+    bool ok = (words >> first >> count) && nandjob::ParseSettingNumber(first, rules.readWindowFirst) &&
+              nandjob::ParseSettingNumber(count, rules.readWindowCount);
+    if (ok && (words >> moved)) ok = moved == "moved" && !(words >> extra);
+    rules.readWindowMoved = ok && moved == "moved";
+    if (!ok || rules.readWindowCount == 0 || rules.readWindowFirst >= kDeviceBlocks ||
+        rules.readWindowCount > kDeviceBlocks - rules.readWindowFirst) {
+        error = "placement read-window needs FIRST and COUNT, the window inside the device, and optionally moved";
+        return false;
+    }
+    rules.leavesOutBadOnAnySocket = true;
+    return true;
+}
+
+// `bad` holds the bad blocks of every socket the scheme sees: a window
+// block bad on one of them is written on none.
+void PlaceReadWindow(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                     HostSelection selection) {
+    const u32 first = rules.readWindowFirst, count = rules.readWindowCount;
+    for (u32 b = 0; b < imageBlocks; ++b) {
+        if (!selection.Has(b)) continue;
+        const bool inWindow = rules.readWindowMoved ? b < count : b >= first && b - first < count;
+        const u32 device = rules.readWindowMoved ? first + b : b;
+        if (inWindow && !IsBad(bad, device)) layout.target[b] = device;
+    }
+}
+
 const PlacementKind kPlacements[] = {
     {"one-to-one", NoWords, NothingMore, PlaceOneToOne, NoZones, NoBeyondSets},
     {"skip", NoWords, NothingMore, PlaceSkipping, NoZones, NoBeyondSets},
@@ -1311,6 +1415,8 @@ const PlacementKind kPlacements[] = {
     {"moved-skip", ReadMovedRanges, CompleteMovedSkip, PlaceMovedSkip, MovedSkipZones, MovedSkipBeyondSets},
     {"skip-from", ReadSkipFrom, NothingMore, PlaceSkipFrom, NoZones, NoBeyondSets},
     {"shifted-remap", ReadRemapRange, NothingMore, PlaceShiftedRemapped, RemapZones, RemapBeyondSets},
+    {"hiffs-boot", NoWords, CompleteHiffsBoot, PlaceHiffsBoot, HiffsBootZones, HiffsBootBeyondSets},
+    {"read-window", ReadReadWindow, NothingMore, PlaceReadWindow, NoZones, NoBeyondSets},
 };
 
 // ---- rules that refuse a socket or pin an image block, for any placement

@@ -182,6 +182,15 @@ struct SchemeRules {
     std::string imageFile;
     u32 imageBlocks = 0;
     std::vector<ImagePatch> imagePatches;
+
+    // placement read-window: device blocks [readWindowFirst, readWindowFirst
+    // + readWindowCount) are the window, read into the same image blocks or,
+    // moved, into image blocks 0 ... A block bad on any socket the scheme
+    // sees is left out on every socket, and the read leaves every image
+    // block it does not place erased.
+    u32 readWindowFirst = 0, readWindowCount = 0;
+    bool readWindowMoved = false;
+    bool leavesOutBadOnAnySocket = false;
 };
 
 // Reads a fixture. False with a message when the file is missing or holds
