@@ -99,7 +99,7 @@ void BBMgr_HUMAXUBI::ReadPartitionTable() {
     if (declared > kMaxPartitions)
         ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Image Error: Number of Partitions %u, at most %u.", declared,
                     kMaxPartitions);
-    std::memcpy(entryBytes, entries, sizeof entryBytes);
+    std::memmove(entryBytes, entries, sizeof entryBytes);  // the host may answer in place
     if (m_data_width == 16) BBMgr_SwapEndian(entryBytes, sizeof entryBytes, nullptr, 16);
     std::memset(m_PartTable, 0, sizeof m_PartTable);
     std::memset(IsUBIFS, 0, sizeof IsUBIFS);
@@ -110,7 +110,7 @@ void BBMgr_HUMAXUBI::ReadPartitionTable() {
         const PartEntry entry{GetLe32(e), GetLe32(e + 4), GetLe32(e + 8), GetLe32(e + 12)};
         if (entry.LSize == 0) break;
         m_PartTable[p] = entry;
-        IsUBIFS[p] = flags[p] == 1 ? 1 : 0;
+        IsUBIFS[p] = flags[p];
         m_num_partitions = p + 1;
         CheckPartitionRanges(p);
         m_tot_img_blks += entry.LSize;

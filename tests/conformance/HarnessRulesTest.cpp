@@ -780,6 +780,12 @@ TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
         {"#@ placement areas 0:0-3:5", "areas takes IMG:FIRST-LAST:COUNT[!] items"},
         {"#@ placement areas 0:0-1024:5", "areas takes IMG:FIRST-LAST:COUNT[!] items"},
         {"#@ placement areas 4:4-9:3 0:0-3:2", "areas' device ranges must be ascending and apart"},
+        {"#@ placement filled-areas", "placement filled-areas needs at least one IMG:FIRST-LAST:COUNT item"},
+        {"#@ placement filled-areas 0:0-3:2>x", "filled-areas takes IMG:FIRST-LAST:COUNT[!][>FILL] items"},
+        {"#@ placement filled-areas 0:0-3:2>1023", "filled-areas takes IMG:FIRST-LAST:COUNT[!][>FILL] items"},
+        {"#@ placement filled-areas 4:4-9:3 0:0-3:2>8", "filled-areas' device ranges must be ascending and apart"},
+        {"#@ image-erased", "image-erased needs at least one block"},
+        {"#@ image-erased 5-4", "image-erased takes blocks B or B-B2 below 1024, not \"5-4\""},
         {"#@ placement paired-areas 2 4 0:0-15:8", "placement paired-areas needs PFIRST and PLAST, an even number"},
         {"#@ placement paired-areas 20 21 0:0-15:8", "placement paired-areas needs an item with IMG = FIRST"},
         {"#@ placement zones 1024 1000", "placement zones needs ZONE PER FIRST MAXBAD"},
@@ -834,27 +840,7 @@ TEST(HarnessRules, FilledAreasPutAFillOnTheGoodBlocksItsItemLeavesOver) {
                    {"socket 1: device block 3 page 0 holds data that is neither an image page nor a mark"});
 }
 
-TEST(HarnessRules, FilledAreaAndErasedImageLinesTheHarnessCannotUseAreRefused) {
-    const struct {
-        const char* line;
-        const char* error;
-    } cases[] = {
-        {"#@ placement filled-areas", "placement filled-areas needs at least one IMG:FIRST-LAST:COUNT item"},
-        {"#@ placement filled-areas 0:0-3:2>x", "filled-areas takes IMG:FIRST-LAST:COUNT[!][>FILL] items"},
-        {"#@ placement filled-areas 0:0-3:2>1023", "filled-areas takes IMG:FIRST-LAST:COUNT[!][>FILL] items"},
-        {"#@ placement filled-areas 4:4-9:3 0:0-3:2>8", "filled-areas' device ranges must be ascending and apart"},
-        {"#@ image-erased", "image-erased needs at least one block"},
-        {"#@ image-erased 5-4", "image-erased takes blocks B or B-B2 below 1024, not \"5-4\""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        const std::string path = ::testing::TempDir() + "harness-rules-bad-filled.txt";
-        std::ofstream(path) << c.line << "\n";
-        SchemeRules rules;
-        std::string error;
-        EXPECT_FALSE(LoadSchemeRules(path, rules, error));
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    }
+TEST(HarnessRules, ErasedImageBlocksMustLieInTheImage) {
     SchemeRules outside = Fixture("image-erased-outside", "#@ image-blocks 4\n#@ image-erased 3-4\n");
     FixtureImage image;
     std::string error;
