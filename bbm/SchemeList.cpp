@@ -117,6 +117,7 @@
     ROW(BBMgr_Skip_with_Check_image_ECC)    /* row 111, id 254 */      \
     ROW(BBMgr_MPF_IECC)                     /* row 112, id 257 */      \
     ROW(BBMgr_GMPF_NFC_IMX25_BBT)           /* row 113, id 252 */      \
+    ROW(BBMgr_HUMAX_UBI)                    /* row 114, id 250 */      \
     ROW(BBMgr_Skip_MixedECC)                /* row 115, id 259 */      \
     ROW(BBMgr_Skip_ECC_BL)                  /* row 116, id 261 */      \
     ROW(BBMgr_Samsung_GBBM2_XSR)            /* row 117, id 262 */      \

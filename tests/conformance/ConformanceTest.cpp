@@ -131,6 +131,13 @@
 //        blocks in no item are not written; an item's blocks are written as
 //        far as the host selected them, or, with "!", whatever it selected.
 //        Items ascending and apart in device order, LAST < 1024
+//   #@ placement filled-areas IMG:FIRST-LAST:COUNT[!][>FILL] ...
+//        as areas; an item with ">FILL" also puts image blocks FILL, FILL +
+//        1, ... on the good blocks of its range after the COUNT its own
+//        image blocks take, in order, as far as the range has good blocks
+//        (at most LAST - FIRST + 1 - COUNT fill blocks; those that find none
+//        are not written); a fill is written as its item is ("!" or the
+//        host's selection). FILL + LAST - FIRST + 1 - COUNT <= 1024
 //   #@ placement paired-areas PFIRST PLAST ITEM ...
 //        as areas, but in the item whose range holds PFIRST .. PLAST (an even
 //        count, IMG = FIRST) a device position p walks from FIRST: a single
@@ -290,7 +297,10 @@
 //   #@ image-blocks N         ... or nandjob's tagged image of N blocks
 //   #@ image-bytes B:P OFFSET HEX
 //                             with these bytes written over page P of block B
-//                             from byte OFFSET (of the page's 2112); the
+//                             from byte OFFSET (of the page's 2112);
+//   #@ image-erased B[-B2] ...
+//                             ... with these blocks erased (all ones) before
+//                             the image-bytes are written; the
 //                             harness writes a generated image to a file for
 //                             the command line. Without any of them the jobs
 //                             program nandjob's default image. An image page

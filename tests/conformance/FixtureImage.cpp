@@ -56,8 +56,13 @@ bool FixtureImage::Load(const SchemeRules& rules, u32 schemeId, std::string& err
         }
         m_bytes.resize((m_bytes.size() + kBlockBytes - 1) / kBlockBytes * kBlockBytes, 0xFF);
         m_file = rules.imageFile;
+        if (!rules.erasedImageBlocks.empty()) {
+            error = "an image file is used as it stands: image-erased goes with a generated image";
+            return false;
+        }
     } else {
         m_bytes = nandjob::DefaultImage(rules.imageBlocks ? rules.imageBlocks : nandjob::kDefaultImageBlocks);
+        if (!EraseBlocks(rules, error)) return false;
         for (const ImagePatch& patch : rules.imagePatches) {
             size_t at = (size_t(patch.block) * kPagesPerBlock + patch.page) * kPageBytes + patch.offset;
             if (patch.page >= kPagesPerBlock || patch.offset + patch.bytes.size() > kPageBytes ||
@@ -67,7 +72,7 @@ bool FixtureImage::Load(const SchemeRules& rules, u32 schemeId, std::string& err
             }
             std::copy(patch.bytes.begin(), patch.bytes.end(), m_bytes.begin() + long(at));
         }
-        if (rules.imageBlocks || !rules.imagePatches.empty()) {
+        if (rules.imageBlocks || !rules.imagePatches.empty() || !rules.erasedImageBlocks.empty()) {
             m_file = ::testing::TempDir() + "conformance-image-" + std::to_string(schemeId) + ".bin";
             std::ofstream out(m_file, std::ios::binary);
             out.write(reinterpret_cast<const char*>(m_bytes.data()), std::streamsize(m_bytes.size()));
@@ -79,6 +84,18 @@ bool FixtureImage::Load(const SchemeRules& rules, u32 schemeId, std::string& err
     }
     m_blocks = u32(m_bytes.size() / kBlockBytes);
     Index();
+    return true;
+}
+
+bool FixtureImage::EraseBlocks(const SchemeRules& rules, std::string& error) {
+    for (const auto& range : rules.erasedImageBlocks) {
+        if ((size_t(range.second) + 1) * kBlockBytes > m_bytes.size()) {
+            error = "image-erased outside the image";
+            return false;
+        }
+        std::fill(m_bytes.begin() + long(size_t(range.first) * kBlockBytes),
+                  m_bytes.begin() + long((size_t(range.second) + 1) * kBlockBytes), u8(0xFF));
+    }
     return true;
 }
 

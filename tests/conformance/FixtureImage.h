@@ -36,6 +36,8 @@ public:
 
 private:
     void Index();
+    // image-erased: the generated image's blocks the fixture leaves erased.
+    bool EraseBlocks(const SchemeRules& rules, std::string& error);
 
     std::vector<u8> m_bytes;
     u32 m_blocks = 0;

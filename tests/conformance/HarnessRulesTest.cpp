@@ -796,6 +796,12 @@ TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
         {"#@ placement areas 0:0-3:5", "areas takes IMG:FIRST-LAST:COUNT[!] items"},
         {"#@ placement areas 0:0-1024:5", "areas takes IMG:FIRST-LAST:COUNT[!] items"},
         {"#@ placement areas 4:4-9:3 0:0-3:2", "areas' device ranges must be ascending and apart"},
+        {"#@ placement filled-areas", "placement filled-areas needs at least one IMG:FIRST-LAST:COUNT item"},
+        {"#@ placement filled-areas 0:0-3:2>x", "filled-areas takes IMG:FIRST-LAST:COUNT[!][>FILL] items"},
+        {"#@ placement filled-areas 0:0-3:2>1023", "filled-areas takes IMG:FIRST-LAST:COUNT[!][>FILL] items"},
+        {"#@ placement filled-areas 4:4-9:3 0:0-3:2>8", "filled-areas' device ranges must be ascending and apart"},
+        {"#@ image-erased", "image-erased needs at least one block"},
+        {"#@ image-erased 5-4", "image-erased takes blocks B or B-B2 below 1024, not \"5-4\""},
         {"#@ placement paired-areas 2 4 0:0-15:8", "placement paired-areas needs PFIRST and PLAST, an even number"},
         {"#@ placement paired-areas 20 21 0:0-15:8", "placement paired-areas needs an item with IMG = FIRST"},
         {"#@ placement zones 1024 1000", "placement zones needs ZONE PER FIRST MAXBAD"},
@@ -814,6 +820,48 @@ TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
         EXPECT_FALSE(LoadSchemeRules(path, rules, error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+}
+
+// ---- placement filled-areas and the rule image-erased
+
+// Scheme 250's fixture with its placement line replaced.
+std::string UbiFixtureWithPlacement(const std::string& placement) {
+    std::ifstream in(std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/250.txt");
+    std::string text, line;
+    while (std::getline(in, line)) text += (line.rfind("#@ placement ", 0) == 0 ? placement : line) + "\n";
+    return text;
+}
+
+TEST(HarnessRules, FilledAreasPutAFillOnTheGoodBlocksItsItemLeavesOver) {
+    SchemeRules rules = Fixture("filled-areas", "#@ placement filled-areas 1:1-6:2!>6 3:7-11:3\n");
+    // Bad blocks 2 and 4: the item on 1 and 3, its fill's first two blocks
+    // on 5 and 6, the other two nowhere.
+    const std::map<u32, u32> expected = {{1, 1}, {2, 3}, {3, 7}, {4, 8}, {5, 9}, {6, 5}, {7, 6}};
+    EXPECT_EQ(ComputeLayout(rules, {2, 4}, 10, {0, 9}).target, expected);
+    // The fill is programmed as its item is, whatever the host selected.
+    const std::map<u32, u32> selected = {{1, 1}, {2, 2}, {3, 7}, {4, 8}, {5, 9}, {6, 3}, {7, 4}, {8, 5}, {9, 6}};
+    EXPECT_EQ(ComputeLayout(rules, {}, 10, {3, 5}).target, selected);
+    EXPECT_TRUE(ComputeLayout(rules, {1, 2, 3, 4, 5}, 10, {0, 9}).refusedAtPowerUp);
+
+    SchemeRules ubi = FixtureOf(250);
+    FixtureImage image = ImageOf(ubi, 250);
+    EXPECT_TRUE(image.Erased(6, 0));
+    EXPECT_TRUE(image.Erased(9, 63));
+    EXPECT_FALSE(image.Erased(5, 63));
+    EXPECT_EQ(OneCase({250, "HUMAX UBI Style"}, ubi, {{1, {2, 4}}, {3, {1, 3, 5, 6}}}, nullptr), "");
+    // Without the fill, the empty blocks' header pages stand where the
+    // placement expects nothing.
+    SchemeRules unfilled = Fixture("filled-areas-unfilled", UbiFixtureWithPlacement("#@ placement areas 1:1-6:2! 3:7-11:3"));
+    ExpectReported(OneCase({250, "HUMAX UBI Style"}, unfilled, {}, nullptr), 250,
+                   {"socket 1: device block 3 page 0 holds data that is neither an image page nor a mark"});
+}
+
+TEST(HarnessRules, ErasedImageBlocksMustLieInTheImage) {
+    SchemeRules outside = Fixture("image-erased-outside", "#@ image-blocks 4\n#@ image-erased 3-4\n");
+    FixtureImage image;
+    std::string error;
+    EXPECT_FALSE(image.Load(outside, 1, error));
+    EXPECT_EQ(error, "image-erased outside the image");
 }
 
 // The mixed-style scheme's fixture, less the rule lines named.

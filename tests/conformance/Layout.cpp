@@ -1393,6 +1393,52 @@ void PlaceReadWindow(SocketLayout& layout, const SchemeRules& rules, const std::
     }
 }
 
+// ---- filled-areas IMG:FIRST-LAST:COUNT[!][>FILL] ...: as areas; a fill's image blocks on the range's good blocks left over
+
+bool ReadFilledAreaItems(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string word;
+    rules.areas.clear();
+    rules.areaFills.clear();
+    while (words >> word) {
+        u32 fill = SchemeRules::kNoFill;
+        const size_t mark = word.find('>');
+        AreaItem item{};
+        bool ok = mark == std::string::npos || nandjob::ParseSettingNumber(word.substr(mark + 1), fill);
+        ok = ok && ReadAreaItem(word.substr(0, mark), item);
+        if (ok && fill != SchemeRules::kNoFill) ok = u64(fill) + AreaReserve(item) <= kDeviceBlocks;
+        if (!ok) {
+            error = "filled-areas takes IMG:FIRST-LAST:COUNT[!][>FILL] items, the fill within the device, not \"" +
+                    word + "\"";
+            return false;
+        }
+        if (!rules.areas.empty() && item.first <= rules.areas.back().last) {
+            error = "filled-areas' device ranges must be ascending and apart";
+            return false;
+        }
+        rules.areas.push_back(item);
+        rules.areaFills.push_back(fill);
+    }
+    if (rules.areas.empty()) error = "placement filled-areas needs at least one IMG:FIRST-LAST:COUNT item";
+    return !rules.areas.empty();
+}
+
+// The k-th fill block on the (COUNT + k + 1)-th good block of the range, as
+// far as the range has good blocks.
+void PlaceFilledAreas(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
+                      HostSelection selection) {
+    PlaceAreas(layout, rules, bad, imageBlocks, selection);
+    for (size_t i = 0; i < rules.areas.size(); ++i) {
+        const AreaItem& item = rules.areas[i];
+        if (rules.areaFills[i] == SchemeRules::kNoFill) continue;
+        for (u32 k = 0; k < AreaReserve(item); ++k) {
+            const u32 device = NthGoodBlock(bad, item.first, item.count + k);
+            const u32 imageBlock = rules.areaFills[i] + k;
+            if (device <= item.last && PlacesImageBlock(item, imageBlock, imageBlocks, selection))
+                layout.target[imageBlock] = device;
+        }
+    }
+}
+
 const PlacementKind kPlacements[] = {
     {"one-to-one", NoWords, NothingMore, PlaceOneToOne, NoZones, NoBeyondSets},
     {"skip", NoWords, NothingMore, PlaceSkipping, NoZones, NoBeyondSets},
@@ -1411,6 +1457,7 @@ const PlacementKind kPlacements[] = {
     {"xor-remap", NoWords, CompletePartitions, PlaceXorRemapped, XorRemapZones, XorRemapBeyondSets},
     {"areas", ReadAreaItems, NothingMore, PlaceAreas, AreaZones, AreaBeyondSets},
     {"paired-areas", ReadPairedAreas, CompletePairedAreas, PlacePairedAreas, PairedAreaZones, AreaBeyondSets},
+    {"filled-areas", ReadFilledAreaItems, NothingMore, PlaceFilledAreas, AreaZones, AreaBeyondSets},
     {"zones", ReadZones, NothingMore, PlaceZones, ZoneZones, ZoneBeyondSets},
     {"moved-skip", ReadMovedRanges, CompleteMovedSkip, PlaceMovedSkip, MovedSkipZones, MovedSkipBeyondSets},
     {"skip-from", ReadSkipFrom, NothingMore, PlaceSkipFrom, NoZones, NoBeyondSets},

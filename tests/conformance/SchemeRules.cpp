@@ -100,6 +100,23 @@ bool ReadImagePatch(std::istream& words, SchemeRules& rules, std::string& error)
     return true;
 }
 
+// image-erased B[-B2] ...
+bool ReadErasedImageRanges(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string word;
+    rules.erasedImageBlocks.clear();
+    while (words >> word) {
+        u32 first = 0, last = 0;
+        if (!Span(word, first, last) || last >= kDeviceBlocks) {
+            error = "image-erased takes blocks B or B-B2 below " + std::to_string(kDeviceBlocks) + ", not \"" + word +
+                    "\"";
+            return false;
+        }
+        rules.erasedImageBlocks.push_back({first, last});
+    }
+    if (rules.erasedImageBlocks.empty()) error = "image-erased needs at least one block";
+    return !rules.erasedImageBlocks.empty();
+}
+
 // Numbers (or inclusive spans A-B of them) below `limit`, at least one.
 bool ReadNumberList(std::istream& words, std::vector<u32>& values, u32 limit, const char* rule, std::string& error) {
     std::string text;
@@ -236,6 +253,7 @@ bool ApplyRule(const std::string& rule, const std::string& fixtureDir, SchemeRul
     }
     if (key == "image-blocks") return ReadOneNumber(words, rules.imageBlocks, "image-blocks", error);
     if (key == "image-bytes") return ReadImagePatch(words, rules, error);
+    if (key == "image-erased") return ReadErasedImageRanges(words, rules, error);
     if (key == "partition-settings") return ReadPartitionSettings(words, rules, error);
     if (key == "bad-block-fails-socket")
         return ReadNumberList(words, rules.badBlocksFailingSocket, kDeviceBlocks, "bad-block-fails-socket", error);

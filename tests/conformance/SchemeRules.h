@@ -107,6 +107,11 @@ struct SchemeRules {
     // blocks.
     std::vector<AreaItem> areas;
     u32 pairedFirst = 0, pairedLast = 0;
+    // placement filled-areas: per item, the first image block of its fill
+    // (kNoFill: none), which takes the good blocks of the range its COUNT
+    // image blocks leave over.
+    static constexpr u32 kNoFill = 0xFFFFFFFFu;
+    std::vector<u32> areaFills;
     // placement zones ZONE PER FIRST MAXBAD.
     u32 zoneBlocks = 0, zoneImageBlocks = 0, firstZoneImageBlocks = 0, zoneMaxBad = 0;
     // placement moved-skip: the ranges, as the fixture gives them.
@@ -191,6 +196,9 @@ struct SchemeRules {
     u32 readWindowFirst = 0, readWindowCount = 0;
     bool readWindowMoved = false;
     bool leavesOutBadOnAnySocket = false;
+    // image-erased: blocks [first, last] of the generated image are erased
+    // (all ones) before the patches are written.
+    std::vector<std::pair<u32, u32>> erasedImageBlocks;
 };
 
 // Reads a fixture. False with a message when the file is missing or holds
