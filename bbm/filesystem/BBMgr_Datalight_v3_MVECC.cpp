@@ -75,10 +75,12 @@ u32 BBMgrDatalight_v3MVECC::BlockMapGenerate(int socket, u32* map, bool fromTop)
     }
 
     // Replacements from below the header pair down, skipping bad and
-    // retired blocks; never below the reserved area.
+    // retired blocks; never below the reserved area. Only user blocks take
+    // one: nothing is ever placed on a reserved block, so a replacement for
+    // the lowest one would only use up a good block.
     BadBlkTable* entriesOf = m_bb_table[socket];
     u32 below = top - 1;
-    for (u32 i = 0; i < listed && entriesOf[i].blk_num <= reservedFirst; ++i) {
+    for (u32 i = 0; i < listed && entriesOf[i].blk_num < reservedFirst; ++i) {
         entriesOf[i].aux = kNoBlock;
         if (m_MapFault[socket] != kMapComplete) continue;
         while (below > reservedFirst && map[m_LastDevBlock - (below - 1)] != FFX3BlockMapPage::kFree) --below;
@@ -88,7 +90,7 @@ u32 BBMgrDatalight_v3MVECC::BlockMapGenerate(int socket, u32* map, bool fromTop)
         }
         --below;
         entriesOf[i].aux = below;
-        if (entriesOf[i].blk_num < reservedFirst) mark(below, FFX3BlockMapPage::kReplaces | entriesOf[i].blk_num);
+        mark(below, FFX3BlockMapPage::kReplaces | entriesOf[i].blk_num);
     }
     return top;
 }

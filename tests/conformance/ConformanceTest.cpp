@@ -185,6 +185,15 @@
 //        that block is; data block Start + i on the block of the (i + 1)-th
 //        good position of its partition; more bad positions than the
 //        reserve fail the socket at power-up
+//   #@ placement remap-top-pair FIRST LAST
+//        as remap, with the scheme's header pair found by a scan of the
+//        socket's bad blocks from the highest down, top starting at LAST: a
+//        bad block on top moves top down one, a bad block on top - 1 moves it
+//        down two (the good top is given up with it), any other ends the
+//        scan; the pair is top - 1 and top. Bad user blocks take good blocks
+//        of [FIRST, top - 2]; a socket whose pair would fall below FIRST, or
+//        with more bad user blocks than good blocks in [FIRST, top - 2],
+//        fails at power-up
 //   #@ max-bad N              more than N bad blocks on a socket fail it
 //   #@ max-bad-in A-B N       more than N bad blocks among device blocks A-B
 //                             fail the socket at power-up (the scheme's own

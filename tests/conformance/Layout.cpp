@@ -183,6 +183,69 @@ void PlaceShiftedRemapped(SocketLayout& layout, const SchemeRules& rules, const 
         if (selection.Has(b)) layout.target[b] = IsBad(bad, b + 1) ? kAnyInRange : b + 1;
 }
 
+// ---- remap-top-pair FIRST LAST: as remap, with a header pair found by a scan from LAST down
+
+// The scan walks the socket's bad blocks from the highest down, `top` from
+// LAST: a bad block on top moves it down one; a bad block on top - 1 moves
+// it down two, the good top given up with it; any other block ends the scan.
+// The pair is (top - 1, top). Answers the pair's upper block, or FIRST when
+// the pair would not lie inside [FIRST, LAST].
+u32 TopPairUpperBlock(const SchemeRules& rules, const std::vector<u32>& bad) {
+    u32 top = rules.remapLast;
+    for (auto it = bad.rbegin(); it != bad.rend() && top > rules.remapFirst; ++it) {
+        if (*it > rules.remapLast) continue;
+        if (*it == top) top -= 1;
+        else if (*it + 1 == top) top -= 2;
+        else break;
+    }
+    return top > rules.remapFirst ? top : rules.remapFirst;
+}
+
+// Bad user blocks take good blocks of [FIRST, top - 2]: the range below the
+// pair; a socket with no pair inside the range, or with more bad user blocks
+// than good blocks below its pair, fails at power-up.
+void PlaceRemappedBelowTopPair(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad,
+                               u32 imageBlocks, HostSelection selection) {
+    PlaceRemapped(layout, rules, bad, imageBlocks, selection);
+    const u32 top = TopPairUpperBlock(rules, bad);
+    if (top == rules.remapFirst) {
+        if (!layout.refusedAtPowerUp) {
+            layout.refusedAtPowerUp = true;
+            layout.why = "no header pair inside the remap range";
+        }
+        return;
+    }
+    const u32 below = top - 1 - rules.remapFirst;  // blocks FIRST .. top - 2
+    const u32 goodBelow = below - (below ? BadWithin(bad, rules.remapFirst, top - 2) : 0);
+    const u32 badUser = BadWithin(bad, 0, rules.remapFirst - 1);
+    if (badUser > goodBelow && !layout.refusedAtPowerUp) {
+        layout.refusedAtPowerUp = true;
+        layout.why = std::to_string(badUser) + " bad user blocks, " + std::to_string(goodBelow) +
+                     " good blocks below the header pair at " + std::to_string(top - 1) + "-" + std::to_string(top);
+    }
+    if (below) layout.rangeLast = top - 2;
+}
+
+// At most a fifth of the range bad (each may give up one good block above
+// it), and as many user blocks as the rest keeps good below the pair.
+std::vector<BadZone> RemapTopPairZones(const SchemeRules& rules, u32 imageBlocks) {
+    const u32 n = RangeBlocks(rules);
+    const u32 inRange = n > 2 ? (n - 2) / 4 : 0;
+    return {{0, std::min(imageBlocks, rules.remapFirst) - 1, n > 2 ? n - 2 - 2 * inRange : 0},
+            {rules.remapFirst, rules.remapLast, inRange}};
+}
+
+// The plain remap's sets, and a bad block just below LAST (which gives up
+// LAST too) with one bad user block more than the blocks left below the pair.
+std::vector<std::vector<BadZone>> RemapTopPairBeyondSets(const SchemeRules& rules, u32 imageBlocks) {
+    std::vector<std::vector<BadZone>> sets = RemapBeyondSets(rules, imageBlocks);
+    const u32 userBlocks = std::min(imageBlocks, rules.remapFirst) - 1;  // block 0 has rules of its own
+    const u32 n = RangeBlocks(rules);
+    if (n > 4 && userBlocks >= n - 3)
+        sets.push_back({{1, userBlocks, n - 3}, {rules.remapLast - 1, rules.remapLast - 1, 1}});
+    return sets;
+}
+
 // ---- boot-top N: the last N blocks the scheme programs on the N highest good blocks
 
 bool ReadBootTopBlocks(std::istream& words, SchemeRules& rules, std::string& error) {
@@ -1303,6 +1366,8 @@ const PlacementKind kPlacements[] = {
     {"moved-skip", ReadMovedRanges, CompleteMovedSkip, PlaceMovedSkip, MovedSkipZones, MovedSkipBeyondSets},
     {"skip-from", ReadSkipFrom, NothingMore, PlaceSkipFrom, NoZones, NoBeyondSets},
     {"shifted-remap", ReadRemapRange, NothingMore, PlaceShiftedRemapped, RemapZones, RemapBeyondSets},
+    {"remap-top-pair", ReadRemapRange, NothingMore, PlaceRemappedBelowTopPair, RemapTopPairZones,
+     RemapTopPairBeyondSets},
 };
 
 // ---- rules that refuse a socket or pin an image block, for any placement

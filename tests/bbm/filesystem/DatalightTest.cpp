@@ -474,6 +474,41 @@ TEST_F(Datalight, MarvelEccHeaderPairNeverBelowTheReservedArea) {
     EXPECT_EQ(Translate(1000)[0], 1022u);
 }
 
+// Within the list limit, yet the good blocks the scan retires leave too few
+// below the header pair: that socket alone fails and its last bad user
+// block goes nowhere; the other sockets keep their maps.
+TEST_F(Datalight, MarvelEccRetiredBlocksRunningOutFailThatSocketOnly) {
+    BuildInitialized(kMvecc);
+    std::vector<u32> bad;
+    for (u32 b = 1; b <= 19; ++b) bad.push_back(b);
+    bad.push_back(1020);
+    bad.push_back(1022);  // 1023 and 1021 retired: headers 1018/1019, 18 blocks below
+    ASSERT_FALSE(PowerUp({{}, bad, {7}}));
+    const auto fails = NewSocketFailReports();
+    ASSERT_EQ(fails.size(), 1u);
+    EXPECT_EQ(fails[0].mask, 0x2);
+    EXPECT_EQ(Translate(1000)[1], 1018u);
+    EXPECT_EQ(Translate(1)[1], 1017u);
+    EXPECT_EQ(Translate(18)[1], 1000u);
+    EXPECT_EQ(Translate(19)[1], kNoBlock);
+    EXPECT_EQ(Translate(7)[2], 1021u);
+}
+
+// The lowest reserved block bad, with every other reserved block needed:
+// a reserved block holds no image data, so it takes no replacement and
+// the socket is served.
+TEST_F(Datalight, MarvelEccLowestReservedBlockTakesNoReplacement) {
+    BuildInitialized(kMvecc);
+    std::vector<u32> bad;
+    for (u32 b = 1; b <= 21; ++b) bad.push_back(b);
+    bad.push_back(1000);
+    ASSERT_FALSE(PowerUp({bad}));
+    EXPECT_TRUE(NewSocketFailReports().empty());
+    EXPECT_EQ(Translate(21)[0], 1001u);
+    EXPECT_EQ(Entry(23), 0x7FFFFFFEu);
+    EXPECT_EQ(Entry(22), 0x80000015u);
+}
+
 TEST_F(Datalight, MarvelEccSectorCodesInTheHeaderSpare) {
     BuildInitialized(kMvecc);
     ASSERT_FALSE(PowerUp({}));
