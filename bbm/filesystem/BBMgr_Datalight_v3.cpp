@@ -43,31 +43,42 @@ void BBMgrDatalight_v3::InsertParityBit(u32& value, int odd, int position) {
 }
 
 void BBMgrDatalight_v3::Initialize() {
-    m_RBASize = (m_dev_blocks * kReservedPer1024) >> 10;
-    m_blk_bad_max = m_RBASize;
+    const u32 reserved = (m_dev_blocks * kReservedPer1024) >> 10;
+    m_blk_bad_max = reserved;
     BadBlockMgr::Initialize();
     for (u32& listed : m_bb_listed) listed = 0;
 
+    SizeAreas(reserved);
+    AllocHeaderBuffers();
+    SelectHeaderBlocks();
+
+    const u32 pageWords = m_page_size + (m_prog_spare_area ? m_spare_size : 0);
+    const unsigned long long userBytes =
+        (unsigned long long)pageWords * m_dev_word_size * m_BMPIndex * m_pages_per_blk;
+    EventLogPostf("Max user data size = %llu bytes", userBytes);
+}
+
+void BBMgrDatalight_v3::SizeAreas(u32 reservedBlocks) {
+    m_RBASize = reservedBlocks;
     m_UBASize = m_dev_blocks - m_RBASize;
     m_UBAStart = 0;
     CheckLayout();
     m_BMPIndex = m_UBASize > m_UBAStart ? m_img_blocks - (m_RBASize + m_UBAStart) : m_img_blocks - m_UBAStart;
+}
 
+void BBMgrDatalight_v3::AllocHeaderBuffers() {
     m_PageBufBytes = m_page_bytes;
     for (u32 s = 0; s < MAX_SOCKETS; ++s)
         for (u32 j = 0; j < 2; ++j)
             if (!m_BMPBuf[s][j]) m_BMPBuf[s][j] = AllocPage(u8(kHeaderFill + 2 * s + j));
     if (!m_BlankPage) m_BlankPage = AllocPage(0xFF);
     if (!m_SpecialBBMark && HasSpecialBBmark()) BuildSpecialMarks();
+}
 
+void BBMgrDatalight_v3::SelectHeaderBlocks() {
     m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_BMPIndex, 1);
     m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_BMPIndex + 1, 1);
     m_api_p->CommitBlockFlags();
-
-    const u32 pageWords = m_page_size + (m_prog_spare_area ? m_spare_size : 0);
-    const unsigned long long userBytes =
-        (unsigned long long)pageWords * m_dev_word_size * m_BMPIndex * m_pages_per_blk;
-    EventLogPostf("Max user data size = %llu bytes", userBytes);
 }
 
 // The checks of the areas, then what this device and page size must hold
@@ -215,9 +226,12 @@ bool BBMgrDatalight_v3::BMPBufferGenerate() {
     return noSocketLeft;
 }
 
+FFX3BlockMapPage::Fields BBMgrDatalight_v3::HeaderFields() const {
+    return {m_UBASize, m_RBASize, m_main_bytes * m_pages_per_blk, m_main_bytes, m_spare_bytes, m_dev_word_size};
+}
+
 void BBMgrDatalight_v3::WriteHeaderPages(int socket, const u32* map) {
-    const FFX3BlockMapPage::Fields fields = {m_UBASize, m_RBASize, m_main_bytes * m_pages_per_blk, m_main_bytes,
-                                             m_spare_bytes, m_dev_word_size};
+    const FFX3BlockMapPage::Fields fields = HeaderFields();
     for (u32 copy = 0; copy < 2; ++copy) FFX3BlockMapPage::Write(m_BMPBuf[socket][copy], fields, map, copy);
 }
 
