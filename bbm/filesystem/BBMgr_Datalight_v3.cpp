@@ -48,7 +48,7 @@ void BBMgrDatalight_v3::Initialize() {
     BadBlockMgr::Initialize();
     for (u32& listed : m_bb_listed) listed = 0;
 
-    SizeAreas(reserved);
+    SizeAreas(reserved, BB_HERE);
     AllocHeaderBuffers();
     SelectHeaderBlocks();
 
@@ -58,11 +58,11 @@ void BBMgrDatalight_v3::Initialize() {
     EventLogPostf("Max user data size = %llu bytes", userBytes);
 }
 
-void BBMgrDatalight_v3::SizeAreas(u32 reservedBlocks) {
+void BBMgrDatalight_v3::SizeAreas(u32 reservedBlocks, SourcePlace place) {
     m_RBASize = reservedBlocks;
     m_UBASize = m_dev_blocks - m_RBASize;
     m_UBAStart = 0;
-    CheckLayout();
+    CheckLayout(place);
     m_BMPIndex = m_UBASize > m_UBAStart ? m_img_blocks - (m_RBASize + m_UBAStart) : m_img_blocks - m_UBAStart;
 }
 
@@ -85,19 +85,19 @@ void BBMgrDatalight_v3::SelectHeaderBlocks() {
 // for the map to be built at all: a header pair inside the reserved area, a
 // map entry for every reserved block, and an image that reaches past the
 // reserved-area-sized part it gives up to the headers.
-void BBMgrDatalight_v3::CheckLayout() {
-    if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Image blks exceed device blks");
-    if (m_UBAStart >= m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "UBA area exceeds device size.");
-    if (m_UBASize + m_RBASize > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "RBA area exceeds device size.");
+void BBMgrDatalight_v3::CheckLayout(SourcePlace place) {
+    if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, place.line, place.file, "Image blks exceed device blks");
+    if (m_UBAStart >= m_dev_blocks) ErrorRaise(ERR_SETTINGS, place.line, place.file, "UBA area exceeds device size.");
+    if (m_UBASize + m_RBASize > m_dev_blocks) ErrorRaise(ERR_SETTINGS, place.line, place.file, "RBA area exceeds device size.");
     if (m_UBASize <= m_UBAStart && m_UBAStart <= m_UBASize + m_RBASize)
-        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "UBA start block is in RBA area.");
+        ErrorRaise(ERR_SETTINGS, place.line, place.file, "UBA start block is in RBA area.");
     if (m_RBASize <= kHeaderBlocks)
-        ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "RBA area of %u blocks holds no header pair", m_RBASize);
+        ErrorRaisef(ERR_LAYOUT, place.line, place.file, "RBA area of %u blocks holds no header pair", m_RBASize);
     if (FFX3BlockMapPage::MapEntries(m_main_bytes) < m_RBASize)
-        ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Block map of %u byte pages cannot hold %u RBA blocks", m_main_bytes,
+        ErrorRaisef(ERR_LAYOUT, place.line, place.file, "Block map of %u byte pages cannot hold %u RBA blocks", m_main_bytes,
                     m_RBASize);
     if (m_img_blocks < m_RBASize + m_UBAStart)
-        ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Image of %u blks is smaller than the RBA area", m_img_blocks);
+        ErrorRaisef(ERR_LAYOUT, place.line, place.file, "Image of %u blks is smaller than the RBA area", m_img_blocks);
 }
 
 u8* BBMgrDatalight_v3::AllocPage(u8 fill) {

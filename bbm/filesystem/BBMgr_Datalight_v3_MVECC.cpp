@@ -23,6 +23,12 @@ u32 BBMgrDatalight_v3MVECC::NumBlocksProgGet() {
     return blocks;
 }
 
+void BBMgrDatalight_v3MVECC::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                                         ImagePageInfo& window) {
+    if (IsHeaderBlock(block) && page == 0) HeaderCopy(block, BB_HERE);
+    BBMgrDatalight_v3::PageDataGet(block, page, mode, data, window);
+}
+
 bool BBMgrDatalight_v3MVECC::BMPBufferGenerate() {
     const bool noSocketLeft = BBMgrDatalight_v3::BMPBufferGenerate();
     for (auto& socket : m_BMPBuf)

@@ -13,6 +13,9 @@ class BBMgrDatalight_v3MVECC : public BBMgrDatalight_v3 {
     ~BBMgrDatalight_v3MVECC() override;
 
     u32 NumBlocksProgGet() override;
+    // As the base; the copy assertion names this scheme's file.
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                     ImagePageInfo& window) override;
     // The FlashFX 3.0 pages, then the sector codes of both header copies.
     bool BMPBufferGenerate() override;
     // The top scan: header pair, bad reserved blocks and replacements, all

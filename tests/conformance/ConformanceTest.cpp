@@ -194,6 +194,12 @@
 //        of [FIRST, top - 2]; a socket whose pair would fall below FIRST, or
 //        with more bad user blocks than good blocks in [FIRST, top - 2],
 //        fails at power-up
+//   #@ placement areas-then-remap-top-pair FROM FIRST LAST ITEM ...
+//        image blocks below FROM by the items of placement areas (ITEM as
+//        there, every item below FROM; blocks in no item not programmed);
+//        image blocks from FROM as remap-top-pair FIRST LAST, with only the
+//        bad blocks of [FROM, FIRST) counted as user blocks that need a
+//        replacement. 0 < FROM < FIRST <= LAST < 1024
 //   #@ max-bad N              more than N bad blocks on a socket fail it
 //   #@ max-bad-in A-B N       more than N bad blocks among device blocks A-B
 //                             fail the socket at power-up (the scheme's own

@@ -563,6 +563,38 @@ TEST(HarnessRules, RemapTopPairLeavesTheBlocksBelowTheScannedPairForReplacements
                                                  "socket: 7 bad user blocks, 6 good blocks below the header pair at 906-907)"});
 }
 
+TEST(HarnessRules, AreasThenRemapTopPairSkipsInTheItemsAndRemapsAboveThem) {
+    SchemeRules rules = Fixture("areas-then-remap-top-pair",
+                                "#@ placement areas-then-remap-top-pair 12 900 909 0:0-5:4 6:6-11:4\n");
+    const HostSelection all{0, 31};
+    SocketLayout kept = ComputeLayout(rules, {2, 7, 8, 14, 908}, 32, all);
+    EXPECT_FALSE(kept.refusedAtPowerUp) << kept.why;
+    EXPECT_EQ(kept.target.at(2), 3u);
+    EXPECT_EQ(kept.target.at(6), 6u);
+    EXPECT_EQ(kept.target.at(7), 9u);
+    EXPECT_EQ(kept.target.count(4), 0u);   // padding
+    EXPECT_EQ(kept.target.count(11), 0u);  // padding
+    EXPECT_EQ(kept.target.at(13), 13u);
+    EXPECT_EQ(kept.target.at(14), kAnyInRange);
+    EXPECT_EQ(kept.rangeLast, 905u);  // 908 gives up 909: the pair on 906-907
+    // Bad item blocks need no replacement: six bad partition blocks fit 900-905.
+    EXPECT_FALSE(ComputeLayout(rules, {2, 3, 7, 8, 12, 13, 14, 15, 16, 17, 908}, 32, all).refusedAtPowerUp);
+    EXPECT_TRUE(ComputeLayout(rules, {12, 13, 14, 15, 16, 17, 18, 908}, 32, all).refusedAtPowerUp);
+    EXPECT_TRUE(ComputeLayout(rules, {7, 8, 9}, 32, all).refusedAtPowerUp);
+
+    // The boot-image scheme keeps the rule; the plain remap scheme leaves a
+    // bad boot-area block's data in the range instead of on the next block.
+    EXPECT_EQ(OneCase({141, "TI X-Loader and FFX3.0"}, FixtureOf(141), {{1, {2, 7, 8, 14, 1022}}, {3, {9, 10, 11}}},
+                      nullptr),
+              "");
+    SchemeRules remapRules = Fixture("areas-then-remap-top-pair-kept",
+                                     "#@ placement areas-then-remap-top-pair 12 900 909 0:0-5:4 6:6-11:4\n"
+                                     "#@ max-bad 20\n#@ block0-must-be-good\n#@ image-blocks 32\n");
+    ExpectReported(OneCase({RemapTestScheme::kId, "Remap test scheme"}, remapRules, {{2, {3}}},
+                           [] { RemapTestScheme::Register(false); }),
+                   RemapTestScheme::kId, {"--bad 2:3", "socket 2: image block 3 page 0 is at device block 900 page 0"});
+}
+
 TEST(HarnessRules, XorRemapPlacesPartitionsInImagePositions) {
     SchemeRules rules = FixtureOf(86);
     // Position l is device block l XOR 0x3E0: position 1 (block 993) is bad,
