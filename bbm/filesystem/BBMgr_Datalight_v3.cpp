@@ -88,14 +88,15 @@ void BBMgrDatalight_v3::SelectHeaderBlocks() {
 void BBMgrDatalight_v3::CheckLayout(SourcePlace place) {
     if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, place.line, place.file, "Image blks exceed device blks");
     if (m_UBAStart >= m_dev_blocks) ErrorRaise(ERR_SETTINGS, place.line, place.file, "UBA area exceeds device size.");
-    if (m_UBASize + m_RBASize > m_dev_blocks) ErrorRaise(ERR_SETTINGS, place.line, place.file, "RBA area exceeds device size.");
+    if (m_UBASize + m_RBASize > m_dev_blocks)
+        ErrorRaise(ERR_SETTINGS, place.line, place.file, "RBA area exceeds device size.");
     if (m_UBASize <= m_UBAStart && m_UBAStart <= m_UBASize + m_RBASize)
         ErrorRaise(ERR_SETTINGS, place.line, place.file, "UBA start block is in RBA area.");
     if (m_RBASize <= kHeaderBlocks)
         ErrorRaisef(ERR_LAYOUT, place.line, place.file, "RBA area of %u blocks holds no header pair", m_RBASize);
     if (FFX3BlockMapPage::MapEntries(m_main_bytes) < m_RBASize)
-        ErrorRaisef(ERR_LAYOUT, place.line, place.file, "Block map of %u byte pages cannot hold %u RBA blocks", m_main_bytes,
-                    m_RBASize);
+        ErrorRaisef(ERR_LAYOUT, place.line, place.file, "Block map of %u byte pages cannot hold %u RBA blocks",
+                    m_main_bytes, m_RBASize);
     if (m_img_blocks < m_RBASize + m_UBAStart)
         ErrorRaisef(ERR_LAYOUT, place.line, place.file, "Image of %u blks is smaller than the RBA area", m_img_blocks);
 }

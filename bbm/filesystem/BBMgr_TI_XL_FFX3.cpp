@@ -115,20 +115,21 @@ bool BBMgr_TI_XL_FFX3::FailCrowdedSockets() {
     bool socketLeft = true;
     char line[128];
     for (int s = 0; s < MAX_SOCKETS; ++s) {
+        const u32 dut = SocketNumChange(u32(s) + 1);
         const u32 before = m_Img1Start ? ListedInRange(s, 0, m_Img1Start - 1) : 0;
         const u32 count1 = ListedInRange(s, 0, m_Img2Start - 1);
         const u32 count2 = ListedInRange(s, m_Img2Start, m_FSStart - 1);
         if (before)
-            std::snprintf(line, sizeof line, "Bad blocks before Image 1 push %u blocks into Image 1 on DUT%u \n", before,
-                          SocketNumChange(u32(s) + 1));
+            std::snprintf(line, sizeof line, "Bad blocks before Image 1 push %u blocks into Image 1 on DUT%u \n",
+                          before, dut);
         else if (m_Img1Pad < count1)
             std::snprintf(line, sizeof line,
                           "There are too many bad blocks in Image 1 on the device need:%u blocks of padding on DUT%u \n",
-                          count1, SocketNumChange(u32(s) + 1));
+                          count1, dut);
         else if (m_Img2Pad < count2)
             std::snprintf(line, sizeof line,
                           "There are too many bad blocks in Image 2 on the device need:%u blocks of padding on DUT%u \n",
-                          count2, SocketNumChange(u32(s) + 1));
+                          count2, dut);
         else
             continue;
         if (!FailSocket(s, line)) socketLeft = false;
