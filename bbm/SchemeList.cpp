@@ -51,6 +51,8 @@
     ROW(BBMgr_Skip_MLC4)                    /* row 42, id 176 */       \
     ROW(BBMgr_Skip_MLC5)                    /* row 43, id 186 */       \
     ROW(BBMgr_ReadBack)                     /* row 44, id 140 */       \
+    ROW(BBMgr_TI_XL_FFX3)                   /* row 45, id 141 */       \
+    ROW(BBMgr_Datalight_v3_MVECC)           /* row 46, id 142 */       \
     ROW(BBMgr_Skip_Partition_NO_OMAP_boot)  /* row 47, id 149 */       \
     ROW(BBMgr_Magellan_Nav_Skip)            /* row 48, id 150 */       \
     ROW(BBMgr_QualcommSkipEFS)              /* row 49, id 43 */        \

@@ -43,26 +43,14 @@ void BBMgrDatalight_v3::InsertParityBit(u32& value, int odd, int position) {
 }
 
 void BBMgrDatalight_v3::Initialize() {
-    m_RBASize = (m_dev_blocks * kReservedPer1024) >> 10;
-    m_blk_bad_max = m_RBASize;
+    const u32 reserved = (m_dev_blocks * kReservedPer1024) >> 10;
+    m_blk_bad_max = reserved;
     BadBlockMgr::Initialize();
     for (u32& listed : m_bb_listed) listed = 0;
 
-    m_UBASize = m_dev_blocks - m_RBASize;
-    m_UBAStart = 0;
-    CheckLayout();
-    m_BMPIndex = m_UBASize > m_UBAStart ? m_img_blocks - (m_RBASize + m_UBAStart) : m_img_blocks - m_UBAStart;
-
-    m_PageBufBytes = m_page_bytes;
-    for (u32 s = 0; s < MAX_SOCKETS; ++s)
-        for (u32 j = 0; j < 2; ++j)
-            if (!m_BMPBuf[s][j]) m_BMPBuf[s][j] = AllocPage(u8(kHeaderFill + 2 * s + j));
-    if (!m_BlankPage) m_BlankPage = AllocPage(0xFF);
-    if (!m_SpecialBBMark && HasSpecialBBmark()) BuildSpecialMarks();
-
-    m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_BMPIndex, 1);
-    m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_BMPIndex + 1, 1);
-    m_api_p->CommitBlockFlags();
+    SizeAreas(reserved, BB_HERE);
+    AllocHeaderBuffers();
+    SelectHeaderBlocks();
 
     const u32 pageWords = m_page_size + (m_prog_spare_area ? m_spare_size : 0);
     const unsigned long long userBytes =
@@ -70,23 +58,47 @@ void BBMgrDatalight_v3::Initialize() {
     EventLogPostf("Max user data size = %llu bytes", userBytes);
 }
 
+void BBMgrDatalight_v3::SizeAreas(u32 reservedBlocks, SourcePlace place) {
+    m_RBASize = reservedBlocks;
+    m_UBASize = m_dev_blocks - m_RBASize;
+    m_UBAStart = 0;
+    CheckLayout(place);
+    m_BMPIndex = m_UBASize > m_UBAStart ? m_img_blocks - (m_RBASize + m_UBAStart) : m_img_blocks - m_UBAStart;
+}
+
+void BBMgrDatalight_v3::AllocHeaderBuffers() {
+    m_PageBufBytes = m_page_bytes;
+    for (u32 s = 0; s < MAX_SOCKETS; ++s)
+        for (u32 j = 0; j < 2; ++j)
+            if (!m_BMPBuf[s][j]) m_BMPBuf[s][j] = AllocPage(u8(kHeaderFill + 2 * s + j));
+    if (!m_BlankPage) m_BlankPage = AllocPage(0xFF);
+    if (!m_SpecialBBMark && HasSpecialBBmark()) BuildSpecialMarks();
+}
+
+void BBMgrDatalight_v3::SelectHeaderBlocks() {
+    m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_BMPIndex, 1);
+    m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_BMPIndex + 1, 1);
+    m_api_p->CommitBlockFlags();
+}
+
 // The checks of the areas, then what this device and page size must hold
 // for the map to be built at all: a header pair inside the reserved area, a
 // map entry for every reserved block, and an image that reaches past the
 // reserved-area-sized part it gives up to the headers.
-void BBMgrDatalight_v3::CheckLayout() {
-    if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Image blks exceed device blks");
-    if (m_UBAStart >= m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "UBA area exceeds device size.");
-    if (m_UBASize + m_RBASize > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "RBA area exceeds device size.");
+void BBMgrDatalight_v3::CheckLayout(SourcePlace place) {
+    if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, place.line, place.file, "Image blks exceed device blks");
+    if (m_UBAStart >= m_dev_blocks) ErrorRaise(ERR_SETTINGS, place.line, place.file, "UBA area exceeds device size.");
+    if (m_UBASize + m_RBASize > m_dev_blocks)
+        ErrorRaise(ERR_SETTINGS, place.line, place.file, "RBA area exceeds device size.");
     if (m_UBASize <= m_UBAStart && m_UBAStart <= m_UBASize + m_RBASize)
-        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "UBA start block is in RBA area.");
+        ErrorRaise(ERR_SETTINGS, place.line, place.file, "UBA start block is in RBA area.");
     if (m_RBASize <= kHeaderBlocks)
-        ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "RBA area of %u blocks holds no header pair", m_RBASize);
+        ErrorRaisef(ERR_LAYOUT, place.line, place.file, "RBA area of %u blocks holds no header pair", m_RBASize);
     if (FFX3BlockMapPage::MapEntries(m_main_bytes) < m_RBASize)
-        ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Block map of %u byte pages cannot hold %u RBA blocks", m_main_bytes,
-                    m_RBASize);
+        ErrorRaisef(ERR_LAYOUT, place.line, place.file, "Block map of %u byte pages cannot hold %u RBA blocks",
+                    m_main_bytes, m_RBASize);
     if (m_img_blocks < m_RBASize + m_UBAStart)
-        ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Image of %u blks is smaller than the RBA area", m_img_blocks);
+        ErrorRaisef(ERR_LAYOUT, place.line, place.file, "Image of %u blks is smaller than the RBA area", m_img_blocks);
 }
 
 u8* BBMgrDatalight_v3::AllocPage(u8 fill) {
@@ -215,9 +227,12 @@ bool BBMgrDatalight_v3::BMPBufferGenerate() {
     return noSocketLeft;
 }
 
+FFX3BlockMapPage::Fields BBMgrDatalight_v3::HeaderFields() const {
+    return {m_UBASize, m_RBASize, m_main_bytes * m_pages_per_blk, m_main_bytes, m_spare_bytes, m_dev_word_size};
+}
+
 void BBMgrDatalight_v3::WriteHeaderPages(int socket, const u32* map) {
-    const FFX3BlockMapPage::Fields fields = {m_UBASize, m_RBASize, m_main_bytes * m_pages_per_blk, m_main_bytes,
-                                             m_spare_bytes, m_dev_word_size};
+    const FFX3BlockMapPage::Fields fields = HeaderFields();
     for (u32 copy = 0; copy < 2; ++copy) FFX3BlockMapPage::Write(m_BMPBuf[socket][copy], fields, map, copy);
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "BadBlockMgr.h"
+#include "FFX3BlockMapPage.h"
 #include "SchemeRegistration.h"
 
 class BBMgrDatalight_v3 : public BadBlockMgr {
@@ -73,15 +74,25 @@ class BBMgrDatalight_v3 : public BadBlockMgr {
     u8 m_MapFault[MAX_SOCKETS] = {};
 
 protected:
+    // The steps of Initialize after the framework's, for a member that sizes
+    // its reserved area otherwise: the areas from the reserved size, with
+    // the layouts the device cannot hold refused; the page buffers; the two
+    // header blocks selected and the flags committed.
+    // Errors name `place`, the member's own file.
+    void SizeAreas(u32 reservedBlocks, SourcePlace place);
+    void AllocHeaderBuffers();
+    void SelectHeaderBlocks();
+    // The values both header copies carry.
+    virtual FFX3BlockMapPage::Fields HeaderFields() const;
     // Header copy (0 or 1) of a header block; error 32 at `place` otherwise.
     u32 HeaderCopy(u32 block, SourcePlace place);
     bool IsHeaderBlock(u32 block) const { return block >= m_BMPIndex; }
-
-private:
-    void CheckLayout();
-    u8* AllocPage(u8 fill);
-    void BuildSpecialMarks();
     // One event-log line and the socket-fail report; false = no socket left.
     bool FailSocket(int socket, const char* line);
+
+private:
+    void CheckLayout(SourcePlace place);
+    u8* AllocPage(u8 fill);
+    void BuildSpecialMarks();
     void WriteHeaderPages(int socket, const u32* map);
 };

@@ -194,6 +194,21 @@
 //        that block is; data block Start + i on the block of the (i + 1)-th
 //        good position of its partition; more bad positions than the
 //        reserve fail the socket at power-up
+//   #@ placement remap-top-pair FIRST LAST
+//        as remap, with the scheme's header pair found by a scan of the
+//        socket's bad blocks from the highest down, top starting at LAST: a
+//        bad block on top moves top down one, a bad block on top - 1 moves it
+//        down two (the good top is given up with it), any other ends the
+//        scan; the pair is top - 1 and top. Bad user blocks take good blocks
+//        of [FIRST, top - 2]; a socket whose pair would fall below FIRST, or
+//        with more bad user blocks than good blocks in [FIRST, top - 2],
+//        fails at power-up
+//   #@ placement areas-then-remap-top-pair FROM FIRST LAST ITEM ...
+//        image blocks below FROM by the items of placement areas (ITEM as
+//        there, every item below FROM; blocks in no item not programmed);
+//        image blocks from FROM as remap-top-pair FIRST LAST, with only the
+//        bad blocks of [FROM, FIRST) counted as user blocks that need a
+//        replacement. 0 < FROM < FIRST <= LAST < 1024
 //   #@ placement hiffs-boot
 //        from "BootCode SizeBlock" (0-7), "HiFFS Version" (map blocks, 0
 //        taken as 2) and max-bad: R = 1024 - max-bad - map blocks. Image

@@ -530,6 +530,84 @@ TEST(HarnessRules, MbbsMapsPartitionsOneToOneByPairsOrBySkipping) {
                     "socket 1: image block 8 page 0 is at device block 8 page 0, but the job must not program"});
 }
 
+TEST(HarnessRules, RemapTopPairLeavesTheBlocksBelowTheScannedPairForReplacements) {
+    SchemeRules rules = Fixture("remap-top-pair", "#@ placement remap-top-pair 900 909\n");
+    const HostSelection all{0, 7};
+    struct Case {
+        const char* what;
+        std::vector<u32> bad;
+        bool refused;
+        u32 rangeLast;
+    } cases[] = {
+        {"no bad range block: pair 908-909", {3}, false, 907},
+        {"908 bad gives up 909: pair 906-907", {1, 2, 3, 4, 5, 6, 908}, false, 905},
+        {"one user block more than 900-905 keeps", {1, 2, 3, 4, 5, 6, 7, 908}, true, 905},
+        {"909 bad, 907 bad gives up 908: pair 905-906", {3, 907, 909}, false, 904},
+        {"a bad block below the pair ends the scan", {1, 2, 3, 4, 5, 6, 7, 904}, false, 907},
+        {"one more user block than that keeps", {1, 2, 3, 4, 5, 6, 7, 8, 904}, true, 907},
+        {"pairs retired below the range: no pair", {900, 902, 904, 906, 908}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SocketLayout layout = ComputeLayout(rules, c.bad, 16, all);
+        EXPECT_EQ(layout.refusedAtPowerUp, c.refused) << layout.why;
+        if (c.rangeLast) {
+            EXPECT_EQ(layout.rangeLast, c.rangeLast);
+        }
+    }
+
+    // The FlashFX scheme whose scan this is keeps the rule: a socket whose
+    // retired blocks leave too few replacements is failed, one within them
+    // served.
+    SchemeRules ffx = FixtureOf(142);
+    EXPECT_EQ(OneCase({142, "FlashFX Pro 3.0 with MarvelECC"}, ffx,
+                      {{1, {5, 6, 7, 10, 11, 15, 19, 20, 21, 23, 29, 31, 1002, 1003, 1005, 1006, 1010, 1013, 1014,
+                            1019, 1020, 1022}},
+                       {2, {5, 1010, 1023}}},
+                      nullptr),
+              "");
+    // The plain remap scheme counts every good block of the range.
+    ExpectReported(OneCase({RemapTestScheme::kId, "Remap test scheme"},
+                           Fixture("remap-top-pair-kept",
+                                   "#@ placement remap-top-pair 900 909\n#@ max-bad 20\n#@ block0-must-be-good\n"),
+                           {{1, {1, 2, 3, 4, 5, 6, 7, 908}}}, [] { RemapTestScheme::Register(false); }),
+                   RemapTestScheme::kId,
+                   {"--bad 1:1,2,3,4,5,6,7,908", "socket 1 passed, expected it to fail at powerup (the scheme refuses the "
+                                                 "socket: 7 bad user blocks, 6 good blocks below the header pair at 906-907)"});
+}
+
+TEST(HarnessRules, AreasThenRemapTopPairSkipsInTheItemsAndRemapsAboveThem) {
+    SchemeRules rules = Fixture("areas-then-remap-top-pair",
+                                "#@ placement areas-then-remap-top-pair 12 900 909 0:0-5:4 6:6-11:4\n");
+    const HostSelection all{0, 31};
+    SocketLayout kept = ComputeLayout(rules, {2, 7, 8, 14, 908}, 32, all);
+    EXPECT_FALSE(kept.refusedAtPowerUp) << kept.why;
+    EXPECT_EQ(kept.target.at(2), 3u);
+    EXPECT_EQ(kept.target.at(6), 6u);
+    EXPECT_EQ(kept.target.at(7), 9u);
+    EXPECT_EQ(kept.target.count(4), 0u);   // padding
+    EXPECT_EQ(kept.target.count(11), 0u);  // padding
+    EXPECT_EQ(kept.target.at(13), 13u);
+    EXPECT_EQ(kept.target.at(14), kAnyInRange);
+    EXPECT_EQ(kept.rangeLast, 905u);  // 908 gives up 909: the pair on 906-907
+    // Bad item blocks need no replacement: six bad partition blocks fit 900-905.
+    EXPECT_FALSE(ComputeLayout(rules, {2, 3, 7, 8, 12, 13, 14, 15, 16, 17, 908}, 32, all).refusedAtPowerUp);
+    EXPECT_TRUE(ComputeLayout(rules, {12, 13, 14, 15, 16, 17, 18, 908}, 32, all).refusedAtPowerUp);
+    EXPECT_TRUE(ComputeLayout(rules, {7, 8, 9}, 32, all).refusedAtPowerUp);
+
+    // The boot-image scheme keeps the rule; the plain remap scheme leaves a
+    // bad boot-area block's data in the range instead of on the next block.
+    EXPECT_EQ(OneCase({141, "TI X-Loader and FFX3.0"}, FixtureOf(141), {{1, {2, 7, 8, 14, 1022}}, {3, {9, 10, 11}}},
+                      nullptr),
+              "");
+    SchemeRules remapRules = Fixture("areas-then-remap-top-pair-kept",
+                                     "#@ placement areas-then-remap-top-pair 12 900 909 0:0-5:4 6:6-11:4\n"
+                                     "#@ max-bad 20\n#@ block0-must-be-good\n#@ image-blocks 32\n");
+    ExpectReported(OneCase({RemapTestScheme::kId, "Remap test scheme"}, remapRules, {{2, {3}}},
+                           [] { RemapTestScheme::Register(false); }),
+                   RemapTestScheme::kId, {"--bad 2:3", "socket 2: image block 3 page 0 is at device block 900 page 0"});
+}
+
 TEST(HarnessRules, XorRemapPlacesPartitionsInImagePositions) {
     SchemeRules rules = FixtureOf(86);
     // Position l is device block l XOR 0x3E0: position 1 (block 993) is bad,

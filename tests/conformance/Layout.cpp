@@ -183,6 +183,81 @@ void PlaceShiftedRemapped(SocketLayout& layout, const SchemeRules& rules, const 
         if (selection.Has(b)) layout.target[b] = IsBad(bad, b + 1) ? kAnyInRange : b + 1;
 }
 
+// ---- remap-top-pair FIRST LAST: as remap, with a header pair found by a scan from LAST down
+
+// The scan walks the socket's bad blocks from the highest down, `top` from
+// LAST: a bad block on top moves it down one; a bad block on top - 1 moves
+// it down two, the good top given up with it; any other block ends the scan.
+// The pair is (top - 1, top). Answers the pair's upper block, or FIRST when
+// the pair would not lie inside [FIRST, LAST].
+u32 TopPairUpperBlock(const SchemeRules& rules, const std::vector<u32>& bad) {
+    u32 top = rules.remapLast;
+    for (auto it = bad.rbegin(); it != bad.rend() && top > rules.remapFirst; ++it) {
+        if (*it > rules.remapLast) continue;
+        if (*it == top) top -= 1;
+        else if (*it + 1 == top) top -= 2;
+        else break;
+    }
+    return top > rules.remapFirst ? top : rules.remapFirst;
+}
+
+// Bad user blocks (from remapUserFirst, 0 for this placement) take good
+// blocks of [FIRST, top - 2]: the range below the pair; a socket with no
+// pair inside the range, or with more bad user blocks than good blocks below
+// its pair, fails at power-up.
+void PlaceRemappedBelowTopPair(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad,
+                               u32 imageBlocks, HostSelection selection) {
+    layout.rangeFirst = rules.remapFirst;
+    layout.rangeLast = rules.remapLast;
+    for (u32 b = rules.remapUserFirst; b < imageBlocks && b < rules.remapFirst; ++b)
+        if (selection.Has(b)) layout.target[b] = IsBad(bad, b) ? kAnyInRange : b;
+    const u32 top = TopPairUpperBlock(rules, bad);
+    if (top == rules.remapFirst) {
+        if (!layout.refusedAtPowerUp) {
+            layout.refusedAtPowerUp = true;
+            layout.why = "no header pair inside the remap range";
+        }
+        return;
+    }
+    const u32 below = top - 1 - rules.remapFirst;  // blocks FIRST .. top - 2
+    const u32 goodBelow = below - (below ? BadWithin(bad, rules.remapFirst, top - 2) : 0);
+    const u32 badUser = BadWithin(bad, rules.remapUserFirst, rules.remapFirst - 1);
+    if (badUser > goodBelow && !layout.refusedAtPowerUp) {
+        layout.refusedAtPowerUp = true;
+        layout.why = std::to_string(badUser) + " bad user blocks, " + std::to_string(goodBelow) +
+                     " good blocks below the header pair at " + std::to_string(top - 1) + "-" + std::to_string(top);
+    }
+    if (below) layout.rangeLast = top - 2;
+}
+
+// The image's user blocks, block 0 left to its own rules.
+BadZone TopPairUserZone(const SchemeRules& rules, u32 imageBlocks, u32 count) {
+    return {std::max(rules.remapUserFirst, 1u), std::min(imageBlocks, rules.remapFirst) - 1, count};
+}
+
+// At most a fifth of the range bad (each may give up one good block above
+// it), and as many user blocks as the rest keeps good below the pair.
+std::vector<BadZone> RemapTopPairZones(const SchemeRules& rules, u32 imageBlocks) {
+    const u32 n = RangeBlocks(rules);
+    const u32 inRange = n > 2 ? (n - 2) / 4 : 0;
+    return {TopPairUserZone(rules, imageBlocks, n > 2 ? n - 2 - 2 * inRange : 0),
+            {rules.remapFirst, rules.remapLast, inRange}};
+}
+
+// One bad user block more than the range keeps below its pair, and a bad
+// block just below LAST (which gives up LAST too) with one bad user block
+// more than the blocks left below the pair.
+std::vector<std::vector<BadZone>> RemapTopPairBeyondSets(const SchemeRules& rules, u32 imageBlocks) {
+    std::vector<std::vector<BadZone>> sets;
+    const BadZone users = TopPairUserZone(rules, imageBlocks, 0);
+    const u32 room = users.last >= users.first ? users.last - users.first + 1 : 0;
+    const u32 n = RangeBlocks(rules);
+    if (n > 1 && room >= n - 1) sets.push_back({TopPairUserZone(rules, imageBlocks, n - 1)});
+    if (n > 4 && room >= n - 3)
+        sets.push_back({TopPairUserZone(rules, imageBlocks, n - 3), {rules.remapLast - 1, rules.remapLast - 1, 1}});
+    return sets;
+}
+
 // ---- boot-top N: the last N blocks the scheme programs on the N highest good blocks
 
 bool ReadBootTopBlocks(std::istream& words, SchemeRules& rules, std::string& error) {
@@ -1439,6 +1514,46 @@ void PlaceFilledAreas(SocketLayout& layout, const SchemeRules& rules, const std:
     }
 }
 
+// ---- areas-then-remap-top-pair FROM FIRST LAST ITEM ...: boot areas, then remap-top-pair from FROM
+
+bool ReadAreasThenRemapTopPair(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string from, first, last;
+    if (!(words >> from >> first >> last) || !nandjob::ParseSettingNumber(from, rules.remapUserFirst) ||
+        !nandjob::ParseSettingNumber(first, rules.remapFirst) || !nandjob::ParseSettingNumber(last, rules.remapLast) ||
+        rules.remapUserFirst == 0 || rules.remapUserFirst >= rules.remapFirst || rules.remapFirst > rules.remapLast ||
+        rules.remapLast >= kDeviceBlocks) {
+        error = "placement areas-then-remap-top-pair needs 0 < FROM < FIRST <= LAST < " +
+                std::to_string(kDeviceBlocks) + ", then areas' items";
+        return false;
+    }
+    return ReadAreaItems(words, rules, error);
+}
+
+bool CompleteAreasThenRemapTopPair(SchemeRules& rules, std::string& error) {
+    const AreaItem& lastItem = rules.areas.back();
+    if (lastItem.last < rules.remapUserFirst && lastItem.image + lastItem.count <= rules.remapUserFirst) return true;
+    error = "placement areas-then-remap-top-pair needs its items' blocks below FROM";
+    return false;
+}
+
+void PlaceAreasThenRemapTopPair(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad,
+                                u32 imageBlocks, HostSelection selection) {
+    PlaceAreas(layout, rules, bad, imageBlocks, selection);
+    PlaceRemappedBelowTopPair(layout, rules, bad, imageBlocks, selection);
+}
+
+std::vector<BadZone> AreasThenRemapTopPairZones(const SchemeRules& rules, u32 imageBlocks) {
+    std::vector<BadZone> zones = AreaZones(rules, imageBlocks);
+    for (const BadZone& zone : RemapTopPairZones(rules, imageBlocks)) zones.push_back(zone);
+    return zones;
+}
+
+std::vector<std::vector<BadZone>> AreasThenRemapTopPairBeyondSets(const SchemeRules& rules, u32 imageBlocks) {
+    std::vector<std::vector<BadZone>> sets = AreaBeyondSets(rules, imageBlocks);
+    for (const auto& set : RemapTopPairBeyondSets(rules, imageBlocks)) sets.push_back(set);
+    return sets;
+}
+
 const PlacementKind kPlacements[] = {
     {"one-to-one", NoWords, NothingMore, PlaceOneToOne, NoZones, NoBeyondSets},
     {"skip", NoWords, NothingMore, PlaceSkipping, NoZones, NoBeyondSets},
@@ -1461,6 +1576,10 @@ const PlacementKind kPlacements[] = {
     {"zones", ReadZones, NothingMore, PlaceZones, ZoneZones, ZoneBeyondSets},
     {"moved-skip", ReadMovedRanges, CompleteMovedSkip, PlaceMovedSkip, MovedSkipZones, MovedSkipBeyondSets},
     {"skip-from", ReadSkipFrom, NothingMore, PlaceSkipFrom, NoZones, NoBeyondSets},
+    {"remap-top-pair", ReadRemapRange, NothingMore, PlaceRemappedBelowTopPair, RemapTopPairZones,
+     RemapTopPairBeyondSets},
+    {"areas-then-remap-top-pair", ReadAreasThenRemapTopPair, CompleteAreasThenRemapTopPair,
+     PlaceAreasThenRemapTopPair, AreasThenRemapTopPairZones, AreasThenRemapTopPairBeyondSets},
     {"shifted-remap", ReadRemapRange, NothingMore, PlaceShiftedRemapped, RemapZones, RemapBeyondSets},
     {"hiffs-boot", NoWords, CompleteHiffsBoot, PlaceHiffsBoot, HiffsBootZones, HiffsBootBeyondSets},
     {"read-window", ReadReadWindow, NothingMore, PlaceReadWindow, NoZones, NoBeyondSets},

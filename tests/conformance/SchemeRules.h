@@ -93,6 +93,9 @@ struct SchemeRules {
     // The replacement range of placement remap (also remap-all; shifted-remap:
     // image block b on device block b + 1, a bad one moved into the range).
     u32 remapFirst = 0, remapLast = 0;
+    // placement areas-then-remap-top-pair: the lowest user block, below
+    // which the areas' items place the image (0 for the other remaps).
+    u32 remapUserFirst = 0;
     // The partition rows' names: "<prefix> Partition <n> Start/End/Length",
     // n counted from partitionFirstRow (partition-settings).
     bool ownPartitionSettings = false;

@@ -10,6 +10,7 @@
 #include "BBMgr_Datalight_v3.h"
 #include "BBMgr_Datalight_v41.h"
 #include "BBMgr_Datalight_v41_OMAP.h"
+#include "ECC_Monahans_6BYTE.h"
 #include "ByteOrder.h"
 #include "SchemeFixture.h"
 
@@ -413,6 +414,113 @@ TEST_F(Datalight, OmapSettings) {
     BuildInitialized(kOmap);
     EXPECT_EQ(EventLogLines("OMAP ECC result store from #51 byte of spare area, 0 based.\n"), 1);
     for (int b : {0, 1, 3, 4}) EXPECT_EQ(Scheme()->QueryExpOnChipECCState(b), 15) << b;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr u32 kMvecc = 142;
+
+TEST_F(Datalight, MarvelEccMapForBadBlocks5And1010And1023) {
+    BuildInitialized(kMvecc);
+    ASSERT_FALSE(PowerUp({{5, 1010, 1023}}));
+    EXPECT_EQ(Entry(0), 0x7FFFFFFEu);
+    EXPECT_EQ(Entry(1), 0x7FFFFFFFu);
+    EXPECT_EQ(Entry(2), 0x7FFFFFFFu);
+    EXPECT_EQ(Entry(3), 0x80000005u);
+    // The bad reserved block the scan does not meet is shown bad, not free.
+    EXPECT_EQ(Entry(13), 0x7FFFFFFEu);
+    EXPECT_EQ(Translate(5)[0], 1020u);
+    EXPECT_EQ(Translate(1000)[0], 1021u);
+    EXPECT_EQ(Translate(1001)[0], 1022u);
+    EXPECT_EQ(EventLogLinesWith("RBA area bad blocks"), 0);
+}
+
+TEST_F(Datalight, MarvelEccTopScanRetiresAndSkips) {
+    struct Case {
+        const char* what;
+        std::vector<u32> bad;
+        u32 header0;
+        std::vector<std::pair<u32, u32>> replaced;  // logical, device
+        std::vector<std::pair<u32, u32>> entries;
+    } cases[] = {
+        {"1021, 1022, 300, 301", {300, 301, 1021, 1022}, 1019, {{300, 1018}, {301, 1017}},
+         {{0, 0x7FFFFFFE}, {1, 0x7FFFFFFE}, {2, 0x7FFFFFFE}, {3, 0x7FFFFFFF}, {4, 0x7FFFFFFF}, {5, 0x8000012C}}},
+        {"10, 60, 1020", {10, 60, 1020}, 1022, {{10, 1021}, {60, 1019}},
+         {{0, 0x7FFFFFFF}, {1, 0x7FFFFFFF}, {2, 0x8000000A}, {3, 0x7FFFFFFE}, {4, 0x8000003C}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuildInitialized(kMvecc);
+        ASSERT_FALSE(PowerUp({c.bad}));
+        EXPECT_EQ(Translate(1000)[0], c.header0);
+        for (const auto& r : c.replaced) EXPECT_EQ(Translate(r.first)[0], r.second) << r.first;
+        for (const auto& e : c.entries) EXPECT_EQ(Entry(e.first), e.second) << e.first;
+    }
+}
+
+// The scan stops at the reserved area: bad blocks from the top down in
+// retiring pairs leave no header pair inside it; that socket alone fails.
+TEST_F(Datalight, MarvelEccHeaderPairNeverBelowTheReservedArea) {
+    BuildInitialized(kMvecc);
+    std::vector<u32> pairs;
+    for (u32 b = 1022; b >= 1000 && pairs.size() < 12; b -= 2) pairs.insert(pairs.begin(), b);
+    ASSERT_FALSE(PowerUp({{}, pairs}));
+    const auto fails = NewSocketFailReports();
+    ASSERT_EQ(fails.size(), 1u);
+    EXPECT_EQ(fails[0].mask, 0x2);
+    EXPECT_EQ(Translate(1000)[1], kNoBlock);
+    EXPECT_EQ(Translate(1000)[0], 1022u);
+}
+
+// Within the list limit, yet the good blocks the scan retires leave too few
+// below the header pair: that socket alone fails and its last bad user
+// block goes nowhere; the other sockets keep their maps.
+TEST_F(Datalight, MarvelEccRetiredBlocksRunningOutFailThatSocketOnly) {
+    BuildInitialized(kMvecc);
+    std::vector<u32> bad;
+    for (u32 b = 1; b <= 19; ++b) bad.push_back(b);
+    bad.push_back(1020);
+    bad.push_back(1022);  // 1023 and 1021 retired: headers 1018/1019, 18 blocks below
+    ASSERT_FALSE(PowerUp({{}, bad, {7}}));
+    const auto fails = NewSocketFailReports();
+    ASSERT_EQ(fails.size(), 1u);
+    EXPECT_EQ(fails[0].mask, 0x2);
+    EXPECT_EQ(Translate(1000)[1], 1018u);
+    EXPECT_EQ(Translate(1)[1], 1017u);
+    EXPECT_EQ(Translate(18)[1], 1000u);
+    EXPECT_EQ(Translate(19)[1], kNoBlock);
+    EXPECT_EQ(Translate(7)[2], 1021u);
+}
+
+// The lowest reserved block bad, with every other reserved block needed:
+// a reserved block holds no image data, so it takes no replacement and
+// the socket is served.
+TEST_F(Datalight, MarvelEccLowestReservedBlockTakesNoReplacement) {
+    BuildInitialized(kMvecc);
+    std::vector<u32> bad;
+    for (u32 b = 1; b <= 21; ++b) bad.push_back(b);
+    bad.push_back(1000);
+    ASSERT_FALSE(PowerUp({bad}));
+    EXPECT_TRUE(NewSocketFailReports().empty());
+    EXPECT_EQ(Translate(21)[0], 1001u);
+    EXPECT_EQ(Entry(23), 0x7FFFFFFEu);
+    EXPECT_EQ(Entry(22), 0x80000015u);
+}
+
+TEST_F(Datalight, MarvelEccSectorCodesInTheHeaderSpare) {
+    BuildInitialized(kMvecc);
+    ASSERT_FALSE(PowerUp({}));
+    for (u32 copy = 0; copy < 2; ++copy) {
+        const Bytes page = Header(copy);
+        u8 ecc[6];
+        ECC_Monahans_6BYTE(page.data(), ecc, 1);
+        Bytes expect(64, 0xFF);
+        std::copy(ecc, ecc + 6, expect.begin() + 40);
+        std::fill(expect.begin() + 46, expect.end(), 0x00);  // all-0xFF sectors code as zero
+        EXPECT_EQ(Spare(page), expect);
+    }
 }
 
 }  // namespace
