@@ -60,13 +60,13 @@ protected:
     }
 
     // The engine's table scan: one page per socket, each device byte in the
-    // low half of a big-endian 16-bit word.
+    // low half of a bus word in the host's order.
     int AnalyzeTables(const std::vector<Bytes>& pages) {
-        std::vector<Bytes> words(MAX_SOCKETS, Bytes(2 * PageBytes(), 0));
+        std::vector<std::vector<u16>> words(MAX_SOCKETS, std::vector<u16>(PageBytes(), 0));
         u16* data[MAX_SOCKETS];
         for (size_t s = 0; s < size_t(MAX_SOCKETS); ++s) {
-            for (size_t i = 0; i < pages[s].size(); ++i) words[s][2 * i + 1] = pages[s][i];
-            data[s] = reinterpret_cast<u16*>(words[s].data());
+            for (size_t i = 0; i < pages[s].size(); ++i) words[s][i] = pages[s][i];
+            data[s] = words[s].data();
         }
         return Scheme()->BB_TableAnalyzeResult(0, data);
     }
