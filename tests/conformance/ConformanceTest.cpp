@@ -325,6 +325,7 @@
 //                             not looked for.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -369,6 +370,20 @@ u64 EnvNumber(const char* name, u64 fallback) {
     return text && *text ? std::strtoull(text, nullptr, 0) : fallback;
 }
 
+// "K/N": only the case kinds whose place among all kinds is K - 1 modulo N,
+// so a fixture whose jobs are long runs as N entries side by side. The
+// seeds follow each kind's place, so the parts together run the same cases.
+std::vector<CaseKind> KindsOfPart(const char* text) {
+    const std::vector<CaseKind>& all = AllCaseKinds();
+    unsigned part = 0, parts = 0;
+    if (!text || std::sscanf(text, "%u/%u", &part, &parts) != 2 || parts == 0 || part == 0 || part > parts)
+        return all;
+    std::vector<CaseKind> kinds;
+    for (size_t k = 0; k < all.size(); ++k)
+        if (k % parts == part - 1) kinds.push_back(all[k]);
+    return kinds;
+}
+
 std::string FixtureDir() {
     const char* fixtures = std::getenv("NANDMOD_CONFORMANCE_FIXTURES");
     return fixtures && *fixtures ? fixtures : std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures";
@@ -409,6 +424,7 @@ TEST_P(SchemeConformance, KeepsThePromiseUnderBadBlocksAndFaults) {
     CaseRunSettings run;
     run.baseSeed = EnvNumber("NANDMOD_CONFORMANCE_SEED", run.baseSeed);
     run.rounds = EnvNumber("NANDMOD_CONFORMANCE_ROUNDS", 1);
+    run.kinds = KindsOfPart(std::getenv("NANDMOD_CONFORMANCE_PART"));
     std::vector<std::string> reports;
     ASSERT_TRUE(RunSchemeCases({scheme.id, scheme.name}, rules, run, reports, error)) << error;
     for (const std::string& report : reports) ADD_FAILURE() << report;
