@@ -9,6 +9,7 @@
 
 #include "BBMgr_Motorola_NAND.h"
 #include "SchemeFixture.h"
+#include "stdnand.h"
 
 namespace {
 
@@ -291,6 +292,29 @@ TEST_F(MotorolaNand, EveryMissingBufferIsAnError) {
     }
     EXPECT_GT(n, 10u);
     EXPECT_EQ(lastMessage, "Unable to allocate Special BB mark memory");
+}
+
+// Through the engine: the table blocks' pages reach each socket's own top
+// blocks, built from that socket's bad blocks.
+TEST_F(MotorolaNand, TheEngineWritesEachSocketsTables) {
+    Device(1).MarkFactoryBad(5);
+    Device(1).MarkFactoryBad(1023);
+    Host().SetSetting("Bad block handling type", kMotorola);
+    Host().SetSetting("Disable Kinetra", 1);
+    CreateEngine();
+    Engine().Initialize();
+    Engine().PowerUp();
+    auto w = ImageWindow(kNfi, 5);
+    EXPECT_EQ(Engine().Program(w->info), 0);
+    const Bytes socket0 = DevicePage(0, 1020, 0), socket1 = DevicePage(1, 1019, 0);
+    EXPECT_EQ(Slice(socket0, 10, 2), (Bytes{0xFF, 0xFF}));
+    EXPECT_EQ(Slice(socket0, kMain + 60, 4), Text("bB0m"));
+    EXPECT_EQ(Slice(socket1, 10, 2), (Bytes{0x00, 0x00}));
+    EXPECT_EQ(Slice(socket1, kMain + 60, 4), Text("bB0m"));
+    EXPECT_EQ(Slice(DevicePage(1, 1022, 0), 0, 2), (Bytes{0xFF, 0xF3}));
+    EXPECT_EQ(Slice(DevicePage(1, 1022, 0), kMain + 60, 4), Text("fN0i"));
+    EXPECT_TRUE(NewSocketFailReports().empty());
+    DestroyEngine();
 }
 
 }  // namespace
