@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BaseMarkCodes.h"
 #include "ByteOrder.h"
 #include "Hamming3ByteEcc.h"
 #include "ModuleNames.h"
@@ -45,27 +44,33 @@ u32 BBMgr_Motorola_NAND::BBMPages() const {
     return quotient + (quotient < 1024 && m_page_size > 512 ? 1 : 0);
 }
 
-void BBMgr_Motorola_NAND::RefuseUnservedLayout() {
-    const BaseMarkCodes::Settings marks = BaseMarkCodes::Read(*m_api_p);
+// The offset names a spare word, and a code before the list's end.
+void BBMgr_Motorola_NAND::RefuseMarkSettings(const BaseMarkCodes::Settings& marks) {
     if (const char* problem = BaseMarkCodes::Problem(kMarkCodes, m_data_width, marks))
         ErrorRaise(ERR_SETTINGS, __LINE__, kFile, problem);
-    if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Image blks exceed device blks");
+    if (marks.markValid && marks.markOffset >= m_spare_size)
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Invalid setting for \"Bad Block Marker Offset\"");
+}
 
-    // The code of every sector, paired on 16-bit devices, must sit between
-    // spare byte 1 and the marker at the end of the page.
+// The code of every sector, paired on 16-bit devices, must sit between
+// spare byte 1 and the marker at the end of the page, and the replacement
+// table must cover the device within one block.
+void BBMgr_Motorola_NAND::RefuseTablePageLayout() {
     const u32 sectors = SectorsPerPage();
     const bool wholeSectors = sectors > 0 && MainBytes() % kSectorBytes == 0;
     const bool pairedSectors = m_dev_word_size == 1 || sectors % 2 == 0;
     if (!wholeSectors || !pairedSectors || kCodeAt + 3 * sectors + m_MarkerLen > m_spare_bytes)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Table page spare area cannot hold the page code");
-
     if (m_dev_blocks > kMaxDeviceBlocks || BBMPages() > m_pages_per_blk)
         ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "BBM table is larger than one block");
     if (BBMPages() * MainBytes() < 2 * m_dev_blocks)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "BBM table does not cover the device");
+}
 
-    // The user area, the five table blocks and the pool need room; image
-    // blocks taken one-to-one must stay below the pool.
+// The user area, the five table blocks and the pool need room; image
+// blocks taken one-to-one must stay below the pool.
+void BBMgr_Motorola_NAND::RefusePoolLayout() {
+    if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Image blks exceed device blks");
     if (m_img_blocks < m_blk_bad_max + kTableBlocks)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Image too small for the table blocks");
     if (m_img_blocks < m_dev_blocks && m_img_blocks > PoolStart())
@@ -89,20 +94,23 @@ void BBMgr_Motorola_NAND::AllocateTables() {
 
 // The engine reads the list for every scanned and programmed block, so a
 // missing list is an error rather than a table left out.
-void BBMgr_Motorola_NAND::BuildMarkCodes() {
+void BBMgr_Motorola_NAND::BuildMarkCodes(const BaseMarkCodes::Settings& marks) {
     if (m_SpecialBBmark_p) return;
-    const BaseMarkCodes::Settings marks = BaseMarkCodes::Read(*m_api_p);
     m_SpecialBBmark_p = static_cast<u16*>(m_api_p->MemAlloc(2 * kMarkCodes));
     if (!m_SpecialBBmark_p) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Unable to allocate Special BB mark memory");
     BaseMarkCodes::Fill(m_SpecialBBmark_p, kMarkCodes, m_data_width, m_main_bytes, marks);
 }
 
+// Everything refused is refused before any buffer or block flag changes.
 void BBMgr_Motorola_NAND::Initialize() {
-    RefuseUnservedLayout();
+    const BaseMarkCodes::Settings marks = BaseMarkCodes::Read(*m_api_p);
+    RefuseMarkSettings(marks);
+    RefusePoolLayout();
+    RefuseTablePageLayout();
     BadBlockMgr::Initialize();
     m_BBTPages = (m_dev_blocks + 4 * MainBytes() - 1) / (4 * MainBytes());
     AllocateTables();
-    BuildMarkCodes();
+    BuildMarkCodes(marks);
 }
 
 bool BBMgr_Motorola_NAND::BadBlocksReadNotify() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "BadBlockMgr.h"
+#include "BaseMarkCodes.h"
 #include "SchemeRegistration.h"
 
 class BBMgr_Motorola_NAND : public BadBlockMgr {
@@ -70,9 +71,11 @@ private:
     u32 FirstTableBlock() const { return m_img_blocks - m_blk_bad_max - 5; }
     u32 PoolStart() const { return m_ReserveLimit - 4; }
 
-    void RefuseUnservedLayout();
+    void RefuseMarkSettings(const BaseMarkCodes::Settings& marks);
+    void RefusePoolLayout();
+    void RefuseTablePageLayout();
     void AllocateTables();
-    void BuildMarkCodes();
+    void BuildMarkCodes(const BaseMarkCodes::Settings& marks);
     // Image blocks from T on go one-to-one (only when the image is shorter
     // than the device); a socket with a listed block there cannot take them.
     bool FailSocketsWithBadOneToOneBlocks();

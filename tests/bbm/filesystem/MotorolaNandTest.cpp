@@ -206,20 +206,35 @@ TEST_F(MotorolaNand, MarkCodes) {
     }
 }
 
-// The offset indexes the 64-entry list: it must lie before the end code.
+// The offset names a spare word and indexes the 64-entry list: it must lie
+// before the end code and within the spare area.
 TEST_F(MotorolaNand, MarkOffsetIsBounded) {
+    struct Case {
+        u8 width;
+        u32 mainWords, spareWords, offset;
+        bool refused;
+    } cases[] = {
+        {8, 2048, 64, 62, false}, {8, 2048, 64, 63, true},  {8, 2048, 64, 64, true},
+        {8, 2048, 64, 0xFFFFFFFF, true}, {16, 1024, 32, 31, false}, {16, 1024, 32, 32, true},
+    };
     Host().SetSetting("Special BB Mark Valid", 1);
-    for (u32 offset : {63u, 64u, 0xFFFFFFFFu}) {
-        Host().SetSetting("Bad Block Marker Offset", offset);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        geometry.dataWidth = c.width;
+        geometry.mainWords = c.mainWords;
+        geometry.spareWords = c.spareWords;
+        Host().SetSetting("Bad Block Marker Offset", c.offset);
         Build(kMotorola);
+        if (!c.refused) {
+            Scheme()->Initialize();
+            EXPECT_NE(Scheme()->GetSpecialBBmark()[c.offset], 0u);
+            EXPECT_EQ(Scheme()->GetSpecialBBmark()[63], 15u);
+            continue;
+        }
         const auto e = Raised([&] { Scheme()->Initialize(); });
-        EXPECT_EQ(e.code, 553u) << offset;
+        EXPECT_EQ(e.code, 553u);
         EXPECT_EQ(e.message, "Invalid setting for \"Bad Block Marker Offset\"");
     }
-    Host().SetSetting("Bad Block Marker Offset", 62);
-    BuildInitialized(kMotorola);
-    EXPECT_EQ(Scheme()->GetSpecialBBmark()[62], 3u);
-    EXPECT_EQ(Scheme()->GetSpecialBBmark()[63], 15u);
 }
 
 TEST_F(MotorolaNand, RefusedLayouts) {
