@@ -38,7 +38,7 @@ BBMgr_Motorola_NAND::~BBMgr_Motorola_NAND() {
     if (m_SpecialBBmark_p) m_api_p->MemFree(m_SpecialBBmark_p);
 }
 
-// Two bytes a block; a page that is not the only one gets one page more.
+// Two bytes a block in whole pages; pages above 512 words get one more.
 u32 BBMgr_Motorola_NAND::BBMPages() const {
     const u32 quotient = 2 * m_dev_blocks / MainBytes();
     return quotient + (quotient < 1024 && m_page_size > 512 ? 1 : 0);
