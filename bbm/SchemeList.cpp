@@ -66,6 +66,7 @@
     ROW(BBMgr_GBBM2_PIA_RFS121)             /* row 57, id 77 */        \
     ROW(BBMgr_Skip_HCC_EFFS)                /* row 58, id 166 */       \
     ROW(BBMgr_GMPF_NFC_IMX_ECC_BBT)         /* row 59, id 173 */       \
+    ROW(BBMgr_Motorola_NAND)                /* row 60, id 174 */       \
     ROW(BBMgr_EMP_SDKR2A)                   /* row 61, id 146 */       \
     ROW(BBMgr_Skip_Atmel_Largepage)         /* row 62, id 181 */       \
     ROW(BBMgr_BH200_Broadcom)               /* row 63, id 86 */        \
