@@ -115,6 +115,10 @@ void BBMgr_HUMAXUBI::ReadPartitionTable() {
         CheckPartitionRanges(p);
         m_tot_img_blks += entry.LSize;
     }
+    // A table that ends at its first entry names nothing to program: the job
+    // would pass with the device left empty.
+    if (m_num_partitions == 0)
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Image Error: the first partition holds no image blocks.");
     if (m_tot_img_blks > m_img_blocks)
         ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Image Error: the partitions hold %u blocks, at most %u.", m_tot_img_blks,
                     m_img_blocks);

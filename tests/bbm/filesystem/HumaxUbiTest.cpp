@@ -246,6 +246,8 @@ TEST_F(HumaxUbi, TablesThatDoNotFitAreRefusedBeforeAnyFlagChanges) {
     const Case cases[] = {
         {"no partitions", kExample, 0, kExampleBlocks, 553, "Image Error: Number of Partitions set to 0."},
         {"more than 15 partitions", kExample, 16, kExampleBlocks, 552, nullptr},
+        {"first entry without image blocks", {{0, 0, 1, 5, true}, {0, 2, 6, 5, false}}, 2, 20, 552,
+         "Image Error: the first partition holds no image blocks."},
         {"more image blocks than device blocks", {{0, 10, 1, 9, true}}, 1, 20, 552, nullptr},
         {"device range past the device end", {{0, 10, 1020, 10, false}}, 1, 20, 552, nullptr},
         {"device range that wraps", {{0, 1, 0xFFFFFFF8u, 0x10, false}}, 1, 20, 552, nullptr},
