@@ -313,6 +313,40 @@ TEST_F(Lexmark, ReadBackBlockNumbersPastTheDeviceAreLeftOut) {
     EXPECT_EQ(info[9], 0x08);
 }
 
+// A 16-bit device: the table page the scheme hands out is read back as the
+// bus carries it (one word per byte pair, the first byte high), and gives
+// the blocks it lists on either host byte order.
+TEST_F(Lexmark, SixteenBitTableReadsBackWhatWasWritten) {
+    geometry.dataWidth = 16;
+    geometry.mainWords = 1024;
+    geometry.spareWords = 32;
+    BuildInitialized(kLexmark);
+    ASSERT_FALSE(PowerUp({{}, {5, 7}}));
+    auto pages = Pages(0, 63);
+    EXPECT_EQ(Slice(pages[1], 1024, 8), (Bytes{0xFF, 0x03, 0x05, 0x00, 0xFE, 0x03, 0x07, 0x00}));
+    // The image's zeros after socket 1's entries would name block 0: made
+    // empty.
+    for (size_t s = 0; s < pages.size(); ++s)
+        std::fill(pages[s].begin() + 1024 + (s == 1 ? 8 : 0), pages[s].begin() + 1024 + 256, 0xFF);
+
+    std::vector<std::vector<u16>> words(MAX_SOCKETS, std::vector<u16>(PageBytes() / 2));
+    u16* data[MAX_SOCKETS];
+    for (size_t s = 0; s < size_t(MAX_SOCKETS); ++s) {
+        for (size_t w = 0; w < words[s].size(); ++w) words[s][w] = u16(pages[s][2 * w] << 8 | pages[s][2 * w + 1]);
+        data[s] = words[s].data();
+    }
+    EXPECT_EQ(Scheme()->BB_InitialHandleBBMark(), 1);
+    ASSERT_EQ(Scheme()->BB_TableAnalyzeResult(0, data), 1);
+    u8 info[1024];
+    ASSERT_EQ(Scheme()->BB_GetBadBlockInfo(info), 1);
+    std::vector<u32> marked;
+    for (u32 b = 0; b < 1024; ++b)
+        if (info[b]) marked.push_back(b);
+    EXPECT_EQ(marked, (std::vector<u32>{5, 7}));
+    EXPECT_EQ(info[5], 0x02);
+    EXPECT_EQ(info[7], 0x02);
+}
+
 // 512-byte pages: table page 30 with the entries at byte 0, both checks in
 // spare bytes 0-15 of their pages.
 TEST_F(Lexmark, SmallPageLayout) {
