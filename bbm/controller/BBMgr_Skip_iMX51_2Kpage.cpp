@@ -131,11 +131,37 @@ void BBMgr_Skip_iMX51_2Kpage::BuildTablePage(u8* page, int socket, bool mainTabl
 bool BBMgr_Skip_iMX51_2Kpage::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     BuildBlockMaps(kTableBlocks);
+    if (FailSocketsWithUnplacedBlocks()) return true;
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         BuildTablePage(TablePage(s, false), s, false);
         BuildTablePage(TablePage(s, true), s, true);
     }
     return false;
+}
+
+// The partitions may select image blocks up to the table blocks, but only
+// blocks below D - B have a place, and bad blocks can push the last of them
+// onto a table block. Such a block would be written to no device block (its
+// address wraps onto the device's top) or over a table, so its socket fails.
+bool BBMgr_Skip_iMX51_2Kpage::FailSocketsWithUnplacedBlocks() {
+    const u32 firstTable = m_dev_blocks - kTableBlocks;
+    const u32 active = ActiveSocketMask();
+    u32 failed = 0;
+    for (u32 logical = 0; logical < firstTable; ++logical) {
+        if (!m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, logical)) continue;
+        for (int s = 0; s < MAX_SOCKETS; ++s) {
+            const u32 bit = 1u << s;
+            if (!(active & bit) || (failed & bit) || m_BlockMap[s][logical] < m_BlockMap[s][firstTable]) continue;
+            failed |= bit;
+            EventLogPostf("Device failed due to image block %d without a place below the table blocks: skt:%d",
+                          int(logical), int(SocketNumChange(u32(s) + 1)));
+        }
+    }
+    bool stop = false;
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        if ((failed >> s) & 1)
+            stop |= !m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME);
+    return stop;
 }
 
 void BBMgr_Skip_iMX51_2Kpage::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],

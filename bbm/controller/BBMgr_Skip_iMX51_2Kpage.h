@@ -36,6 +36,9 @@ private:
     void SelectBlocks();
     void SetProgramFlags(u32 first, u32 end, bool on);
     u8* TablePage(int socket, bool mainTable) const;
+    // Fails each socket on which a programmed image block has no device
+    // block or lands on a table block; true when the job must stop.
+    bool FailSocketsWithUnplacedBlocks();
     // Map, pattern, version and check bytes of one table page.
     void BuildTablePage(u8* page, int socket, bool mainTable);
 };

@@ -119,6 +119,43 @@ TEST_F(SkipImx51TwoK, PartitionSelection) {
     }
 }
 
+// Only logical blocks below D - B = 1004 have a place, and 20 bad blocks push
+// logical 1002 to device 1022, the mirror's block when the top is good. A
+// socket on which a programmed block has no place or lands on a table block
+// is failed; the others go on.
+TEST_F(SkipImx51TwoK, ProgrammedBlockWithoutAPlaceFailsItsSocket) {
+    std::vector<u32> lowBad;
+    for (u32 b = 1; b <= 20; ++b) lowBad.push_back(b);
+    const struct {
+        const char* what;
+        u32 selectedBlocks;  // blocks 0 .. n - 1
+        bbmtest::BadBlocks bad;
+        const char* line;  // posted once for each failed socket
+        u8 mask;
+        int lines;
+    } cases[] = {
+        {"blocks 1004, 1005 have no place", 1006, {}, "image block 1004 without a place below the table blocks: skt:",
+         0xF, 4},
+        {"20 bad blocks push 1002 onto the mirror", 1004, {{}, lowBad},
+         "image block 1002 without a place below the table blocks: skt:3", 0x2, 1},
+        {"1001 stays below the mirror", 1002, {{}, lowBad}, "without a place", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host().ResetSockets();
+        SetParts({{0, c.selectedBlocks * kW - 1, c.selectedBlocks * kW}});
+        BuildInitialized(197);
+        Host().ClearEventLog();
+        NewSocketFailReports();
+        // With every socket failed the host has none left, and the job stops.
+        EXPECT_EQ(PowerUp(c.bad), c.mask == 0xF);
+        u8 mask = 0;
+        for (const auto& report : NewSocketFailReports()) mask = u8(mask | report.mask);
+        EXPECT_EQ(mask, c.mask);
+        EXPECT_EQ(EventLogLinesWith(c.line), c.lines);
+    }
+}
+
 TEST_F(SkipImx51TwoK, Refusals) {
     SetParts({{0, 1026 * kW - 1, kW}});  // end block 1025
     sim::HostException e = Raised([&] { BuildInitialized(197); });
