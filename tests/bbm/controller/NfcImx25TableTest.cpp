@@ -209,6 +209,8 @@ TEST_F(NfcImx25, RefusedSettings) {
         {"too short", {{0, 9, 11}, {900, 1023, 2}}, 0, 553, "Partition length exceeds part size."},
         {"end equal to the device size", {{0, 99, 90}, {900, 1024, 2}}, 0, 553,
          "Partition End Address exceeds device size."},
+        {"last partition without an end", {{0, 99, 90}, {900, 0xFFFFFFFF, 2}}, 0, 553,
+         "Partition End Address exceeds device size."},
         {"marker offset at the end code", {{0, 99, 90}, {900, 1023, 2}}, 63, 553,
          "Invalid setting for \"Bad Block Marker Offset\""},
     };
