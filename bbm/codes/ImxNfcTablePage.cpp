@@ -11,6 +11,10 @@ bool ImxNfcTablePage::Start(LinBBT::Copy copy, u32& position) {
     m_code.encode(m_page, computed);
     for (position = 0; position < m_code.bytes; ++position)
         if (computed[position] != expected[position]) return false;
+    // The empty table's check bytes stay in place until Finish: on a 16-bit
+    // device the pair exchange moves the first of them into byte 518, where
+    // the target's reader expects it.
+    std::memcpy(m_page + kCheckOffset, expected, m_code.bytes);
     return true;
 }
 

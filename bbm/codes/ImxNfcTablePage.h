@@ -37,8 +37,9 @@ public:
     ImxNfcTablePage(u8* page, u32 pageBytes, const CheckCode& code)
         : m_page(page), m_pageBytes(pageBytes), m_code(code) {}
 
-    // An empty table of the copy. False when the check code does not give
-    // its stated empty-sector values (`position` the first byte that differs).
+    // An empty table of the copy, its empty-sector check bytes in place.
+    // False when the check code does not give those stated values
+    // (`position` the first byte that differs).
     bool Start(LinBBT::Copy copy, u32& position);
     // Clears the block's pair; false for a block past the map.
     bool MarkBad(u32 block);

@@ -63,13 +63,18 @@ void BBMgr_GMPF_NFC_IMX35_BBT::AllocateBuffers(SourcePlace caller) {
 }
 
 // End = D names a block the device does not have, so it is refused with the
-// ends beyond it; a layout without a first partition has no last one.
+// ends beyond it, as is a used partition without an End (its range would run
+// to the top of the block numbers); a layout without a first partition has
+// no last one.
 void BBMgr_GMPF_NFC_IMX35_BBT::CheckPartitions(SourcePlace caller, const char* lengthMessage) {
     auto refuse = [&](const char* message) { ErrorRaise(ERR_SETTINGS, caller.line, caller.file, message); };
     m_PartCount = 0;
     for (u32 k = 0; k < PartitionMap::kMaxPartitions; ++k) {
         if (m_PartStart[k] != PartitionMap::kUnused) m_PartCount = k + 1;
-        if (m_PartEnd[k] == PartitionMap::kUnused) continue;
+        if (m_PartEnd[k] == PartitionMap::kUnused) {
+            if (m_PartStart[k] != PartitionMap::kUnused) refuse("Partition End Address exceeds device size.");
+            continue;
+        }
         if (m_PartEnd[k] >= m_dev_blocks) refuse("Partition End Address exceeds device size.");
         if (m_PartEnd[k] < m_PartStart[k]) refuse("Partition Start address exceeds end address.");
         if (m_PartSize[k] < m_PartLength[k]) refuse(lengthMessage);

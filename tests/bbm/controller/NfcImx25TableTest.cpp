@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "BBMgr_GMPF_NFC_IMX25_BBT.h"
@@ -136,6 +137,38 @@ TEST_F(NfcImx25, TablePagesAndErasedPages) {
     EXPECT_EQ(PageOf(1021, 0).socket[0][0], bbmtest::SchemeFixture::PagePattern(1021, 0)[0]);
 }
 
+// A 16-bit device: the empty table with its expected check bytes has the
+// bytes of every pair exchanged, so byte 518 then holds the first expected
+// check byte; the check bytes are those of the exchanged bytes 0..518.
+TEST_F(NfcImx25, SixteenBitTablePagesHaveTheirPairsExchanged) {
+    geometry.dataWidth = 16;
+    geometry.mainWords = 1024;
+    geometry.spareWords = 32;
+    BuildInitialized(252);
+    PowerUp({{9}, {}, {}, {}});
+    const struct {
+        u32 block;
+        const char* pattern;
+        u8 emptyCheck[9];
+    } copies[] = {
+        {1023, "Bbt0", {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB}},
+        {1022, "1tbB", {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35}},
+    };
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.pattern);
+        Bytes expected(PageBytes(), 0xFF);
+        expected[2] = 0xF3;  // block 9
+        std::memcpy(&expected[512], copy.pattern, 4);
+        expected[516] = 0x01;
+        std::memcpy(&expected[519], copy.emptyCheck, 9);
+        for (size_t i = 0; i + 1 < expected.size(); i += 2) std::swap(expected[i], expected[i + 1]);
+        EXPECT_EQ(expected[518], 0xC8);
+        expected[519] = 0xFF;
+        ReedSolomonEcc9::Encode(expected.data(), &expected[519]);
+        EXPECT_EQ(PageOf(copy.block, 0).socket[0], expected);
+    }
+}
+
 TEST_F(NfcImx25, InactiveSocketGetsAnErasedTablePage) {
     Host().SetSocketActive(2, false);
     BuildInitialized(252);
@@ -208,6 +241,8 @@ TEST_F(NfcImx25, RefusedSettings) {
     } cases[] = {
         {"too short", {{0, 9, 11}, {900, 1023, 2}}, 0, 553, "Partition length exceeds part size."},
         {"end equal to the device size", {{0, 99, 90}, {900, 1024, 2}}, 0, 553,
+         "Partition End Address exceeds device size."},
+        {"last partition without an end", {{0, 99, 90}, {900, 0xFFFFFFFF, 2}}, 0, 553,
          "Partition End Address exceeds device size."},
         {"marker offset at the end code", {{0, 99, 90}, {900, 1023, 2}}, 63, 553,
          "Invalid setting for \"Bad Block Marker Offset\""},

@@ -227,6 +227,8 @@ TEST_F(NfcImxEcc, RefusedSettings) {
          "Partition overlap."},
         {"longer than its range", {{0, 9, 11}, {900, 1023, 2}}, "Partition length exceeds partition size."},
         {"no partition", {}, "No partition is defined."},
+        {"last partition without an end", {{0, 99, 90}, {900, 0xFFFFFFFF, 2}},
+         "Partition End Address exceeds device size."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
