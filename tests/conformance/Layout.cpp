@@ -825,6 +825,32 @@ void DropNotWrittenBlocks(SocketLayout& layout, const SchemeRules& rules) {
         for (u32 b = span.first; b <= span.last; ++b) layout.target.erase(b);
 }
 
+// Reads a rule's items to the end of its words. `take` parses and stores
+// one word, answering the span it covers; each span must begin after the
+// one before it ends, and there must be at least one item.
+template <typename Take>
+bool ReadAscendingItems(std::istream& words, Take take, const std::string& badItem, const char* notAscending,
+                        const char* none, std::string& error) {
+    std::string word;
+    bool any = false;
+    u32 previousLast = 0;
+    while (words >> word) {
+        u32 first = 0, last = 0;
+        if (!take(word, first, last)) {
+            error = badItem + ", not \"" + word + "\"";
+            return false;
+        }
+        if (any && first <= previousLast) {
+            error = notAscending;
+            return false;
+        }
+        previousLast = last;
+        any = true;
+    }
+    if (!any) error = none;
+    return any;
+}
+
 // ---- areas IMG:FIRST-LAST:COUNT[!] ...: each item's image blocks on the first good blocks of its range
 
 // One item; false when it is not IMG:FIRST-LAST:COUNT[!] with 0 < COUNT
@@ -845,22 +871,18 @@ bool ReadAreaItem(const std::string& word, AreaItem& item) {
 }
 
 bool ReadAreaItems(std::istream& words, SchemeRules& rules, std::string& error) {
-    std::string word;
     rules.areas.clear();
-    while (words >> word) {
+    auto take = [&](const std::string& word, u32& first, u32& last) {
         AreaItem item{};
-        if (!ReadAreaItem(word, item)) {
-            error = "areas takes IMG:FIRST-LAST:COUNT[!] items, COUNT at most the range's blocks, not \"" + word + "\"";
-            return false;
-        }
-        if (!rules.areas.empty() && item.first <= rules.areas.back().last) {
-            error = "areas' device ranges must be ascending and apart";
-            return false;
-        }
+        if (!ReadAreaItem(word, item)) return false;
         rules.areas.push_back(item);
-    }
-    if (rules.areas.empty()) error = "placement areas needs at least one IMG:FIRST-LAST:COUNT item";
-    return !rules.areas.empty();
+        first = item.first;
+        last = item.last;
+        return true;
+    };
+    return ReadAscendingItems(words, take, "areas takes IMG:FIRST-LAST:COUNT[!] items, COUNT at most the range's blocks",
+                              "areas' device ranges must be ascending and apart",
+                              "placement areas needs at least one IMG:FIRST-LAST:COUNT item", error);
 }
 
 u32 AreaReserve(const AreaItem& item) { return item.last - item.first + 1 - item.count; }
@@ -1075,25 +1097,22 @@ bool ImageSpan(const std::string& text, u32& first, u32& last) {
 }
 
 bool ReadMovedRanges(std::istream& words, SchemeRules& rules, std::string& error) {
-    std::string word;
     rules.movedRanges.clear();
-    while (words >> word) {
+    auto take = [&](const std::string& word, u32& first, u32& last) {
         MovedRange range{};
         const size_t colon = word.find(':');
         if (colon == std::string::npos || !ImageSpan(word.substr(0, colon), range.first, range.last) ||
             !nandjob::ParseSettingNumber(word.substr(colon + 1), range.device) || range.last >= kDeviceBlocks ||
-            range.device >= kDeviceBlocks) {
-            error = "moved-skip takes FIRST-LAST:DEV ranges below 1024, not \"" + word + "\"";
+            range.device >= kDeviceBlocks)
             return false;
-        }
-        if (!rules.movedRanges.empty() && range.first <= rules.movedRanges.back().last) {
-            error = "moved-skip's image ranges must be ascending and apart";
-            return false;
-        }
         rules.movedRanges.push_back(range);
-    }
-    if (rules.movedRanges.empty()) error = "placement moved-skip needs at least one FIRST-LAST:DEV range";
-    return !rules.movedRanges.empty();
+        first = range.first;
+        last = range.last;
+        return true;
+    };
+    return ReadAscendingItems(words, take, "moved-skip takes FIRST-LAST:DEV ranges below 1024",
+                              "moved-skip's image ranges must be ascending and apart",
+                              "placement moved-skip needs at least one FIRST-LAST:DEV range", error);
 }
 
 bool CompleteMovedSkip(SchemeRules& rules, std::string& error) {
@@ -1471,30 +1490,26 @@ void PlaceReadWindow(SocketLayout& layout, const SchemeRules& rules, const std::
 // ---- filled-areas IMG:FIRST-LAST:COUNT[!][>FILL] ...: as areas; a fill's image blocks on the range's good blocks left over
 
 bool ReadFilledAreaItems(std::istream& words, SchemeRules& rules, std::string& error) {
-    std::string word;
     rules.areas.clear();
     rules.areaFills.clear();
-    while (words >> word) {
+    auto take = [&](const std::string& word, u32& first, u32& last) {
         u32 fill = SchemeRules::kNoFill;
         const size_t mark = word.find('>');
         AreaItem item{};
         bool ok = mark == std::string::npos || nandjob::ParseSettingNumber(word.substr(mark + 1), fill);
         ok = ok && ReadAreaItem(word.substr(0, mark), item);
         if (ok && fill != SchemeRules::kNoFill) ok = u64(fill) + AreaReserve(item) <= kDeviceBlocks;
-        if (!ok) {
-            error = "filled-areas takes IMG:FIRST-LAST:COUNT[!][>FILL] items, the fill within the device, not \"" +
-                    word + "\"";
-            return false;
-        }
-        if (!rules.areas.empty() && item.first <= rules.areas.back().last) {
-            error = "filled-areas' device ranges must be ascending and apart";
-            return false;
-        }
+        if (!ok) return false;
         rules.areas.push_back(item);
         rules.areaFills.push_back(fill);
-    }
-    if (rules.areas.empty()) error = "placement filled-areas needs at least one IMG:FIRST-LAST:COUNT item";
-    return !rules.areas.empty();
+        first = item.first;
+        last = item.last;
+        return true;
+    };
+    return ReadAscendingItems(words, take,
+                              "filled-areas takes IMG:FIRST-LAST:COUNT[!][>FILL] items, the fill within the device",
+                              "filled-areas' device ranges must be ascending and apart",
+                              "placement filled-areas needs at least one IMG:FIRST-LAST:COUNT item", error);
 }
 
 // The k-th fill block on the (COUNT + k + 1)-th good block of the range, as
