@@ -469,6 +469,10 @@ void BadBlockMgr::ErrorRaisef(u32 code, u16 line, const char* file, const char* 
     std::abort();
 }
 
+void BadBlockMgr::RefuseOtherWidths(SourcePlace where, const char* message) {
+    if (m_data_width != 8 && m_data_width != 16) ErrorRaise(ERR_SETTINGS, where.line, where.file, message);
+}
+
 void BadBlockMgr::EventLogPostf(const char* format, ...) {
     char line[256];
     va_list args;

@@ -368,6 +368,11 @@ protected:
     [[noreturn]] void ErrorRaise(u32 code, u16 line, const char* file, const char* message);
     [[noreturn]] void ErrorRaisef(u32 code, u16 line, const char* file, const char* format, ...)
         __attribute__((format(printf, 5, 6)));
+    // The data-width check every scheme shares: a width other than 8 or 16
+    // bits is error 553 at `where` with `message` (the schemes' texts differ
+    // in spelling, so each passes its own).
+    void RefuseOtherWidths(SourcePlace where, const char* message = kWidthMessage);
+    static constexpr const char* kWidthMessage = "device data width specified niether 16 nor 8!?";
     // One event-log line, printf-style.
     void EventLogPostf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The active-socket mask of the programmer services (initialising them

@@ -14,6 +14,3 @@ void SkipMarkListBase::MarkListAllocate(u32 entries, SourcePlace where) {
     m_SpecialBBmark_p[entries - 1] = SpecialBBmarkCodes::END;
 }
 
-void SkipMarkListBase::RefuseOtherWidths(SourcePlace where, const char* message) {
-    if (m_data_width != 8 && m_data_width != 16) ErrorRaise(ERR_SETTINGS, where.line, where.file, message);
-}

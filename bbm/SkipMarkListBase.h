@@ -23,7 +23,4 @@ protected:
     // Takes a list of `entries` codes (at least 1), every code IGNORE but
     // the last, END. Error 553 at `where` when the host has no memory.
     void MarkListAllocate(u32 entries, SourcePlace where);
-    // The data-width check the mark lists share: a width other than 8 or 16
-    // bits is error 553 at `where` with `message`.
-    void RefuseOtherWidths(SourcePlace where, const char* message);
 };
