@@ -17,8 +17,6 @@ BBMgr_BootRom::BBMgr_BootRom(const BB_SCHEME_PARAMS& params, u32 markOffset)
 
 BBMgr_BootRom::~BBMgr_BootRom() { dbgprintf("BBMgr_BootRom: dtor\n"); }
 
-const char* BBMgr_BootRom::ErrorFile() const { return kFile; }
-
 MonahansTableScheme::Area BBMgr_BootRom::ReplacementArea() const {
     if (m_rba_downward) return MonahansTableScheme::ReplacementArea();
     return {m_rba_start, m_rba_start + m_reserved_blks};
@@ -50,6 +48,8 @@ void BBMgr_BootRom::ReadAreaSettings() {
         if (u64(m_rba_start) + m_reserved_blks < m_dev_blocks) m_next_reserved_blk = m_rba_start + m_reserved_blks;
     }
 }
+
+BB_MONAHANS_RANGE_CHECKS(BBMgr_BootRom)
 
 bool BBMgr_BootRom::BadBlocksReadNotify() {
     for (int s = 0; s < MAX_SOCKETS; ++s) dbgprintf("m_usBadBlkFound[skt] %d", int(m_bb_found[s]));

@@ -14,12 +14,14 @@ class BBMgr_BootRom : public MonahansTableScheme {
 
     void Initialize() override;
     bool BadBlocksReadNotify() override;
+    using MonahansTableScheme::BlockNumTranslate;
+    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start) override;
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 
     u32 m_rba_start;
     u8 m_rba_downward = 1;
 
 protected:
-    const char* ErrorFile() const override;
     bool CountsDown() const override { return m_rba_downward != 0; }
     Area ReplacementArea() const override;
     void WriteCheckBytes(u8* page) override { WriteBootRomCheckBytes(page); }

@@ -12,14 +12,12 @@ constexpr u32 kPieceBytes = 512;
 
 BBMgr_Monahans::~BBMgr_Monahans() { dbgprintf("BBMgr_Monahans: dtor\n"); }
 
-const char* BBMgr_Monahans::ErrorFile() const { return kFile; }
+void BBMgr_Monahans::Initialize() { InitializeMonahans("BBMgr_Monahans", BB_HERE); }
 
-void BBMgr_Monahans::Initialize() {
-    dbgprintf("BBMgr_Monahans::Initialize () m_dev_word_size = #%dByte\n", int(m_dev_word_size));
-    InitializeMonahans(BB_HERE);
-}
+BB_MONAHANS_RANGE_CHECKS(BBMgr_Monahans)
 
-void BBMgr_Monahans::InitializeMonahans(SourcePlace place) {
+void BBMgr_Monahans::InitializeMonahans(const char* traceName, SourcePlace place) {
+    dbgprintf("%s::Initialize () m_dev_word_size = #%dByte\n", traceName, int(m_dev_word_size));
     BadBlockMgr::Initialize();
     ReadEarlySettings();
     CheckSpareArea(place);

@@ -13,13 +13,16 @@ class BBMgr_Monahans : public MonahansTableScheme {
     ~BBMgr_Monahans() override;
 
     void Initialize() override;
+    using MonahansTableScheme::BlockNumTranslate;
+    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start) override;
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 
     u8 m_force_ff = 0;
 
 protected:
-    const char* ErrorFile() const override;
-    // The settings and checks of Initialize, after the trace of the scheme's own name.
-    void InitializeMonahans(SourcePlace place);
+    // Initialize with the trace of `traceName` ("<name>::Initialize () ...")
+    // and the errors at the scheme's place.
+    void InitializeMonahans(const char* traceName, SourcePlace place);
     // Settings a variant reads right after the base set-up, and after "Spare area".
     virtual void ReadEarlySettings() {}
     virtual void ReadExtraSettings() {}

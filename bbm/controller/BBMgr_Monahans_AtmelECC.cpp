@@ -12,12 +12,9 @@ constexpr u32 kHalfBytes = 256;
 
 BBMgr_Monahans_AtmelECC::~BBMgr_Monahans_AtmelECC() { dbgprintf("BBMgr_Monahans_AtmelECC: dtor\n"); }
 
-const char* BBMgr_Monahans_AtmelECC::ErrorFile() const { return kFile; }
+void BBMgr_Monahans_AtmelECC::Initialize() { InitializeMonahans("BBMgr_Monahans_AtmelECC", BB_HERE); }
 
-void BBMgr_Monahans_AtmelECC::Initialize() {
-    dbgprintf("BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n", int(m_dev_word_size));
-    InitializeMonahans(BB_HERE);
-}
+BB_MONAHANS_RANGE_CHECKS(BBMgr_Monahans_AtmelECC)
 
 void BBMgr_Monahans_AtmelECC::ReadExtraSettings() {
     u32 value = 0;

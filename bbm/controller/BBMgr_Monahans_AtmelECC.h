@@ -11,6 +11,9 @@ class BBMgr_Monahans_AtmelECC : public BBMgr_Monahans {
     ~BBMgr_Monahans_AtmelECC() override;
 
     void Initialize() override;
+    using MonahansTableScheme::BlockNumTranslate;
+    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start) override;
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 
     // Reads 512 bytes (unchanged), writes ecc[0..5].
     static void ECC_Monahans_2_3BByte(const u8* data, u8* ecc);
@@ -18,7 +21,6 @@ class BBMgr_Monahans_AtmelECC : public BBMgr_Monahans {
     u8 m_ecc_byte_swap = 0;
 
 protected:
-    const char* ErrorFile() const override;
     void ReadExtraSettings() override;
     void WriteCheckBytes(u8* page) override;
 };

@@ -13,12 +13,9 @@ constexpr int kAllSockets = 0xF;
 
 BBMgr_Monahans_InternalECC::~BBMgr_Monahans_InternalECC() { dbgprintf("BBMgr_Monahans_InternalECC: dtor\n"); }
 
-const char* BBMgr_Monahans_InternalECC::ErrorFile() const { return kFile; }
+void BBMgr_Monahans_InternalECC::Initialize() { InitializeMonahans("BBMgr_Monahans_InternalECC", BB_HERE); }
 
-void BBMgr_Monahans_InternalECC::Initialize() {
-    dbgprintf("BBMgr_Monahans_InternalECC::Initialize () m_dev_word_size = #%dByte\n", int(m_dev_word_size));
-    InitializeMonahans(BB_HERE);
-}
+BB_MONAHANS_RANGE_CHECKS(BBMgr_Monahans_InternalECC)
 
 int BBMgr_Monahans_InternalECC::QueryExpOnChipECCState(int block) {
     (void)block;

@@ -13,12 +13,9 @@ BBMgr_Monahans_InternalECC_V2::~BBMgr_Monahans_InternalECC_V2() {
     dbgprintf("BBMgr_Monahans_InternalECC_V2: dtor\n");
 }
 
-const char* BBMgr_Monahans_InternalECC_V2::ErrorFile() const { return kFile; }
+void BBMgr_Monahans_InternalECC_V2::Initialize() { InitializeMonahans("BBMgr_Monahans_InternalECC_V2", BB_HERE); }
 
-void BBMgr_Monahans_InternalECC_V2::Initialize() {
-    dbgprintf("BBMgr_Monahans_InternalECC_V2::Initialize () m_dev_word_size = #%dByte\n", int(m_dev_word_size));
-    InitializeMonahans(BB_HERE);
-}
+BB_MONAHANS_RANGE_CHECKS(BBMgr_Monahans_InternalECC_V2)
 
 void BBMgr_Monahans_InternalECC_V2::ReadEarlySettings() {
     u32 value = 0;

@@ -2,7 +2,9 @@
 
 BB_SCHEME(BBMgr_Monahans_with_BCH_ECC, "Monahans with BCH ECC", 248, BBMgr_Monahans_with_BCH_ECC)
 
-const char* BBMgr_Monahans_with_BCH_ECC::ErrorFile() const { return kFile; }
+void BBMgr_Monahans_with_BCH_ECC::Initialize() { InitializeMonahans("BBMgr_Monahans", BB_HERE); }
+
+BB_MONAHANS_RANGE_CHECKS(BBMgr_Monahans_with_BCH_ECC)
 
 void BBMgr_Monahans_with_BCH_ECC::CheckPageLayout(SourcePlace place) { CheckBootRomPage(place); }
 

@@ -25,10 +25,6 @@ BBMgr_Skip_MX31::BBMgr_Skip_MX31(const BB_SCHEME_PARAMS& params, u32 markOffset)
 
 BBMgr_Skip_MX31::~BBMgr_Skip_MX31() { dbgprintf("BBMgr_Skip_MX31: dtor\n"); }
 
-void BBMgr_Skip_MX31::parity_code(u8 byte, int bits[9]) { ::parity_code(byte, bits); }
-u32 BBMgr_Skip_MX31::make_ecc_512byte(const u8* data) { return ::make_ecc_512byte(data); }
-u32 BBMgr_Skip_MX31::make_ecc_3byte(const u8* data) { return ::make_ecc_3byte(data); }
-
 void BBMgr_Skip_MX31::Initialize() {
     BadBlockMgr::Initialize();
     CheckBootLayout(BB_HERE);
@@ -53,8 +49,8 @@ bool BBMgr_Skip_MX31::BadBlocksReadNotify() {
 void BBMgr_Skip_MX31::PutSectorCodes(u8* area) {
     for (u32 n = 0; n < kCodedSectors; ++n) {
         u8* sector = area + kSectorBytes * n;
-        const u32 dataCode = ::make_ecc_512byte(sector);
-        const u32 spareCode = ::make_ecc_3byte(sector + 512);
+        const u32 dataCode = make_ecc_512byte(sector);
+        const u32 spareCode = make_ecc_3byte(sector + 512);
         for (u32 i = 0; i < 3; ++i) sector[518 + i] = u8(dataCode >> (8 * i));
         sector[521] = u8(spareCode);
         sector[522] = u8(spareCode >> 8);

@@ -22,11 +22,6 @@ class BBMgr_Skip_MX31 : public SkipBootAreaBase {
     bool BadBlocksReadNotify() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 
-    // The controller codes, as the scheme's own members (the shared code).
-    static void parity_code(u8 byte, int bits[9]);
-    static u32 make_ecc_512byte(const u8* data);
-    static u32 make_ecc_3byte(const u8* data);
-
 protected:
     AreaLayout Area() const override { return {kAreaBytes, 8, 16}; }
 

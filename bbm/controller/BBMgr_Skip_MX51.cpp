@@ -36,12 +36,7 @@ BBMgr_Skip_MX51::BBMgr_Skip_MX51(const BB_SCHEME_PARAMS& params, u32 markOffset)
     m_bb_mark_offset = kPositions[setting];
 }
 
-BBMgr_Skip_MX51::~BBMgr_Skip_MX51() {
-    dbgprintf("BBMgr_Skip_MX51: dtor\n");
-    for (u8*& buffer : m_page_buf)
-        if (buffer) m_api_p->MemFree(buffer);
-    if (m_SpecialBBmark_p) m_api_p->MemFree(m_SpecialBBmark_p);
-}
+BBMgr_Skip_MX51::~BBMgr_Skip_MX51() { dbgprintf("BBMgr_Skip_MX51: dtor\n"); }
 
 void BBMgr_Skip_MX51::OnBadSignature() {
     EventLogPostf("Wrong DPS Signature in data file");
@@ -63,10 +58,7 @@ void BBMgr_Skip_MX51::Initialize() {
     ReadBootArea(BB_HERE);
     FindBadtBlock();
     if (!m_SpecialBBmark_p) BuildMarkCodes();
-    for (u8*& buffer : m_page_buf) {
-        if (!buffer) buffer = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "No Enough memory allocated\n");
-    }
+    m_page_buf.Allocate(*m_api_p, m_page_bytes, BB_HERE, "No Enough memory allocated\n");
 }
 
 // The last used entry: the one before an entry whose block word is 0.
@@ -80,18 +72,15 @@ void BBMgr_Skip_MX51::FindBadtBlock() {
 }
 
 void BBMgr_Skip_MX51::BuildMarkCodes() {
-    u16 code = 0;
-    if (m_data_width == 8) code = 3;
-    else if (m_data_width == 16) code = 1;
-    else ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "device data width specified neither 16 nor 8!?");
+    RefuseOtherWidths(BB_HERE, "device data width specified neither 16 nor 8!?");
+    const u16 code = m_data_width == 8 ? 3 : 1;
     u32 valid = 0, index = 0;
     m_api_p->SpecialFeatureGet("Special BB Mark Valid", &valid);
     m_api_p->SpecialFeatureGet("Bad Block Marker Offset", &index);
     // The index names a code of the list; the end code's slot and beyond are refused.
     if (valid && index >= kMarkCodes - 1)
         ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "Bad Block Marker Offset %u beyond the mark list", unsigned(index));
-    m_SpecialBBmark_p = static_cast<u16*>(m_api_p->MemAlloc(kMarkCodes * 2));
-    if (!m_SpecialBBmark_p) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "No Enough memory allocated\n");
+    m_SpecialBBmark_p.Allocate(*m_api_p, kMarkCodes, BB_HERE, "No Enough memory allocated\n");
     for (u32 i = 0; i < kMarkCodes; ++i) m_SpecialBBmark_p[i] = 0;
     m_SpecialBBmark_p[0] = code;
     if (m_main_size * (m_data_width / 8) == 512) m_SpecialBBmark_p[5] = code;

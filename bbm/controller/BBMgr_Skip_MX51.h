@@ -4,6 +4,7 @@
 // patched into the image, and a mark list for the engine.
 #pragma once
 
+#include "HostBuffer.h"
 #include "SchemeRegistration.h"
 #include "SkipBootAreaBase.h"
 
@@ -22,10 +23,10 @@ class BBMgr_Skip_MX51 : public SkipBootAreaBase {
     bool HasSpecialBBmark() override { return true; }
     u16* GetSpecialBBmark() override { return m_SpecialBBmark_p; }
 
-    u16* m_SpecialBBmark_p;
+    HostBuffer<u16> m_SpecialBBmark_p;
     u32 m_badt_blk;
     bool m_has_badt;
-    u8* m_page_buf[MAX_SOCKETS];
+    SocketBuffers<u8> m_page_buf;
 
 protected:
     AreaLayout Area() const override { return {kAreaBytes, 4, 26}; }

@@ -30,16 +30,7 @@ BBMgr_Skip_iMX51_2Kpage::BBMgr_Skip_iMX51_2Kpage(const BB_SCHEME_PARAMS& params,
     if (m_api_p->SpecialFeatureGet("Bad Block Marker Offset", &setting)) m_bb_mark_offset = setting;
 }
 
-BBMgr_Skip_iMX51_2Kpage::~BBMgr_Skip_iMX51_2Kpage() {
-    dbgprintf("BBMgr_Skip_iMX51_2Kpage: dtor\n");
-    if (m_bbt_pages) m_api_p->MemFree(m_bbt_pages);
-}
-
-void BBMgr_Skip_iMX51_2Kpage::ParseBlockNum(u32 block, u32& byte, u32& mask) {
-    static const u8 kMasks[4] = {0xFC, 0xF3, 0xCF, 0x3F};
-    byte = block / 4;
-    mask = kMasks[block % 4];
-}
+BBMgr_Skip_iMX51_2Kpage::~BBMgr_Skip_iMX51_2Kpage() { dbgprintf("BBMgr_Skip_iMX51_2Kpage: dtor\n"); }
 
 void BBMgr_Skip_iMX51_2Kpage::Initialize() {
     BadBlockMgr::Initialize();
@@ -54,8 +45,7 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize() {
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Skip_iMX51_2Kpage serves devices of 2048 + 64-byte pages and up to 2048 blocks");
     AllocateBlockMaps(BB_HERE);
     SelectBlocks();
-    if (!m_bbt_pages) m_bbt_pages = static_cast<u8*>(m_api_p->MemAlloc(MAX_SOCKETS * 2 * kTablePageBytes));
-    if (!m_bbt_pages) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "No Enough memory allocated\n");
+    m_bbt_pages.Allocate(*m_api_p, MAX_SOCKETS * 2 * kTablePageBytes, BB_HERE, "No Enough memory allocated\n");
     std::memset(m_bbt_pages, 0xFF, MAX_SOCKETS * 2 * kTablePageBytes);
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         BuildTablePage(TablePage(s, false), -1, false);

@@ -5,6 +5,7 @@
 // the controller's first 528-byte sector with its BCH check bytes.
 #pragma once
 
+#include "HostBuffer.h"
 #include "SchemeRegistration.h"
 #include "SkipTopBlocksBase.h"
 
@@ -22,10 +23,7 @@ class BBMgr_Skip_iMX51_2Kpage : public SkipTopBlocksBase {
     bool BadBlocksReadNotify() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 
-    // The byte of `block`'s pair in the map and the mask that clears it.
-    static void ParseBlockNum(u32 block, u32& byte, u32& mask);
-
-    u8* m_bbt_pages;
+    HostBuffer<u8> m_bbt_pages;
     u32 m_PartStart[kMaxPartitions];
     u32 m_PartEnd[kMaxPartitions];
     u32 m_PartLength[kMaxPartitions];

@@ -26,15 +26,6 @@ bool Listed(const BadBlockMgr::BadBlkTable* list, u32 entries, u32 block) {
 MonahansTableScheme::MonahansTableScheme(const BB_SCHEME_PARAMS& params, u32 markOffset)
     : BadBlockMgr(params, markOffset), m_next_reserved_blk(params.dev_blocks) {}
 
-MonahansTableScheme::~MonahansTableScheme() {
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_repl_blk[s]) m_api_p->MemFree(m_repl_blk[s]);
-        if (m_table_page[s]) m_api_p->MemFree(m_table_page[s]);
-        m_repl_blk[s] = nullptr;
-        m_table_page[s] = nullptr;
-    }
-}
-
 void MonahansTableScheme::CheckSpareArea(SourcePlace place) {
     if (m_spare_bytes != kSpareBytes)
         ErrorRaise(ERR_SETTINGS, place.line, place.file, "Only Large page devices supportted by this BBM now");
@@ -64,11 +55,9 @@ void MonahansTableScheme::DeselectReservedTop() {
 }
 
 void MonahansTableScheme::AllocateBuffers(SourcePlace place) {
+    m_repl_blk.Allocate(*m_api_p, std::max<u32>(m_reserved_blks, 1), place, "No Enough memory allocated\n");
+    m_table_page.Allocate(*m_api_p, m_page_bytes, place, "No Enough memory allocated\n");
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_repl_blk[s]) m_repl_blk[s] = static_cast<u32*>(m_api_p->MemAlloc(std::max<u32>(m_reserved_blks, 1) * 4));
-        if (!m_repl_blk[s]) ErrorRaise(ERR_SETTINGS, place.line, place.file, "No Enough memory allocated\n");
-        if (!m_table_page[s]) m_table_page[s] = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!m_table_page[s]) ErrorRaise(ERR_SETTINGS, place.line, place.file, "No Enough memory allocated\n");
         std::memset(m_table_page[s], 0xFF, m_page_bytes);
         m_replaced[s] = 0;
     }
@@ -84,8 +73,7 @@ void MonahansTableScheme::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKET
 
 // Only entries that got a replacement are looked up: a socket failed with
 // more bad blocks than the area holds keeps its identity map.
-void MonahansTableScheme::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start) {
-    (void)start;
+void MonahansTableScheme::TranslateAt(u32 logical, u32 physical[MAX_SOCKETS], SourcePlace where) {
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         physical[s] = logical;
         for (u32 j = 0; j < m_replaced[s]; ++j)
@@ -95,12 +83,12 @@ void MonahansTableScheme::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKET
             }
     }
     for (int s = 0; s < MAX_SOCKETS; ++s)
-        if (physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, ErrorFile(), nullptr);
+        if (physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, where.line, where.file, nullptr);
 }
 
-void MonahansTableScheme::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
-                                      ImagePageInfo& window) {
-    if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) ErrorRaise(ERR_SCHEME, __LINE__, ErrorFile(), nullptr);
+void MonahansTableScheme::PageDataAt(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                                     ImagePageInfo& window, SourcePlace where) {
+    if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) ErrorRaise(ERR_SCHEME, where.line, where.file, nullptr);
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
     if (block != 0) return;
     if (page == m_pages_per_blk - 1) {

@@ -8,29 +8,37 @@
 #pragma once
 
 #include "BadBlockMgr.h"
+#include "SocketBuffers.h"
 
 class MonahansTableScheme : public BadBlockMgr {
 public:
     MonahansTableScheme(const BB_SCHEME_PARAMS& params, u32 markOffset);
-    ~MonahansTableScheme() override;
 
     void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
     u32 NumBlocksProgGet() override;
     u32 NumBlocksReadGet() override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
-    bool BadBlocksReadNotify() override;
+    // Each scheme raises the range errors of these two at its own place
+    // (BB_MONAHANS_RANGE_CHECKS below, in the scheme's file).
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                     ImagePageInfo& window) override = 0;
     // The start block is not used: the layout has no start of its own.
-    virtual void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start);
+    virtual void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start) = 0;
+    bool BadBlocksReadNotify() override;
 
     u32 m_reserved_blks = 0;
     u32 m_next_reserved_blk;
     u8 m_update_ecc = 0;
-    u32* m_repl_blk[MAX_SOCKETS] = {};
-    u8* m_table_page[MAX_SOCKETS] = {};
+    SocketBuffers<u32> m_repl_blk;
+    SocketBuffers<u8> m_table_page;
 
 protected:
-    // The error file of the scheme's own errors.
-    virtual const char* ErrorFile() const = 0;
+    // The table page in block 0, the rest image data; error 40 at `where`
+    // for a page outside the program range.
+    void PageDataAt(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window,
+                    SourcePlace where);
+    // Identity or the socket's replacement; error 40 at `where` for a block
+    // at or beyond the device end.
+    void TranslateAt(u32 logical, u32 physical[MAX_SOCKETS], SourcePlace where);
     // The replacement area's first block and the block after it.
     struct Area {
         u32 first, end;
@@ -69,3 +77,14 @@ private:
 
     u32 m_replaced[MAX_SOCKETS] = {};  // entries of m_repl_blk that hold a replacement
 };
+
+// Defines, in a scheme's file, the two operations whose range errors (40)
+// carry that file and the line of this macro's use: the scheme's own place.
+#define BB_MONAHANS_RANGE_CHECKS(CLASS)                                                            \
+    void CLASS::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32) {                   \
+        TranslateAt(logical, physical, BB_HERE);                                                   \
+    }                                                                                              \
+    void CLASS::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],         \
+                            ImagePageInfo& window) {                                               \
+        PageDataAt(block, page, mode, data, window, BB_HERE);                                      \
+    }

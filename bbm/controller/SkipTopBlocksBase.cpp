@@ -2,11 +2,6 @@
 
 #include "ModuleNames.h"
 
-SkipTopBlocksBase::~SkipTopBlocksBase() {
-    for (u32*& map : m_BlockMap)
-        if (map) m_api_p->MemFree(map);
-}
-
 void SkipTopBlocksBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
     for (int s = 0; s < MAX_SOCKETS; ++s)
         physical[s] = (m_BlockMap[s] && logical < m_dev_blocks) ? m_BlockMap[s][logical] : kNoBlock;
@@ -17,15 +12,12 @@ u32 SkipTopBlocksBase::NumBlocksProgGet() { return m_dev_blocks; }
 u32 SkipTopBlocksBase::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void SkipTopBlocksBase::AllocateBlockMaps(SourcePlace where) {
-    for (u32*& map : m_BlockMap) {
-        if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (!map) ErrorRaise(ERR_SETTINGS, where.line, where.file, "No Enough memory allocated\n");
-    }
+    m_BlockMap.Allocate(*m_api_p, m_dev_blocks, where, "No Enough memory allocated\n");
 }
 
 void SkipTopBlocksBase::BuildBlockMaps(u32 topBlocks) {
-    for (u32* map : m_BlockMap)
-        for (u32 b = 0; b < m_dev_blocks; ++b) map[b] = kNoBlock;
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        for (u32 b = 0; b < m_dev_blocks; ++b) m_BlockMap[s][b] = kNoBlock;
     const u32 skipped = m_dev_blocks - m_blk_bad_max;
     for (u32 j = 0; j < skipped; ++j) {
         for (int s = 0; s < MAX_SOCKETS; ++s) {

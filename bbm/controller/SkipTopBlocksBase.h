@@ -9,17 +9,17 @@
 #pragma once
 
 #include "BBMgr_Skip.h"
+#include "SocketBuffers.h"
 
 class SkipTopBlocksBase : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
-    ~SkipTopBlocksBase() override;
 
     void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
     u32 NumBlocksProgGet() override;
     u32 NumBlocksReadGet() override;
 
-    u32* m_BlockMap[MAX_SOCKETS];
+    SocketBuffers<u32> m_BlockMap;
 
 protected:
     // The four maps of D entries, once; error 553 at `where` when the host

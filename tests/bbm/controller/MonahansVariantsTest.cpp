@@ -9,6 +9,7 @@
 #include "ECC_Monahans_6BYTE.h"
 #include "MonahansFixture.h"
 #include "Monahans_BCH.h"
+#include "SourceLines.h"
 
 namespace {
 
@@ -227,6 +228,38 @@ TEST_F(MonahansVariants, BootRomRefusedLayouts) {
     Host().RemoveSetting("RBA area: Number of blocks");
     Build(kBootRom);
     EXPECT_EQ(Raised([&] { Scheme()->Initialize(); }).message, "Missed Special Feature 'RBA area: Number of blocks'");
+}
+
+// Each scheme's errors name its own file and a line of that file that
+// raises them or hands its place on, also those of the shared table code.
+TEST_F(MonahansVariants, ErrorsNameALineOfTheSchemesOwnFile) {
+    const struct Case {
+        u32 id;
+        const char* file;
+    } cases[] = {{108, "BBMgr_Monahans"},          {kAtmel, "BBMgr_Monahans_AtmelECC"},
+                 {kBootRom, "BBMgr_BootRom"},      {kInternal, "BBMgr_Monahans_InternalECC"},
+                 {kInternalV2, "BBMgr_Monahans_InternalECC_V2"}, {kBch, "BBMgr_Monahans_with_BCH_ECC"}};
+    for (const Case& c : cases) {
+        const std::string source = std::string("bbm/controller/") + c.file + ".cpp";
+        SCOPED_TRACE(source);
+        auto expectOwnPlace = [&](const sim::HostException& e, u32 code) {
+            EXPECT_EQ(e.code, code);
+            EXPECT_EQ(e.file, std::string("..\\") + c.file);
+            const std::string line = platform_test::LineText(source, int(e.line));
+            const bool raisesHere = line.find("BB_HERE") != std::string::npos ||
+                                    line.find("ErrorRaise(") != std::string::npos ||
+                                    line.find("BB_MONAHANS_RANGE_CHECKS(") != std::string::npos;
+            EXPECT_TRUE(raisesHere) << "line " << e.line << ": \"" << line << "\"";
+        };
+        Host().RemoveSetting("MON: Number of Reserved blocks");
+        Host().RemoveSetting("RBA area: Number of blocks");
+        Build(c.id);
+        expectOwnPlace(Raised([&] { Scheme()->Initialize(); }), 553);
+        Start(c.id);
+        ASSERT_FALSE(PowerUp({}));
+        expectOwnPlace(Raised([&] { Pages(Scheme()->NumBlocksProgGet(), 0); }), 40);
+        expectOwnPlace(Raised([&] { Translate(geometry.devBlocks); }), 40);
+    }
 }
 
 }  // namespace
