@@ -29,7 +29,6 @@ void BBMgr_BootRom::Initialize() {
     CheckBootRomPage(BB_HERE);
     ReadAreaSettings();
     CheckTableFits(BB_HERE);
-    CheckReplacementArea(BB_HERE);
     DeselectReservedTop();
     AllocateBuffers(BB_HERE);
 }

@@ -42,7 +42,6 @@ void BBMgr_Monahans::InitializeMonahans(const char* traceName, SourcePlace place
     m_force_ff = m_api_p->SpecialFeatureGet("MON: Force filling FF to reserved bad block tables", &value) && value == 1;
     m_next_reserved_blk = m_dev_blocks;
     if (m_api_p->SpecialFeatureGet("MON: Next Block of Reserved Area", &value)) m_next_reserved_blk = value;
-    CheckReplacementArea(place);
 
     DeselectReservedTop();
     AllocateBuffers(place);

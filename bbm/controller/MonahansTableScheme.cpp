@@ -36,18 +36,6 @@ void MonahansTableScheme::CheckTableFits(SourcePlace place) {
         ErrorRaise(ERR_SETTINGS, place.line, place.file, "No Enough space for the BB table\n");
 }
 
-void MonahansTableScheme::CheckReplacementArea(SourcePlace place) {
-    const bool below = CountsDown() ? m_next_reserved_blk < m_reserved_blks : false;
-    const Area area = below ? Area{0, 0} : ReplacementArea();
-    if (below || area.end > m_dev_blocks || area.first > area.end)
-        ErrorRaisef(ERR_SETTINGS, place.line, place.file, "Reserved area of %u blocks below block %u is off the device",
-                    m_reserved_blks, m_next_reserved_blk);
-    if (area.first < NumBlocksProgGet())
-        ErrorRaisef(ERR_SETTINGS, place.line, place.file,
-                    "Reserved area %u-%u overlaps the %u programmed blocks", area.first, area.end - 1,
-                    NumBlocksProgGet());
-}
-
 void MonahansTableScheme::DeselectReservedTop() {
     for (u32 block = m_dev_blocks - m_reserved_blks; block < m_dev_blocks; ++block)
         m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, block, 0);
@@ -130,10 +118,38 @@ bool MonahansTableScheme::BuildSocketTable(int socket) {
         return FailSocket(socket, line);
     }
     AssignReplacements(socket);
+    char line[112];
+    if (!ReplacementsServeTheImage(socket, line, sizeof line)) return FailSocket(socket, line);
     m_replaced[socket] = listed;
     const u32 noReplacementFrom = m_next_reserved_blk - m_reserved_blks;
     if (!NRRemapTable::Write(page, m_bb_table[socket], m_repl_blk[socket], listed, noReplacementFrom, m_dev_word_size))
         dbgprintf("Not Supportted A\n");
+    return true;
+}
+
+bool MonahansTableScheme::ProgramsImageOn(u32 block) {
+    return block < NumBlocksProgGet() && m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, block);
+}
+
+// A bad block the job writes needs its replacement on the device, and the
+// replacement must not be a block that gets image data of its own; bad
+// blocks the job does not write need nothing.
+bool MonahansTableScheme::ReplacementsServeTheImage(int socket, char* line, u32 lineBytes) {
+    const int dut = int(SocketNumChange(u32(socket) + 1));
+    for (u32 j = 0; j < m_bb_listed[socket]; ++j) {
+        const u32 bad = m_bb_table[socket][j].blk_num;
+        const u32 replacement = m_repl_blk[socket][j];
+        if (!ProgramsImageOn(bad)) continue;
+        if (replacement >= m_dev_blocks) {
+            std::snprintf(line, lineBytes, "Bad block %u on DUT%d has no replacement on the device", unsigned(bad), dut);
+            return false;
+        }
+        if (ProgramsImageOn(replacement)) {
+            std::snprintf(line, lineBytes, "Bad block %u on DUT%d needs block %u as its replacement, which the image also programs",
+                          unsigned(bad), dut, unsigned(replacement));
+            return false;
+        }
+    }
     return true;
 }
 

@@ -3,8 +3,9 @@
 // block of the reserved area (counted down from the block above it, or up
 // from its start), the per-socket remap table page in the last page of
 // block 0, and the reserved area at the top of the device left out of the
-// program selection. A scheme adds its settings and the check bytes of the
-// table page.
+// program selection. A socket fails alone when a bad block the job writes
+// gets no replacement on the device, or one that the image also writes. A
+// scheme adds its settings and the check bytes of the table page.
 #pragma once
 
 #include "BadBlockMgr.h"
@@ -57,9 +58,6 @@ protected:
     // Initialize's shared steps, raising at the scheme's place.
     void CheckSpareArea(SourcePlace place);
     void CheckTableFits(SourcePlace place);
-    // The area must lie on the device and clear of the blocks the image
-    // is programmed to.
-    void CheckReplacementArea(SourcePlace place);
     void DeselectReservedTop();
     void AllocateBuffers(SourcePlace place);
     // The boot ROM's code covers a 2048-byte main area and 32 spare bytes.
@@ -74,6 +72,12 @@ private:
     bool BuildSocketTable(int socket);
     void AssignReplacements(int socket);
     bool FailSocket(int socket, const char* line);
+    // Whether the job writes image data on device block `block` of a socket
+    // that does not list it bad.
+    bool ProgramsImageOn(u32 block);
+    // False, with the event-log line in `line`, when a bad block the job
+    // writes has no replacement on the device or one the image also writes.
+    bool ReplacementsServeTheImage(int socket, char* line, u32 lineBytes);
 
     u32 m_replaced[MAX_SOCKETS] = {};  // entries of m_repl_blk that hold a replacement
 };

@@ -74,9 +74,6 @@ TEST_F(Monahans, RefusedSettingsAndLayouts) {
         {"over the device", 1025, 0, 553, "the value of 'MON: Number of Reserved blocks' is over range!"},
         {"the device: table too big", 1024, 0, 553, "No Enough space for the BB table\n"},
         {"511 entries", 511, 0, 553, "No Enough space for the BB table\n"},
-        {"area over programmed blocks", 20, 600, 553, "Reserved area 580-599 overlaps the 1004 programmed blocks"},
-        {"area past the end", 20, 1025, 553, "Reserved area of 20 blocks below block 1025 is off the device"},
-        {"area below block 0", 20, 10, 553, "Reserved area of 20 blocks below block 10 is off the device"},
     };
     for (const Case& c : cases) {
         Host().RemoveSetting("MON: Number of Reserved blocks");
@@ -95,13 +92,54 @@ TEST_F(Monahans, RefusedSettingsAndLayouts) {
     Host().RemoveSetting("MON: Next Block of Reserved Area");
     Build(kMonahans);
     Scheme()->Initialize();
-    // A small area below the top is served when the image stays under it.
-    geometry.imgBlocks = 500;
-    Set("MON: Number of Reserved blocks", 20);
-    Set("MON: Next Block of Reserved Area", 600);
-    BuildInitialized(kMonahans);
-    ASSERT_FALSE(PowerUp({{100, 700}}));
-    EXPECT_EQ(Translate(100)[0], 599u);
+}
+
+// An area that ends below the device end (or past it) is served; a socket
+// fails alone when a bad block the job writes gets as its replacement a
+// block the job also writes, or none on the device. Bad blocks the job does
+// not write need nothing.
+TEST_F(Monahans, ReservedAreaBelowTheTopFailsOnlyTheSocketsItCannotServe) {
+    struct Case {
+        const char* what;
+        u32 imageBlocks, next;
+        std::vector<u32> deselected;
+        montest::Bytes failedSockets;  // socket indexes
+        std::vector<std::string> lines;
+        u32 socket0Block100;  // translation of image block 100 on socket 0
+    } cases[] = {
+        {"small image: nothing collides", 500, 600, {}, {}, {}, 599},
+        {"image over the area", 1024, 600, {}, {0, 2},
+         {"Bad block 100 on DUT4 needs block 599 as its replacement, which the image also programs",
+          "Bad block 700 on DUT2 needs block 599 as its replacement, which the image also programs"},
+         100},
+        {"replacement block not selected", 1024, 600, {599, 700}, {}, {}, 599},
+        {"area past the device end", 1024, 1030, {}, {0}, {"Bad block 100 on DUT4 has no replacement on the device"},
+         100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        geometry.imgBlocks = c.imageBlocks;
+        Set("MON: Next Block of Reserved Area", c.next);
+        Start(20);
+        for (u32 b : c.deselected) Host().SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
+        NewSocketFailReports();
+        Host().ClearEventLog();
+        // Socket 3's only bad block lies above what the job writes.
+        ASSERT_FALSE(PowerUp({{100}, {}, {700}, {1010}}));
+        const auto fails = NewSocketFailReports();
+        ASSERT_EQ(fails.size(), c.failedSockets.size());
+        for (size_t k = 0; k < fails.size(); ++k) {
+            EXPECT_EQ(fails[k].mask, 1u << c.failedSockets[k]);
+            EXPECT_EQ(fails[k].op, AlgorithmTypes::READ);
+            EXPECT_EQ(EventLogLines(c.lines[k]), 1) << c.lines[k];
+        }
+        EXPECT_EQ(EventLogLinesWith(" on DUT"), int(c.lines.size()));
+        EXPECT_EQ(Translate(100)[0], c.socket0Block100);
+        // A failed socket gets no table; a served one lists its blocks.
+        const bool socket0Served = c.failedSockets.empty() || c.failedSockets[0] != 0;
+        EXPECT_EQ(TablePage(0)[2], socket0Served ? 1 : 0xFF);
+        EXPECT_EQ(Slice(TablePage(3), 0, 8), (Bytes{0x4E, 0x52, 0x01, 0x00, 0xF2, 0x03, 0xFF, 0xFF}));
+    }
 }
 
 TEST_F(Monahans, SmallPagesAreRefused) {

@@ -201,6 +201,34 @@ TEST_F(MonahansVariants, BootRomUpwardFromTheAreaStart) {
     }
 }
 
+// Upward from block 1010 the count runs off the device end after 14
+// blocks; from block 500 it meets the image. Only the sockets whose
+// written bad blocks need such a replacement fail.
+TEST_F(MonahansVariants, BootRomUpwardAreasFailOnlyTheSocketsTheyCannotServe) {
+    std::vector<u32> fourteen, fifteen;
+    for (u32 b = 100; b < 114; ++b) fourteen.push_back(b);
+    fifteen = fourteen;
+    fifteen.push_back(114);
+    Set("Reserved block direction", 0);
+    Set("RBA area: Start block", 1010);
+    Start(kBootRom, 20);
+    ASSERT_FALSE(PowerUp({fourteen, fifteen}));
+    EXPECT_EQ(Translate(113)[0], 1023u);
+    auto fails = NewSocketFailReports();
+    ASSERT_EQ(fails.size(), 1u);
+    EXPECT_EQ(fails[0].mask, 0x2);
+    EXPECT_EQ(EventLogLines("Bad block 114 on DUT3 has no replacement on the device"), 1);
+    EXPECT_EQ(Translate(114)[1], 114u);
+
+    Set("RBA area: Start block", 500);
+    Start(kBootRom, 20);
+    ASSERT_FALSE(PowerUp({{}, {}, {100}, {1010}}));
+    fails = NewSocketFailReports();
+    ASSERT_EQ(fails.size(), 1u);
+    EXPECT_EQ(fails[0].mask, 0x4);
+    EXPECT_EQ(EventLogLines("Bad block 100 on DUT2 needs block 500 as its replacement, which the image also programs"), 1);
+}
+
 TEST_F(MonahansVariants, BootRomRefusedLayouts) {
     struct Case {
         const char* what;
@@ -209,8 +237,6 @@ TEST_F(MonahansVariants, BootRomRefusedLayouts) {
     } cases[] = {
         {"table too big", 511, 0xFFFFFFFF, 1, "No Enough space for the BB table\n"},
         {"over the device", 1025, 0xFFFFFFFF, 1, "the value of 'RBA area: Number of blocks' is over range!"},
-        {"upward past the end", 20, 1010, 0, "Reserved area of 20 blocks below block 1024 is off the device"},
-        {"upward over the image", 20, 500, 0, "Reserved area 500-519 overlaps the 1004 programmed blocks"},
     };
     for (const Case& c : cases) {
         Host().RemoveSetting("RBA area: Start block");
