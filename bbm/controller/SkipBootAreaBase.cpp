@@ -9,7 +9,9 @@ void SkipBootAreaBase::CheckBootLayout(SourcePlace where) {
     const AreaLayout area = Area();
     if (m_dev_blocks < m_blk_bad_max + 2 * kBootBlocks)
         ErrorRaise(ERR_LAYOUT, where.line, where.file, "Device too small for the boot blocks");
-    if (area.pages > m_pages_per_blk || area.pages * m_page_bytes != area.bytes)
+    // The boot pages are handed out from the socket's copy of the area, so
+    // they must lie inside it; smaller pages carry only its first part.
+    if (area.pages > m_pages_per_blk || area.pages * m_page_bytes > area.bytes)
         ErrorRaise(ERR_LAYOUT, where.line, where.file, "Page size does not fit the boot area");
 }
 

@@ -152,6 +152,36 @@ TEST_F(SkipMx31, Refusals) {
     EXPECT_EQ(e.code, 552u);
 }
 
+// 512 + 16-byte pages hold the area's first eight sectors in the eight boot
+// pages; pages larger than 2112 bytes would be handed out past the area.
+TEST_F(SkipMx31, PageSizes) {
+    geometry.mainWords = 512;
+    geometry.spareWords = 16;
+    geometry.pagesPerBlock = 32;
+    SetBootImage();
+    BuildInitialized(134);
+    ASSERT_FALSE(PowerUp({{1023}}));
+    auto window = ImageWindow(1020, 4);
+    BadBlockMgr::DATA_MODE_E mode;
+    u8* data[MAX_SOCKETS];
+    Scheme()->PageDataGet(1020, 7, mode, data, window->info);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    const Bytes area0 = SocketArea(0);
+    EXPECT_EQ(Bytes(data[0], data[0] + 528), Bytes(area0.begin() + 7 * 528, area0.begin() + 8 * 528));
+    Scheme()->PageDataGet(1020, 0, mode, data, window->info);
+    EXPECT_EQ(ByteOrder::GetLe32(data[0] + 68), 1u);
+    Scheme()->PageDataGet(1020, 8, mode, data, window->info);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+
+    geometry.mainWords = 4096;
+    geometry.spareWords = 128;
+    geometry.pagesPerBlock = 8;
+    SetBootImage();
+    const sim::HostException e = Raised([&] { BuildInitialized(134); });
+    EXPECT_EQ(e.code, 552u);
+    EXPECT_EQ(e.message, "Page size does not fit the boot area");
+}
+
 TEST_F(SkipMx31, MarkOffsetSetting) {
     SetBootImage();
     Host().SetSetting("Bad Block Marker Offset", 1);
