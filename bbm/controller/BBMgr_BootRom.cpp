@@ -50,7 +50,7 @@ void BBMgr_BootRom::ReadAreaSettings() {
 
 BB_MONAHANS_RANGE_CHECKS(BBMgr_BootRom)
 
-bool BBMgr_BootRom::BadBlocksReadNotify() {
-    for (int s = 0; s < MAX_SOCKETS; ++s) dbgprintf("m_usBadBlkFound[skt] %d", int(m_bb_found[s]));
-    return MonahansTableScheme::BadBlocksReadNotify();
-}
+void BBMgr_BootRom::OnSocketTurn(int socket) { dbgprintf("m_usBadBlkFound[skt] %d", int(m_bb_found[socket])); }
+
+// This boot ROM's table has no form for such a device: the job stops.
+void BBMgr_BootRom::OnUnsupportedWordSize() { ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Not Supportted A\n"); }

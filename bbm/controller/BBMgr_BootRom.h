@@ -13,7 +13,6 @@ class BBMgr_BootRom : public MonahansTableScheme {
     ~BBMgr_BootRom() override;
 
     void Initialize() override;
-    bool BadBlocksReadNotify() override;
     using MonahansTableScheme::BlockNumTranslate;
     void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start) override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
@@ -24,6 +23,8 @@ class BBMgr_BootRom : public MonahansTableScheme {
 protected:
     bool CountsDown() const override { return m_rba_downward != 0; }
     Area ReplacementArea() const override;
+    void OnSocketTurn(int socket) override;
+    void OnUnsupportedWordSize() override;
     void WriteCheckBytes(u8* page) override { WriteBootRomCheckBytes(page); }
 
 private:

@@ -95,10 +95,14 @@ void MonahansTableScheme::PageDataAt(u32 block, u32 page, DATA_MODE_E& mode, u8*
 bool MonahansTableScheme::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     bool noSocketLeft = false;
-    for (int s = 0; s < MAX_SOCKETS; ++s)
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        OnSocketTurn(s);
         if (!BuildSocketTable(s)) noSocketLeft = true;
+    }
     return noSocketLeft;
 }
+
+void MonahansTableScheme::OnUnsupportedWordSize() { dbgprintf("Not Supportted A\n"); }
 
 bool MonahansTableScheme::FailSocket(int socket, const char* line) {
     m_api_p->EventLogPost(line);
@@ -123,7 +127,7 @@ bool MonahansTableScheme::BuildSocketTable(int socket) {
     m_replaced[socket] = listed;
     const u32 noReplacementFrom = m_next_reserved_blk - m_reserved_blks;
     if (!NRRemapTable::Write(page, m_bb_table[socket], m_repl_blk[socket], listed, noReplacementFrom, m_dev_word_size))
-        dbgprintf("Not Supportted A\n");
+        OnUnsupportedWordSize();
     return true;
 }
 

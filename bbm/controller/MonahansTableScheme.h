@@ -47,6 +47,11 @@ protected:
     // Replacements are counted down from the area's end, else up from its first block.
     virtual bool CountsDown() const { return true; }
     virtual Area ReplacementArea() const { return {m_next_reserved_blk - m_reserved_blks, m_next_reserved_blk}; }
+    // The start of each socket's turn when the tables are built.
+    virtual void OnSocketTurn(int socket) { (void)socket; }
+    // A table page for a word size other than 1 or 2 keeps 0xFF in its
+    // table region; the default only traces it.
+    virtual void OnUnsupportedWordSize();
     // Check bytes of a built table page (main area and spare in place).
     virtual void WriteCheckBytes(u8* page) { (void)page; }
     // Block 0 pages below the table page that stay unprogrammed.

@@ -229,6 +229,23 @@ TEST_F(MonahansVariants, BootRomUpwardAreasFailOnlyTheSocketsTheyCannotServe) {
     EXPECT_EQ(EventLogLines("Bad block 100 on DUT2 needs block 500 as its replacement, which the image also programs"), 1);
 }
 
+// A word size other than one or two bytes has no table form: the Monahans
+// scheme leaves the table region erased, Boot Rom stops with its own error.
+TEST_F(MonahansVariants, TableWordSizeOtherThanOneOrTwoBytes) {
+    geometry.dataWidth = 32;
+    geometry.mainWords = 512;
+    geometry.spareWords = 16;
+    Start(108);
+    ASSERT_FALSE(PowerUp({{100}}));
+    EXPECT_EQ(Slice(TablePage(0), 0, 68), Bytes(68, 0xFF));
+    EXPECT_TRUE(TraceHas("Not Supportted A\n"));
+    Start(kBootRom);
+    const auto e = Raised([&] { PowerUp({{100}}); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.message, "Not Supportted A\n");
+    EXPECT_EQ(e.file, "..\\BBMgr_BootRom");
+}
+
 TEST_F(MonahansVariants, BootRomRefusedLayouts) {
     struct Case {
         const char* what;
