@@ -9,6 +9,7 @@
 #include "DpsBootStructure.h"
 #include "Imx51NfcBch.h"
 #include "SchemeFixture.h"
+#include "SourceLines.h"
 
 namespace {
 
@@ -101,6 +102,19 @@ TEST_F(SkipMx51, Refusals) {
     Host().SetWorkSpaceSize(5 * kArea - 1);
     e = Raised([&] { BuildInitialized(177); });
     EXPECT_EQ(e.code, 545u);
+    Host().SetWorkSpaceSize(5 * kArea);
+    // Four-byte words: the mark list has no code for them (the text is this
+    // scheme's own spelling).
+    geometry.dataWidth = 32;
+    geometry.mainWords = 1024;
+    geometry.spareWords = 56;
+    SetBootImage();
+    e = Raised([&] { BuildInitialized(177); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.message, "device data width specified neither 16 nor 8!?");
+    EXPECT_EQ(e.file, "..\\BBMgr_Skip_MX51");
+    EXPECT_NE(platform_test::LineText("bbm/controller/BBMgr_Skip_MX51.cpp", int(e.line)).find("RefuseOtherWidths"),
+              std::string::npos);
     // This programmer's device: pages of 2048 + 64 bytes.
     geometry = bbmtest::Geometry();
     e = Raised([&] { BuildInitialized(177); });
