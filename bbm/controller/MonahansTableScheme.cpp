@@ -135,24 +135,27 @@ bool MonahansTableScheme::ProgramsImageOn(u32 block) {
     return block < NumBlocksProgGet() && m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, block);
 }
 
-// A bad block the job writes needs its replacement on the device, and the
-// replacement must not be a block that gets image data of its own; bad
-// blocks the job does not write need nothing.
+// A bad block the job writes needs a table entry that names its
+// replacement (the table shows none for a bad block at or above the area's
+// first block), a replacement on the device, and one that gets no image
+// data of its own; bad blocks the job does not write need nothing.
 bool MonahansTableScheme::ReplacementsServeTheImage(int socket, char* line, u32 lineBytes) {
     const int dut = int(SocketNumChange(u32(socket) + 1));
+    const u32 noReplacementFrom = m_next_reserved_blk - m_reserved_blks;
     for (u32 j = 0; j < m_bb_listed[socket]; ++j) {
         const u32 bad = m_bb_table[socket][j].blk_num;
         const u32 replacement = m_repl_blk[socket][j];
         if (!ProgramsImageOn(bad)) continue;
-        if (replacement >= m_dev_blocks) {
-            std::snprintf(line, lineBytes, "Bad block %u on DUT%d has no replacement on the device", unsigned(bad), dut);
-            return false;
-        }
-        if (ProgramsImageOn(replacement)) {
-            std::snprintf(line, lineBytes, "Bad block %u on DUT%d needs block %u as its replacement, which the image also programs",
-                          unsigned(bad), dut, unsigned(replacement));
-            return false;
-        }
+        const char* format = nullptr;
+        if (bad >= noReplacementFrom)
+            format = "Bad block %u on DUT%d lies at or above the reserved area, where the table names no replacement";
+        else if (replacement >= m_dev_blocks)
+            format = "Bad block %u on DUT%d has no replacement on the device";
+        else if (ProgramsImageOn(replacement))
+            format = "Bad block %u on DUT%d needs block %u as its replacement, which the image also programs";
+        if (!format) continue;
+        std::snprintf(line, lineBytes, format, unsigned(bad), dut, unsigned(replacement));
+        return false;
     }
     return true;
 }

@@ -81,7 +81,8 @@ private:
     // that does not list it bad.
     bool ProgramsImageOn(u32 block);
     // False, with the event-log line in `line`, when a bad block the job
-    // writes has no replacement on the device or one the image also writes.
+    // writes has no replacement on the device, one the image also writes,
+    // or none in the table.
     bool ReplacementsServeTheImage(int socket, char* line, u32 lineBytes);
 
     u32 m_replaced[MAX_SOCKETS] = {};  // entries of m_repl_blk that hold a replacement

@@ -110,7 +110,7 @@ TEST_F(Monahans, ReservedAreaBelowTheTopFailsOnlyTheSocketsItCannotServe) {
         {"small image: nothing collides", 500, 600, {}, {}, {}, 599},
         {"image over the area", 1024, 600, {}, {0, 2},
          {"Bad block 100 on DUT4 needs block 599 as its replacement, which the image also programs",
-          "Bad block 700 on DUT2 needs block 599 as its replacement, which the image also programs"},
+          "Bad block 700 on DUT2 lies at or above the reserved area, where the table names no replacement"},
          100},
         {"replacement block not selected", 1024, 600, {599, 700}, {}, {}, 599},
         {"area past the device end", 1024, 1030, {}, {0}, {"Bad block 100 on DUT4 has no replacement on the device"},
@@ -140,6 +140,26 @@ TEST_F(Monahans, ReservedAreaBelowTheTopFailsOnlyTheSocketsItCannotServe) {
         EXPECT_EQ(TablePage(0)[2], socket0Served ? 1 : 0xFF);
         EXPECT_EQ(Slice(TablePage(3), 0, 8), (Bytes{0x4E, 0x52, 0x01, 0x00, 0xF2, 0x03, 0xFF, 0xFF}));
     }
+}
+
+// An image that ends inside the area: a bad block there that the job
+// writes would go to a replacement the table does not name (it shows
+// 0xFFFF from the area's first block up), so that socket fails; one above
+// the image's end is only listed.
+TEST_F(Monahans, WrittenBadBlockInsideTheAreaFailsItsSocket) {
+    geometry.imgBlocks = 590;
+    Set("MON: Next Block of Reserved Area", 600);
+    Start(20);
+    ASSERT_FALSE(PowerUp({{100, 585}, {100, 595}}));
+    const auto fails = NewSocketFailReports();
+    ASSERT_EQ(fails.size(), 1u);
+    EXPECT_EQ(fails[0].mask, 0x1);
+    EXPECT_EQ(EventLogLines("Bad block 585 on DUT4 lies at or above the reserved area, "
+                            "where the table names no replacement"),
+              1);
+    EXPECT_EQ(Translate(100)[1], 599u);
+    const Bytes entries{0x4E, 0x52, 0x02, 0x00, 0x64, 0x00, 0x57, 0x02, 0x53, 0x02, 0xFF, 0xFF};
+    EXPECT_EQ(Slice(TablePage(1), 0, 12), entries);
 }
 
 TEST_F(Monahans, SmallPagesAreRefused) {

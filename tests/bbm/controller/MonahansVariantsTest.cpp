@@ -24,11 +24,13 @@ protected:
         Set(id == kBootRom ? "RBA area: Number of blocks" : "MON: Number of Reserved blocks", reserved);
         BuildInitialized(id);
     }
-    void SixteenBit() {
-        geometry.dataWidth = 16;
-        geometry.mainWords = 1024;
-        geometry.spareWords = 32;
+    // Pages of 2048 + 64 bytes in words of `width` bits.
+    void Width(u8 width) {
+        geometry.dataWidth = width;
+        geometry.mainWords = 2048 * 8 / width;
+        geometry.spareWords = 64 * 8 / width;
     }
+    void SixteenBit() { Width(16); }
     // Replacement of the j-th listed bad block of socket 0, as the table page shows it.
     u16 TableReplacement(u32 j) { return ByteOrder::GetLe16(TablePage(0).data() + 6 + 4 * j); }
 };
@@ -226,15 +228,15 @@ TEST_F(MonahansVariants, BootRomUpwardAreasFailOnlyTheSocketsTheyCannotServe) {
     fails = NewSocketFailReports();
     ASSERT_EQ(fails.size(), 1u);
     EXPECT_EQ(fails[0].mask, 0x4);
-    EXPECT_EQ(EventLogLines("Bad block 100 on DUT2 needs block 500 as its replacement, which the image also programs"), 1);
+    EXPECT_EQ(EventLogLines("Bad block 100 on DUT2 needs block 500 as its replacement, "
+                            "which the image also programs"),
+              1);
 }
 
 // A word size other than one or two bytes has no table form: the Monahans
 // scheme leaves the table region erased, Boot Rom stops with its own error.
 TEST_F(MonahansVariants, TableWordSizeOtherThanOneOrTwoBytes) {
-    geometry.dataWidth = 32;
-    geometry.mainWords = 512;
-    geometry.spareWords = 16;
+    Width(32);
     Start(108);
     ASSERT_FALSE(PowerUp({{100}}));
     EXPECT_EQ(Slice(TablePage(0), 0, 68), Bytes(68, 0xFF));

@@ -49,6 +49,13 @@ protected:
         use(10, entry10Block);
         Host().SetImage(image);
     }
+    // Page `page` of logical block `block` as the scheme hands it to socket 0.
+    Bytes SocketZeroPage(u32 block, u32 page, BadBlockMgr::DATA_MODE_E& mode) {
+        auto window = ImageWindow(block, 1);
+        u8* data[MAX_SOCKETS];
+        Scheme()->PageDataGet(block, page, mode, data, window->info);
+        return Bytes(data[0], data[0] + PageBytes());
+    }
     Bytes SocketArea(int s) {
         auto* scheme = static_cast<BBMgr_Skip_MX31*>(Scheme());
         const u8* area = scheme->m_workspace + kArea * u32(s + 1);
@@ -161,16 +168,12 @@ TEST_F(SkipMx31, PageSizes) {
     SetBootImage();
     BuildInitialized(134);
     ASSERT_FALSE(PowerUp({{1023}}));
-    auto window = ImageWindow(1020, 4);
     BadBlockMgr::DATA_MODE_E mode;
-    u8* data[MAX_SOCKETS];
-    Scheme()->PageDataGet(1020, 7, mode, data, window->info);
-    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
     const Bytes area0 = SocketArea(0);
-    EXPECT_EQ(Bytes(data[0], data[0] + 528), Bytes(area0.begin() + 7 * 528, area0.begin() + 8 * 528));
-    Scheme()->PageDataGet(1020, 0, mode, data, window->info);
-    EXPECT_EQ(ByteOrder::GetLe32(data[0] + 68), 1u);
-    Scheme()->PageDataGet(1020, 8, mode, data, window->info);
+    EXPECT_EQ(SocketZeroPage(1020, 7, mode), Bytes(area0.begin() + 7 * 528, area0.begin() + 8 * 528));
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+    EXPECT_EQ(ByteOrder::GetLe32(SocketZeroPage(1020, 0, mode).data() + 68), 1u);
+    SocketZeroPage(1020, 8, mode);
     EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
 
     geometry.mainWords = 4096;
