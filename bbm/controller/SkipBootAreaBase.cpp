@@ -7,7 +7,8 @@
 
 void SkipBootAreaBase::CheckBootLayout(SourcePlace where) {
     const AreaLayout area = Area();
-    if (m_dev_blocks < m_blk_bad_max + 2 * kBootBlocks)
+    // Logical block D - B - 4 (the boot area's field 52) must exist.
+    if (m_dev_blocks < m_blk_bad_max + kBootBlocks)
         ErrorRaise(ERR_LAYOUT, where.line, where.file, "Device too small for the boot blocks");
     // The boot pages are handed out from the socket's copy of the area, so
     // they must lie inside it; smaller pages carry only its first part.

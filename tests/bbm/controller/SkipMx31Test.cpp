@@ -153,6 +153,23 @@ TEST_F(SkipMx31, Refusals) {
     Host().SetWorkSpaceSize(5 * kArea);
     EXPECT_NO_FATAL_FAILURE(BuildInitialized(134));
 
+    // The smallest device holds the bad-block allowance and the boot blocks.
+    for (u32 blocks : {24u, 23u}) {
+        geometry.devBlocks = geometry.imgBlocks = blocks;
+        SetBootImage(blocks - 1);
+        if (blocks == 24) {
+            EXPECT_NO_FATAL_FAILURE(BuildInitialized(134));
+            ASSERT_FALSE(PowerUp({{23}}));
+            EXPECT_EQ(Translate(23)[0], 22u);
+            EXPECT_EQ(DpsBootStructure(SocketArea(0).data(), kArea, 16).BootBlock(), 0u);
+            continue;
+        }
+        e = Raised([&] { BuildInitialized(134); });
+        EXPECT_EQ(e.message, "Device too small for the boot blocks");
+    }
+    geometry = bbmtest::Geometry();
+    geometry.pagesPerBlock = 8;
+
     // An image that ends before the boot area.
     Host().SetImage(Bytes(2112 * 8, 0xFF));
     e = Raised([&] { BuildInitialized(134); });
