@@ -5,17 +5,13 @@
 #pragma once
 
 #include "MonahansTableScheme.h"
-#include "SchemeRegistration.h"
 
 class BBMgr_BootRom : public MonahansTableScheme {
-    BB_SCHEME_CLASS(BBMgr_BootRom, MonahansTableScheme)
+    BB_MONAHANS_SCHEME_CLASS(BBMgr_BootRom, MonahansTableScheme)
     BBMgr_BootRom(const BB_SCHEME_PARAMS& params, u32 markOffset);
     ~BBMgr_BootRom() override;
 
     void Initialize() override;
-    using MonahansTableScheme::BlockNumTranslate;
-    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start) override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 
     u32 m_rba_start;
     u8 m_rba_downward = 1;

@@ -6,16 +6,12 @@
 #pragma once
 
 #include "MonahansTableScheme.h"
-#include "SchemeRegistration.h"
 
 class BBMgr_Monahans : public MonahansTableScheme {
-    BB_SCHEME_CLASS(BBMgr_Monahans, MonahansTableScheme)
+    BB_MONAHANS_SCHEME_CLASS(BBMgr_Monahans, MonahansTableScheme)
     ~BBMgr_Monahans() override;
 
     void Initialize() override;
-    using MonahansTableScheme::BlockNumTranslate;
-    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start) override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 
     u8 m_force_ff = 0;
 

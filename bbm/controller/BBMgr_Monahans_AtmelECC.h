@@ -7,13 +7,10 @@
 #include "BBMgr_Monahans.h"
 
 class BBMgr_Monahans_AtmelECC : public BBMgr_Monahans {
-    BB_SCHEME_CLASS(BBMgr_Monahans_AtmelECC, BBMgr_Monahans)
+    BB_MONAHANS_SCHEME_CLASS(BBMgr_Monahans_AtmelECC, BBMgr_Monahans)
     ~BBMgr_Monahans_AtmelECC() override;
 
     void Initialize() override;
-    using MonahansTableScheme::BlockNumTranslate;
-    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start) override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 
     // Reads 512 bytes (unchanged), writes ecc[0..5].
     static void ECC_Monahans_2_3BByte(const u8* data, u8* ecc);

@@ -7,13 +7,10 @@
 #include "BBMgr_Monahans.h"
 
 class BBMgr_Monahans_InternalECC_V2 : public BBMgr_Monahans {
-    BB_SCHEME_CLASS(BBMgr_Monahans_InternalECC_V2, BBMgr_Monahans)
+    BB_MONAHANS_SCHEME_CLASS(BBMgr_Monahans_InternalECC_V2, BBMgr_Monahans)
     ~BBMgr_Monahans_InternalECC_V2() override;
 
     void Initialize() override;
-    using MonahansTableScheme::BlockNumTranslate;
-    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start) override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
     int QueryExpOnChipECCState(int block) override;
 
     u32 m_omap_ecc_blk_cnt = 1;  // compared as a signed number

@@ -5,13 +5,10 @@
 #include "BBMgr_Monahans.h"
 
 class BBMgr_Monahans_with_BCH_ECC : public BBMgr_Monahans {
-    BB_SCHEME_CLASS(BBMgr_Monahans_with_BCH_ECC, BBMgr_Monahans)
+    BB_MONAHANS_SCHEME_CLASS(BBMgr_Monahans_with_BCH_ECC, BBMgr_Monahans)
 
     // The traces are those of the Monahans BBM scheme; the errors are this scheme's.
     void Initialize() override;
-    using MonahansTableScheme::BlockNumTranslate;
-    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start) override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 
 protected:
     // The code covers 2080 bytes: only 2048-byte pages have them in place.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "BadBlockMgr.h"
+#include "SchemeRegistration.h"
 #include "SocketBuffers.h"
 
 class MonahansTableScheme : public BadBlockMgr {
@@ -19,7 +20,7 @@ public:
     u32 NumBlocksProgGet() override;
     u32 NumBlocksReadGet() override;
     // Each scheme raises the range errors of these two at its own place
-    // (BB_MONAHANS_RANGE_CHECKS below, in the scheme's file).
+    // (BB_MONAHANS_SCHEME_CLASS and BB_MONAHANS_RANGE_CHECKS below).
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                      ImagePageInfo& window) override = 0;
     // The start block is not used: the layout has no start of its own.
@@ -87,6 +88,14 @@ private:
 
     u32 m_replaced[MAX_SOCKETS] = {};  // entries of m_repl_blk that hold a replacement
 };
+
+// Opens the body of a scheme class of this family: the registration form and
+// the two operations that BB_MONAHANS_RANGE_CHECKS defines in its file.
+#define BB_MONAHANS_SCHEME_CLASS(CLASS, BASE)                                                                    \
+    BB_SCHEME_CLASS(CLASS, BASE)                                                                                 \
+    using MonahansTableScheme::BlockNumTranslate;                                                                \
+    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 start) override;                          \
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 
 // Defines, in a scheme's file, the two operations whose range errors (40)
 // carry that file and the line of this macro's use: the scheme's own place.
