@@ -44,8 +44,9 @@ void BBMgr_GMPF_NFC_IMX25_BBT::Initialize() {
 // code is refused.
 void BBMgr_GMPF_NFC_IMX25_BBT::BuildMarkTable() {
     if (m_SpecialBBmark_p) return;
-    const u16 erased = ErasedMarkCode(BB_HERE);
+    RefuseOtherWidths(BB_HERE);
     const bool wide = m_data_width == 16;
+    const u16 erased = wide ? SpecialBBmarkCodes::WORD_ERASED : SpecialBBmarkCodes::LOW_BYTE_ERASED;
     const u32 first = (!wide && m_main_bytes == 512) ? 5 : 0;
     u32 offset = first;
     m_api_p->SpecialFeatureGet("Bad Block Marker Offset", &offset);

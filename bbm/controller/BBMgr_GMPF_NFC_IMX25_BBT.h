@@ -21,7 +21,6 @@ class BBMgr_GMPF_NFC_IMX25_BBT : public BBMgr_GMPF_NFC_IMX35_BBT {
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
     u32 GetNumBlocksPreProg() override;
     void MapBlocks() override;
-    bool IspartUsed(u32 k) { return IsPartitionUsed(k); }
 
 protected:
     void ReadSchemeSettings() override;

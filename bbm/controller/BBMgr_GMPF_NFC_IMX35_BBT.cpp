@@ -20,15 +20,6 @@ constexpr const char* kTooManyBadLine = "Too many bad (%d) blocks in partition %
 
 const ImxNfcTablePage::CheckCode& BBMgr_GMPF_NFC_IMX35_BBT::TableCheckCode() const { return kImxNfcRsCheckCode; }
 
-BBMgr_GMPF_NFC_IMX35_BBT::~BBMgr_GMPF_NFC_IMX35_BBT() {
-    for (auto& page : m_TablePage_p) {
-        if (page) m_api_p->MemFree(page);
-        page = nullptr;
-    }
-    if (m_TableBadInfo_p) m_api_p->MemFree(m_TableBadInfo_p);
-    m_TableBadInfo_p = nullptr;
-}
-
 void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
     ReadSchemeSettings();
     BadBlockMgr::Initialize();
@@ -37,6 +28,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
     CheckPartitions(BB_HERE, "Partition length exceeds partition size.");
     if (HasTablePartition() && (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks) || m_dev_blocks < 4))
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
+    RefuseOtherWidths(BB_HERE, kWidthMessageNither);
     BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
     SelectBlocks();
     AllocateBlockMaps(BB_HERE);
@@ -54,12 +46,8 @@ void BBMgr_GMPF_NFC_IMX35_BBT::ReadSchemeSettings() {
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::AllocateBuffers(SourcePlace caller) {
-    for (auto& page : m_TablePage_p) {
-        if (!page) page = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!page) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Malloc is not successful.");
-    }
-    if (!m_TableBadInfo_p) m_TableBadInfo_p = static_cast<u8*>(m_api_p->MemAlloc(m_dev_blocks));
-    if (!m_TableBadInfo_p) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Malloc is not successful.");
+    m_TablePage_p.Allocate(*m_api_p, m_page_bytes, caller, "Malloc is not successful.");
+    m_TableBadInfo_p.Allocate(*m_api_p, m_dev_blocks, caller, "Malloc is not successful.");
 }
 
 // End = D names a block the device does not have, so it is refused with the

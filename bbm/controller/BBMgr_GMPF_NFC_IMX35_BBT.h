@@ -9,13 +9,13 @@
 #pragma once
 
 #include "BBMgr_PartitionBase.h"
+#include "HostBuffer.h"
 #include "ImxNfcTablePage.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_PartitionBase {
     BB_SCHEME_CLASS(BBMgr_GMPF_NFC_IMX35_BBT, BBMgr_PartitionBase)
-
-    ~BBMgr_GMPF_NFC_IMX35_BBT() override;
 
     static constexpr u32 kTableSearchBlocks = 4;
 
@@ -38,9 +38,9 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_PartitionBase {
     // The table page's check code: the sector code of the controller.
     virtual const ImxNfcTablePage::CheckCode& TableCheckCode() const;
 
-    u8* m_TablePage_p[MAX_SOCKETS] = {};
+    SocketBuffers<u8> m_TablePage_p;
     s32 m_TableFoundIndex = -1;
-    u8* m_TableBadInfo_p = nullptr;
+    HostBuffer<u8> m_TableBadInfo_p;
     u32 m_TableFoundBlock[MAX_SOCKETS] = {};
     u32 m_PartCount = 0;
     u32 m_BbtEnabled = 0;
@@ -52,6 +52,9 @@ protected:
     // The logical block selected for rewriting when a table read from a
     // device marks its own block `own` bad.
     virtual u32 TableBlockToRewrite(u32 own) const;
+
+    // The family's own spelling of the width refusal.
+    static constexpr const char* kWidthMessageNither = "device data width specified nither 16 nor 8!?";
 
     u32 LastPartition() const { return m_PartCount - 1; }
     // Counts the used partitions and refuses layouts the maps cannot hold

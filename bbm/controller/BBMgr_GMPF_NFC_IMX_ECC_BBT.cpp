@@ -48,6 +48,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize() {
     if (!LinBBT::Fits(TableLayout(), m_dev_blocks) || m + kFieldBytes > m_page_bytes ||
         m_page_bytes < kMapCodeBytes || m_dev_blocks < kTableSearchBlocks)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
+    RefuseOtherWidths(BB_HERE, kWidthMessageNither);
     BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
     SelectBlocks();
     AllocateBlockMaps(BB_HERE);

@@ -24,14 +24,7 @@ constexpr u16 kSocketBits = 0x0F;
 
 }  // namespace
 
-BBMgr_MPF_Uboot::~BBMgr_MPF_Uboot() {
-    for (u8** buffer : {&m_BlankPage_p, &m_BadInfo_p, &m_TableBufs_p[0], &m_TableBufs_p[1], &m_TableBufs_p[2],
-                        &m_TableBufs_p[3]}) {
-        if (*buffer) m_api_p->MemFree(*buffer);
-        *buffer = nullptr;
-    }
-    dbgprintf("BBMgr_MPF_Uboot: dtor\n");
-}
+BBMgr_MPF_Uboot::~BBMgr_MPF_Uboot() { dbgprintf("BBMgr_MPF_Uboot: dtor\n"); }
 
 void BBMgr_MPF_Uboot::Initialize() {
     RefuseUnservedLayouts();
@@ -66,23 +59,13 @@ void BBMgr_MPF_Uboot::RefuseEndAtDeviceSize() {
     }
 }
 
-u8* BBMgr_MPF_Uboot::Allocate(u32 bytes) {
-    u8* buffer = static_cast<u8*>(m_api_p->MemAlloc(bytes));
-    if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Not Enough Available memory.");
-    return buffer;
-}
-
 void BBMgr_MPF_Uboot::AllocateBuffers() {
-    if (!m_BlankPage_p) {
-        m_BlankPage_p = Allocate(m_page_bytes);
-        std::memset(m_BlankPage_p, 0xFF, m_page_bytes);
-    }
-    for (u8*& buffer : m_TableBufs_p)
-        if (!buffer) buffer = Allocate(m_page_bytes);
-    if (!m_BadInfo_p) {
-        m_BadInfo_p = Allocate(m_dev_blocks);
-        std::memset(m_BadInfo_p, 0, m_dev_blocks);
-    }
+    constexpr const char* kNoMemory = "Not Enough Available memory.";
+    m_BlankPage_p.Allocate(*m_api_p, m_page_bytes, BB_HERE, kNoMemory);
+    std::memset(m_BlankPage_p, 0xFF, m_page_bytes);
+    m_TableBufs_p.Allocate(*m_api_p, m_page_bytes, BB_HERE, kNoMemory);
+    m_BadInfo_p.Allocate(*m_api_p, m_dev_blocks, BB_HERE, kNoMemory);
+    std::memset(m_BadInfo_p, 0, m_dev_blocks);
 }
 
 void BBMgr_MPF_Uboot::SelectTableBlocks() {

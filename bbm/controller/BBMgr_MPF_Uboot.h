@@ -16,7 +16,9 @@
 #pragma once
 
 #include "BBMgr_GenericMPF.h"
+#include "HostBuffer.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_MPF_Uboot : public BBMgr_GenericMPF {
     BB_SCHEME_CLASS(BBMgr_MPF_Uboot, BBMgr_GenericMPF)
@@ -56,15 +58,14 @@ class BBMgr_MPF_Uboot : public BBMgr_GenericMPF {
     static constexpr u32 kControllerMarkB = 517;
     static constexpr u32 kFactoryMark = 2048;  // the first spare byte
 
-    u8* m_BlankPage_p = nullptr;
-    u8* m_TableBufs_p[MAX_SOCKETS] = {};
-    u8* m_BadInfo_p = nullptr;  // page-check verdicts, one socket mask per block
+    HostBuffer<u8> m_BlankPage_p;
+    SocketBuffers<u8> m_TableBufs_p;
+    HostBuffer<u8> m_BadInfo_p;  // page-check verdicts, one socket mask per block
 
 private:
     bool IsTableBlock(u32 block) const { return block < m_dev_blocks && block + 2 >= m_dev_blocks; }
     void RefuseUnservedLayouts();
     void RefuseEndAtDeviceSize();
-    u8* Allocate(u32 bytes);
     void AllocateBuffers();
     void SelectTableBlocks();
     void FailSocketsWithBadTableArea();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BBMgr_GMPF_NFC_IMX25_BBT.h"
+#include "EmptyTablePage.h"
 #include "ReedSolomonEcc9.h"
 #include "SchemeFixture.h"
 
@@ -114,14 +115,8 @@ TEST_F(NfcImx25, TablePagesAndErasedPages) {
     PowerUp({{}, {9}, {}, {}});
     Page main = PageOf(1023, 0), mirror = PageOf(1022, 0);
     ASSERT_EQ(main.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-    Bytes expected(PageBytes(), 0xFF);
-    std::memcpy(&expected[512], "Bbt0", 4);
-    expected[516] = 0x01;
-    const u8 mainCheck[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
-    std::memcpy(&expected[519], mainCheck, 9);
-    EXPECT_EQ(main.socket[0], expected);
-    EXPECT_EQ(Bytes(mirror.socket[0].begin() + 512, mirror.socket[0].begin() + 528),
-              (Bytes{'1', 't', 'b', 'B', 1, 0xFF, 0xFF, 0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35}));
+    EXPECT_EQ(main.socket[0], bbmtest::EmptyTablePage(PageBytes(), false));
+    EXPECT_EQ(mirror.socket[0], bbmtest::EmptyTablePage(PageBytes(), true));
     // Socket 1's bad block 9, and its sector's check bytes.
     const Bytes& one = main.socket[1];
     EXPECT_EQ(one[2], 0xF3);

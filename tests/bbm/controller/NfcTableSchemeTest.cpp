@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BBMgr_GMPF_NFC_IMX35_BBT.h"
+#include "EmptyTablePage.h"
 #include "ReedSolomonEcc9.h"
 #include "SchemeFixture.h"
 
@@ -117,14 +118,8 @@ TEST_F(NfcTable, TablePages) {
     BuildInitialized(220);
     PowerUp({{}, {9, 1023 - 1}, {}, {}});
     Bytes main = TablePage(1023), mirror = TablePage(1022);
-    Bytes expected(PageBytes(), 0xFF);
-    std::memcpy(&expected[512], "Bbt0", 4);
-    expected[516] = 0x01;
-    const u8 mainCheck[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
-    std::memcpy(&expected[519], mainCheck, 9);
-    EXPECT_EQ(main, expected);
-    EXPECT_EQ(Bytes(mirror.begin() + 512, mirror.begin() + 528),
-              (Bytes{'1', 't', 'b', 'B', 1, 0xFF, 0xFF, 0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35}));
+    EXPECT_EQ(main, bbmtest::EmptyTablePage(PageBytes(), false));
+    EXPECT_EQ(mirror, bbmtest::EmptyTablePage(PageBytes(), true));
 }
 
 TEST_F(NfcTable, TablePageMarksTheSocketsBadBlocks) {
