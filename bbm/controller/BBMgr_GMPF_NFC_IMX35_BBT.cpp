@@ -120,16 +120,25 @@ void BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {
 
 // The table partition keeps its own numbers, but the main table (logical
 // D - 1) goes to the partition's highest good block. The mirror stays on
-// D - 2: a socket on which that block is bad, or on which the main table
-// would land on it too, cannot hold both tables and is failed (a failed
-// socket is never programmed, so no table goes onto a bad block).
+// D - 2 and is written only where the partition's Length selects that
+// block: then a socket on which it is bad, or on which the main table lands
+// on it too, cannot hold both tables and is failed (a failed socket is never
+// programmed, so no table goes onto a bad block). Without the mirror the
+// main table may take D - 2.
 void BBMgr_GMPF_NFC_IMX35_BBT::MapTablePartition(int s) {
     const u32 last = LastPartition();
     for (u32 b = m_PartStart[last]; b <= m_PartEnd[last]; ++b) m_BlockMap[s][b] = b;
     const u32 main = MapMainTable(s);
-    if (main == kNoBlock) return;
     const u32 mirror = m_dev_blocks - 2;
-    if (main == mirror || ListedInRange(s, mirror, mirror)) FailTooManyBad(s, kTooManyBadLine);
+    if (main == kNoBlock || !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, mirror)) return;
+    if (ListedInRange(s, mirror, mirror)) return FailMirror(s, "Mirror table block %d is bad on DUT%d");
+    if (main == mirror && m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 1))
+        FailMirror(s, "Main and mirror table would share block %d on DUT%d");
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::FailMirror(int s, const char* format) {
+    EventLogPostf(format, int(m_dev_blocks - 2), int(SocketNumChange(u32(s) + 1)));
+    FailSocket(s, 0, 1);
 }
 
 // A partition of a single block, or one without a good block, cannot hold

@@ -78,4 +78,7 @@ private:
     bool HasTablePartition() const { return m_BbtEnabled == 0; }
     void SelectBlocks();
     void MapTablePartition(int s);
+    // The line (`format`: block D - 2, socket number) and the failure of a
+    // socket that cannot hold the mirror table.
+    void FailMirror(int s, const char* format);
 };

@@ -73,20 +73,49 @@ TEST_F(NfcTable, ExampleLineForTheMovedMainTable) {
     EXPECT_EQ(EventLogLines("Mapped socket: 4  BB/PP-table blocks to: 1021 "), 1);
 }
 
-// The mirror stays on D - 2: a socket on which that block is bad, or on
-// which the main table would land on it too (D - 1 bad, D - 2 good), cannot
-// hold both tables and is failed; the others go on.
-TEST_F(NfcTable, SocketWhoseTablesCannotBothBeWrittenFails) {
-    const std::vector<std::vector<u32>> lists = {{5, 6, 1022, 1023}, {1022}, {1023}};
-    for (const auto& bad : lists) {
-        Host().ResetSockets();
-        BuildInitialized(220);
-        const size_t before = Host().SocketFailReports().size();
-        PowerUp({bad, {}, {}, {}});
-        ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
-        EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
-        EXPECT_EQ(Host().SocketFailReports().back().detail, 0x4444u);
-    }
+// The mirror stays on D - 2 and is written only where the table
+// partition's Length selects that block. Then a socket on which it is bad,
+// or on which the main table would land on it too (D - 1 bad, D - 2 good),
+// cannot hold both tables and is failed with its own line; the others go
+// on. With Length 1 only D - 1 is written, and the main table goes to the
+// highest good block, D - 2 included. The same holds for the scheme with the
+// Hamming check code.
+TEST_F(NfcTable, MirrorBlockFailsASocketOnlyWhereTheMirrorIsWritten) {
+    const struct {
+        u32 length;
+        std::vector<u32> bad;
+        u32 mainTable;     // device block of logical 1023
+        const char* line;  // of the failed socket; null: served
+    } cases[] = {
+        {2, {5, 6, 1022, 1023}, 1021, "Mirror table block 1022 is bad on DUT4"},
+        {2, {1022}, 1023, "Mirror table block 1022 is bad on DUT4"},
+        {2, {1023}, 1022, "Main and mirror table would share block 1022 on DUT4"},
+        {1, {1022, 1023}, 1021, nullptr},
+        {1, {1023}, 1022, nullptr},
+        {1, {1022}, 1023, nullptr},
+    };
+    for (u32 id : {220u, 234u})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << id << " length " << c.length << " bad " << c.bad.back());
+            SetPartitions({{0, 99, 90}, {100, 899, 700}, {900, 1023, c.length}});
+            Host().ResetSockets();
+            BuildInitialized(id);
+            EXPECT_EQ(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 1022), c.length >= 2);
+            Host().ClearEventLog();
+            const size_t before = Host().SocketFailReports().size();
+            PowerUp({c.bad, {}, {}, {}});
+            EXPECT_EQ(Translate(1023)[0], c.mainTable);
+            EXPECT_EQ(EventLogLinesWith("Too many bad"), 0);
+            if (!c.line) {
+                EXPECT_EQ(Host().SocketFailReports().size(), before);
+                continue;
+            }
+            ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
+            EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
+            EXPECT_EQ(Host().SocketFailReports().back().address, 0u);
+            EXPECT_EQ(Host().SocketFailReports().back().detail, 1u);
+            EXPECT_EQ(EventLogLines(c.line), 1);
+        }
 }
 
 TEST_F(NfcTable, SingleBlockTablePartitionFailsEverySocket) {
