@@ -42,7 +42,7 @@ void BBMgr_MPF_Uboot::RefuseUnservedLayouts() {
                    "Bad block manager does not support creating tables larger than 1 page.");
     if (m_data_width != 8 || m_main_bytes != kMainBytes || m_spare_bytes != kSpareBytes)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The table page needs an 8-bit device with 2048 + 64-byte pages.");
-    if (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks) || m_dev_blocks < kTableAreaBlocks)
+    if (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks, kTableSectors) || m_dev_blocks < kTableAreaBlocks)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
 }
 
@@ -103,7 +103,7 @@ void BBMgr_MPF_Uboot::GetBBTable(u32 type, DATA_MODE_E& mode, u8* data[MAX_SOCKE
 }
 
 void BBMgr_MPF_Uboot::GenerateBBTable(u32 type, u8* page, const BadBlkTable* list, u32 count) {
-    ImxNfcTablePage table(page, m_page_bytes, kImxNfcRsCheckCode);
+    ImxNfcTablePage table(page, m_page_bytes, kImxNfcRsCheckCode, kTableSectors);
     u32 position = 0;
     if (!table.Start(type == kMirrorTable ? LinBBT::kMirror : LinBBT::kMain, position))
         ErrorRaise(ERR_ASSERT, __LINE__, kFile, "assert failed: check bytes of an empty table sector");
@@ -119,7 +119,7 @@ bool BBMgr_MPF_Uboot::BadBlocksReadNotify() {
 }
 
 // Lists are in ascending order, so the first entry in the area is the one
-// reported. Operator lines number sockets as the rest of the system does.
+// reported. The scheme's lines name a socket by its index, 0..3.
 void BBMgr_MPF_Uboot::FailSocketsWithBadTableArea() {
     const u32 active = ActiveSocketMask();
     const u32 areaStart = m_dev_blocks - kTableAreaBlocks;
@@ -128,8 +128,7 @@ void BBMgr_MPF_Uboot::FailSocketsWithBadTableArea() {
         for (u32 k = 0; k < m_bb_listed[s]; ++k) {
             const u32 block = m_bb_table[s][k].blk_num;
             if (block < areaStart) continue;
-            EventLogPostf("Device failed due to bad block in table area: skt:%d blkNum:%d",
-                          int(SocketNumChange(u32(s) + 1)), int(block));
+            EventLogPostf("Device failed due to bad block in table area: skt:%d blkNum:%d", s, int(block));
             m_api_p->SocketFail(AlgorithmTypes::BBCHECK, u8(1u << s), 0, 0);
             break;
         }
@@ -146,7 +145,7 @@ void BBMgr_MPF_Uboot::FailSocketsWithDataOnTableBlocks() {
         u32 logical = 0;
         if (!DataBlockOnTableBlock(s, logical)) continue;
         EventLogPostf("Device failed due to image block %d on table block %d: skt:%d", int(logical),
-                      int(m_BlockMap[s][logical]), int(SocketNumChange(u32(s) + 1)));
+                      int(m_BlockMap[s][logical]), s);
         m_api_p->SocketFail(AlgorithmTypes::BBCHECK, u8(1u << s), 0, 0);
     }
 }
