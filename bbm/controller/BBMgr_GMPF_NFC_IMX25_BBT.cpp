@@ -4,6 +4,7 @@
 
 #include "ModuleNames.h"
 #include "ReedSolomonEcc9.h"
+#include "ose.h"
 
 BB_SCHEME(BBMgr_GMPF_NFC_IMX25_BBT, "Generic MPF NFC IMX25 BBT", 252, BBMgr_GMPF_NFC_IMX25_BBT)
 
@@ -18,8 +19,8 @@ void BBMgr_GMPF_NFC_IMX25_BBT::ComputeNFC_ECC_IMX25(const u8* page, u8* out, int
     ReedSolomonEcc9::Encode(page + offset, out);
 }
 
-// The last partition always holds the tables; the scheme posts none of the
-// optional event-log lines.
+// The last partition always holds the tables; the optional lines of the
+// table steps go to the developer trace.
 void BBMgr_GMPF_NFC_IMX25_BBT::ReadSchemeSettings() {
     m_BbtEnabled = 0;
     m_DebugLevel = 0;
@@ -72,7 +73,20 @@ void BBMgr_GMPF_NFC_IMX25_BBT::SelectBlocks() {
 
 u32 BBMgr_GMPF_NFC_IMX25_BBT::GetNumBlocksPreProg() { return 0; }
 
+int BBMgr_GMPF_NFC_IMX25_BBT::GetPreProgBlock(u32, u32 devBlocks[MAX_SOCKETS]) {
+    const u32 top = m_dev_blocks - 1;
+    BlockNumTranslate(top, devBlocks);
+    dbgprintf("PreProgram (BB-table) Block # %d \n", int(top));
+    return int(top);
+}
+
 u32 BBMgr_GMPF_NFC_IMX25_BBT::TableBlockToRewrite(u32 own) const { return own; }
+
+void BBMgr_GMPF_NFC_IMX25_BBT::PostNote(u32, const char* line) { dbgprintf("%s\n", line); }
+
+const char* BBMgr_GMPF_NFC_IMX25_BBT::AddedBlockFormat() const {
+    return "skt: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x";
+}
 
 void BBMgr_GMPF_NFC_IMX25_BBT::MapBlocks() {
     MapPartitions(m_PartCount, "Not enough blocks in part %d on DUT%d \n", BB_HERE);
@@ -95,6 +109,8 @@ void BBMgr_GMPF_NFC_IMX25_BBT::MapTableBlocks(int s) {
         while (candidate >= s64(start) && PartitionMap::Listed(*this, s, u32(candidate))) --candidate;
         if (candidate < s64(start)) return FailTooManyBad(s, kTooManyBadLine);
         m_BlockMap[s][logical] = u32(candidate);
+        if (u32(candidate) != logical)
+            dbgprintf("Mapped socket: %d  BB/PP-table %d blocks to: %d \n", 4 - s, int(logical), int(candidate));
         if (logical - u32(candidate) > kTableBlocks) FailTooManyBad(s, kTooManyBadLine);
         --candidate;
     }
@@ -112,8 +128,11 @@ void BBMgr_GMPF_NFC_IMX25_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
         data[s] = m_TablePage_p[s];
     }
     if (page != 0) return;
+    dbgprintf("PageDataGet Blk:%d P:%d S:%d\n", int(block), int(page), int(m_page_bytes));
     mode = DATA_MODE_PER_SOCKET;
     const u32 active = ActiveSocketMask();
     for (int s = 0; s < MAX_SOCKETS; ++s)
         if ((active >> s) & 1) BuildTablePage(s, block, BB_HERE);
+    dbgprintf("Added BB-TABLE in image.bin %d %d %x %x\n", int(block), int(page), unsigned(data[0][512]),
+              unsigned(data[0][513]));
 }

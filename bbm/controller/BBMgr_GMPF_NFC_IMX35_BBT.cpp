@@ -1,5 +1,7 @@
 #include "BBMgr_GMPF_NFC_IMX35_BBT.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "ImxNfcRsCheckCode.h"
@@ -193,8 +195,8 @@ int BBMgr_GMPF_NFC_IMX35_BBT::BB_TableQueryPage(int index, int& block, int& page
     if (index < 0 || u32(index) >= kTableSearchBlocks || m_dev_blocks < kTableSearchBlocks) return 0;
     block = int(m_dev_blocks - kTableSearchBlocks + u32(index));
     page = 0;
-    if (index == 0 && m_DebugLevel >= 1)
-        EventLogPostf("GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", index, block,
+    if ((index == 0 && m_DebugLevel >= 1) || m_DebugLevel >= 3)
+        EventLogPostf("%s- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", NotePrefix(), index, block,
                       int(m_page_size));
     return 1;
 }
@@ -212,18 +214,20 @@ int BBMgr_GMPF_NFC_IMX35_BBT::BB_TableAnalyzeResult(int index, u16* data[MAX_SOC
         u8* page = m_TablePage_p[s];
         CopyTablePageWords(data[s], page, m_page_bytes, m_data_width);
         BBMgr_SwapEndian(page, m_page_bytes, nullptr, 0);
+        if (m_page_bytes >= ImxNfcTablePage::kPageBytes)
+            Note(2, "%s- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x", NotePrefix(), s,
+                 unsigned(own), index, unsigned(m_page_size), unsigned(active), unsigned(s), unsigned(page[512]),
+                 unsigned(page[513]));
         if (m_page_bytes < ImxNfcTablePage::kPageBytes || !ImxNfcTablePage::HoldsMainTable(page)) continue;
-        if (m_DebugLevel >= 1)
-            EventLogPostf("BB-Signature found in device: %d  block: %d  index: %d", int(4 - s), int(own), index);
+        Note(1, "BB-Signature found in device: %d  block: %d  index: %d", int(4 - s), int(own), index);
         for (u32 b = 0; b < 4 * mapBytes; ++b) {
             if (!ImxNfcTablePage::MarkedBad(page, b)) continue;
             if (b != own) {
                 m_TableBadInfo_p[b] |= u8(1u << s);
                 continue;
             }
-            if (m_DebugLevel >= 1)
-                EventLogPostf("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.",
-                              int(4 - s), int(b), index);
+            Note(1, "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.", int(4 - s), int(b),
+                 index);
             m_api_p->SetBlockFlag(BLOCK_FLAG_ERASE, TableBlockToRewrite(own), 1);
             m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, TableBlockToRewrite(own), 1);
             m_api_p->CommitBlockFlags();
@@ -235,6 +239,23 @@ int BBMgr_GMPF_NFC_IMX35_BBT::BB_TableAnalyzeResult(int index, u16* data[MAX_SOC
 }
 
 u32 BBMgr_GMPF_NFC_IMX35_BBT::TableBlockToRewrite(u32) const { return m_dev_blocks - 1; }
+
+void BBMgr_GMPF_NFC_IMX35_BBT::Note(u32 level, const char* format, ...) {
+    char line[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    PostNote(level, line);
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::PostNote(u32 level, const char* line) {
+    if (m_DebugLevel >= level) EventLogPostf("%s", line);
+}
+
+const char* BBMgr_GMPF_NFC_IMX35_BBT::AddedBlockFormat() const {
+    return "Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x";
+}
 
 int BBMgr_GMPF_NFC_IMX35_BBT::BB_GetBadBlockInfo(u8* badBlockInfo) {
     if (!badBlockInfo || m_TableFoundIndex < 0 || !m_TableBadInfo_p) return 0;
@@ -253,6 +274,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
     mode = DATA_MODE_SHARED;
     if (block + 2 < m_dev_blocks || page != 0) return;
+    if (!HasTablePartition() && !PostsPageLineWithoutTable()) return;
     EventLogPostf("PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", int(block), int(page), int(m_page_bytes),
                   unsigned(m_BbtEnabled));
     if (!HasTablePartition()) return;
@@ -271,13 +293,35 @@ void BBMgr_GMPF_NFC_IMX35_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::BuildTablePage(int s, u32 block, SourcePlace caller) {
-    ImxNfcTablePage table(m_TablePage_p[s], m_page_bytes, TableCheckCode());
+    u8* const page = m_TablePage_p[s];
+    ImxNfcTablePage table(page, m_page_bytes, TableCheckCode());
     u32 position = 0;
     if (!table.Start(block == m_dev_blocks - 1 ? LinBBT::kMain : LinBBT::kMirror, position)) {
         EventLogPostf("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(position), 0u, 0u);
         ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Bbt0 Signature has wrong ECC value.");
     }
+    if (m_DebugLevel >= 1) {
+        u8 computed[ImxNfcTablePage::kCheckBytes];
+        std::memset(computed, 0xFF, sizeof computed);
+        TableCheckCode().encode(page, computed);
+        PostCheckBytes("ecc-SanityChk", computed);
+    }
     const u32 listed = m_bb_table[s] ? m_bb_listed[s] : 0;
-    for (u32 i = 0; i < listed; ++i) table.MarkBad(m_bb_table[s][i].blk_num);
+    for (u32 i = 0; i < listed; ++i) {
+        const u32 bad = m_bb_table[s][i].blk_num;
+        if (!table.MarkBad(bad)) continue;
+        const u32 at = ImxNfcTablePage::MapByteOffset(bad / 4);
+        Note(2, AddedBlockFormat(), unsigned(4 - s), unsigned(m_dev_blocks - block), int(bad), unsigned(at),
+             unsigned(page[at]), unsigned(bad % 4));
+    }
     table.Finish(m_dev_word_size == 2);
+    if (m_DebugLevel >= 2) PostCheckBytes("ecc-tbl0Check", page + ImxNfcTablePage::kCheckOffset);
+    if (m_DebugLevel >= 1)
+        PostCheckBytes("ecc-tbl1Check", page + ImxNfcTablePage::kSectorBytes + ImxNfcTablePage::kCheckOffset);
+}
+
+// Nine check-byte places, whatever the code fills of them.
+void BBMgr_GMPF_NFC_IMX35_BBT::PostCheckBytes(const char* name, const u8* at) {
+    EventLogPostf("%s %X %X %X %X %X %X %X %X %X", name, at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7],
+                  at[8]);
 }

@@ -37,6 +37,11 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_PartitionBase {
 
     // The table page's check code: the sector code of the controller.
     virtual const ImxNfcTablePage::CheckCode& TableCheckCode() const;
+    // The scheme's name in its search lines.
+    virtual const char* NotePrefix() const { return "GMPF_NFC_BBT_ECC"; }
+    // Whether page 0 of the two top blocks gets its line when no table is
+    // written.
+    virtual bool PostsPageLineWithoutTable() const { return true; }
 
     SocketBuffers<u8> m_TablePage_p;
     s32 m_TableFoundIndex = -1;
@@ -52,6 +57,14 @@ protected:
     // The logical block selected for rewriting when a table read from a
     // device marks its own block `own` bad.
     virtual u32 TableBlockToRewrite(u32 own) const;
+    // One optional line of the table search and the table pages, `level`
+    // the debug level from which it is posted; a scheme without a debug
+    // level writes these lines to the developer trace instead.
+    void Note(u32 level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    virtual void PostNote(u32 level, const char* line);
+    // The line of a block added to a table page (socket number, D - block,
+    // bad block, byte position, new byte value, pair).
+    virtual const char* AddedBlockFormat() const;
 
     // The family's own spelling of the width refusal.
     static constexpr const char* kWidthMessageNither = "device data width specified nither 16 nor 8!?";
@@ -73,6 +86,7 @@ protected:
     void FailTooManyBad(int s, const char* format);
     // The socket's table page for logical `block` (main at D - 1, else mirror).
     void BuildTablePage(int s, u32 block, SourcePlace caller);
+    void PostCheckBytes(const char* name, const u8* at);
 
 private:
     bool HasTablePartition() const { return m_BbtEnabled == 0; }

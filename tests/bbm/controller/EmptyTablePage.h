@@ -15,9 +15,8 @@ inline std::vector<u8> EmptyTablePage(u32 pageBytes, bool mirror) {
     static const u8 kMirror[16] = {'1', 't', 'b', 'B', 0x01, 0xFF, 0xFF, 0xC8,
                                    0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35};
     const u8* fields = mirror ? kMirror : kMain;
-    std::vector<u8> page(512, 0xFF);
-    page.insert(page.end(), fields, fields + 16);
-    page.resize(pageBytes, 0xFF);
+    std::vector<u8> page(pageBytes, 0xFF);
+    for (u32 i = 0; i < 16 && 512 + i < pageBytes; ++i) page[512 + i] = fields[i];
     return page;
 }
 

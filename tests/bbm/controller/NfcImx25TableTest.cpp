@@ -10,6 +10,7 @@
 #include "BBMgr_GMPF_NFC_IMX25_BBT.h"
 #include "EmptyTablePage.h"
 #include "ReedSolomonEcc9.h"
+#include "DebugPrint.h"
 #include "SchemeFixture.h"
 
 namespace {
@@ -200,6 +201,33 @@ TEST_F(NfcImx25, OwnMarkedBlockIsSelectedForRewriting) {
     EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 1020));
     EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_ERASE, 1020));
     EXPECT_FALSE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 1023));
+    EXPECT_TRUE(Host().EventLog().empty());
+}
+
+// Without a debug level the scheme writes its table steps to the developer
+// trace, never to the event log.
+TEST_F(NfcImx25, TableStepsGoToTheDeveloperTrace) {
+    BuildInitialized(252);
+    sim::DebugPrint::Clear();
+    PowerUp({{1023}, {}, {}, {}});
+    EXPECT_TRUE(TraceHas("Mapped socket: 4  BB/PP-table 1023 blocks to: 1022 \n"));
+    EXPECT_TRUE(TraceHas("Mapped socket: 4  BB/PP-table 1020 blocks to: 1019 \n"));
+    u32 devBlocks[MAX_SOCKETS] = {};
+    EXPECT_EQ(Scheme()->GetPreProgBlock(0, devBlocks), 1023);
+    EXPECT_TRUE(TraceHas("PreProgram (BB-table) Block # 1023 \n"));
+    Host().ClearEventLog();
+    const Bytes page = PageOf(1023, 0).socket[0];
+    EXPECT_TRUE(TraceHas("PageDataGet Blk:1023 P:0 S:2112\n"));
+    EXPECT_TRUE(TraceHas("skt: 4 Tbl:1: Adding B.Blk# 1023 loc:  ff dat:3f  3\n"));
+    EXPECT_TRUE(TraceHas("Added BB-TABLE in image.bin 1023 0 42 62\n"));
+    Bytes marked = page;
+    marked[255] = u8(marked[255] & ~0x03);  // block 1020, read at search index 0
+    std::vector<u8> info(1024, 0);
+    Search(marked, 0, info.data());
+    EXPECT_TRUE(TraceHas("GMPF_NFC_BBT_ECC- Hello=>Dut:0 Page:3fc indx:0 p_size:800 A_dut:f dut:0,42 62\n"));
+    EXPECT_TRUE(TraceHas("BB-Signature found in device: 4  block: 1020  index: 0\n"));
+    EXPECT_TRUE(TraceHas("BBmark found: s:4 b:1020 i:0, Enabling Erase & Program for BBTABLE block.\n"));
+    EXPECT_FALSE(TraceHas("ecc-"));
     EXPECT_TRUE(Host().EventLog().empty());
 }
 

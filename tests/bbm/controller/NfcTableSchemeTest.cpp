@@ -3,7 +3,9 @@
 // the table search of a power-up, and the layouts it refuses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BBMgr_GMPF_NFC_IMX35_BBT.h"
@@ -195,6 +197,40 @@ TEST_F(NfcTable, TableBlockMarkedInItsOwnTableIsRewrittenAtEveryDebugLevel) {
         EXPECT_EQ(info[1020], 0x0F) << level;
         EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 1023)) << level;
         EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_ERASE, 1023)) << level;
+    }
+}
+
+// The optional lines of the table pages and the table search, by debug
+// level: none at 0; the check-code self-test and the second sector's check
+// bytes from 1; each added block, the first sector's check bytes and each
+// page read from 2; the search line for every index from 3.
+TEST_F(NfcTable, OptionalLinesFollowTheDebugLevel) {
+    const std::string sanity = "ecc-SanityChk C8 7C A1 AC F5 D9 62 B7 EB";
+    const std::string sector1 = "ecc-tbl1Check FF FF FF FF FF FF FF FF FF";
+    const std::string added = "Dut: 4 Tbl:1: Adding B.Blk#    9 loc:   2 dat:f3  1";
+    const std::string hello = "GMPF_NFC_BBT_ECC- Hello=>Dut:0 Page:3fd indx:1 p_size:800 A_dut:f dut:0,42 62";
+    const std::string search = "GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#1 Blk#:3fd Psize:800";
+    for (u32 level : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(level);
+        Host().ResetSockets();
+        Host().SetSetting("Debug Messages in Eventlog", level);
+        BuildInitialized(220);
+        PowerUp({{9}, {}, {}, {}});
+        Host().ClearEventLog();
+        const Bytes page = TablePage(1023);
+        EXPECT_EQ(EventLogLines(sanity), level >= 1 ? 4 : 0);  // one per socket
+        EXPECT_EQ(EventLogLines(sector1), level >= 1 ? 4 : 0);
+        EXPECT_EQ(EventLogLines(added), level >= 2 ? 1 : 0);
+        char sector0[80];
+        std::snprintf(sector0, sizeof sector0, "ecc-tbl0Check %X %X %X %X %X %X %X %X %X", page[519], page[520],
+                      page[521], page[522], page[523], page[524], page[525], page[526], page[527]);
+        EXPECT_EQ(EventLogLines(sector0), level >= 2 ? 1 : 0);
+        int block = 0, at = 0;
+        Scheme()->BB_TableQueryPage(1, block, at);
+        std::vector<u8> info(1024, 0);
+        Search({{}, page, {}, {}}, info.data());
+        EXPECT_EQ(EventLogLines(hello), level >= 2 ? 1 : 0);
+        EXPECT_EQ(EventLogLines(search), level >= 3 ? 1 : 0);
     }
 }
 
