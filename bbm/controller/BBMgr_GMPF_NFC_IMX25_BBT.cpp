@@ -97,17 +97,18 @@ void BBMgr_GMPF_NFC_IMX25_BBT::MapBlocks() {
 
 // The table partition keeps its own numbers but for the four top logical
 // blocks, which take the socket's four highest good blocks from D - 1 down.
-// None of them may fall below the partition's Start: the blocks there
-// belong to the partitions before it. A table block more than four below its
-// own number also fails the socket.
+// A table block more than four below its own number fails the socket. One
+// that falls below the partition's Start fails it only where it would land
+// on the data of a partition before it (or no good block is left).
 void BBMgr_GMPF_NFC_IMX25_BBT::MapTableBlocks(int s) {
     const u32 start = m_PartStart[LastPartition()], top = m_dev_blocks - 1;
     for (u32 b = start; b <= m_PartEnd[LastPartition()]; ++b) m_BlockMap[s][b] = b;
     if (top < start || top - start + 1 < kTableBlocks) return FailTooManyBad(s, kTooManyBadLine);
     s64 candidate = top;
     for (u32 logical = top; logical + kTableBlocks > top; --logical) {
-        while (candidate >= s64(start) && PartitionMap::Listed(*this, s, u32(candidate))) --candidate;
-        if (candidate < s64(start)) return FailTooManyBad(s, kTooManyBadLine);
+        candidate = HighestGoodBlock(s, candidate);
+        if (candidate < 0 || (candidate < s64(start) && HoldsPartitionData(s, u32(candidate))))
+            return FailNoTableBlock(s, logical);
         m_BlockMap[s][logical] = u32(candidate);
         if (u32(candidate) != logical)
             dbgprintf("Mapped socket: %d  BB/PP-table %d blocks to: %d \n", 4 - s, int(logical), int(candidate));

@@ -143,25 +143,48 @@ void BBMgr_GMPF_NFC_IMX35_BBT::FailMirror(int s, const char* format) {
     FailSocket(s, 0, 1);
 }
 
-// A partition of a single block, or one without a good block, cannot hold
-// the table: the socket is failed.
+// A partition of a single block cannot hold the table: the socket is
+// failed. Where every block of the partition is bad the walk goes on below
+// its Start; a socket fails only where no good block is left or where the
+// table, when it is written, would land on another partition's data.
 u32 BBMgr_GMPF_NFC_IMX35_BBT::MapMainTable(int s) {
     const u32 last = LastPartition();
     const u32 start = m_PartStart[last], end = m_PartEnd[last], top = m_dev_blocks - 1;
     m_PartBadBlocks[s][last] = ListedInRange(s, start, end);
-    auto tooManyBad = [&] {
+    if (end <= start) {
         FailTooManyBad(s, kTooManyBadLine);
         return kNoBlock;
-    };
-    if (end <= start) return tooManyBad();
-    u32 c = end;
-    while (ListedInRange(s, c, c)) {
-        if (c == start) return tooManyBad();
-        --c;
     }
-    m_BlockMap[s][top] = c;
-    if (c != top) EventLogPostf("Mapped socket: %d  BB/PP-table blocks to: %d ", int(4 - s), int(c));
-    return c;
+    const s64 c = HighestGoodBlock(s, end);
+    if (c < 0 || (u32(c) < start && m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, top) && HoldsPartitionData(s, u32(c)))) {
+        FailNoTableBlock(s, top);
+        return kNoBlock;
+    }
+    m_BlockMap[s][top] = u32(c);
+    if (u32(c) != top) EventLogPostf("Mapped socket: %d  BB/PP-table blocks to: %d ", int(4 - s), int(c));
+    return u32(c);
+}
+
+s64 BBMgr_GMPF_NFC_IMX35_BBT::HighestGoodBlock(int s, s64 from) const {
+    while (from >= 0 && PartitionMap::Listed(*this, s, u32(from))) --from;
+    return from;
+}
+
+bool BBMgr_GMPF_NFC_IMX35_BBT::HoldsPartitionData(int s, u32 device) const {
+    for (u32 k = 0; k < LastPartition(); ++k) {
+        if (m_PartStart[k] == PartitionMap::kUnused) continue;
+        for (u32 i = 0; i < m_PartLength[k]; ++i) {
+            const u32 logical = m_PartStart[k] + i;
+            if (logical > m_PartEnd[k] || logical >= m_dev_blocks) break;
+            if (m_BlockMap[s][logical] == device) return true;
+        }
+    }
+    return false;
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::FailNoTableBlock(int s, u32 logical) {
+    EventLogPostf("No free good block for table block %d on DUT%d", int(logical), int(SocketNumChange(u32(s) + 1)));
+    FailSocket(s, 0, 1);
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::FailTooManyBad(int s, const char* format) {

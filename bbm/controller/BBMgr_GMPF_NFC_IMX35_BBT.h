@@ -84,6 +84,15 @@ protected:
     // The "Too many bad" line (`format`: bad count, partition, socket number)
     // and the socket's failure.
     void FailTooManyBad(int s, const char* format);
+    // The highest block at or below `from` not listed bad on socket s; -1
+    // when there is none.
+    s64 HighestGoodBlock(int s, s64 from) const;
+    // Whether a programmed data block of a partition before the last one
+    // maps to `device` on socket s.
+    bool HoldsPartitionData(int s, u32 device) const;
+    // The line and the failure of a socket without a free good block for the
+    // table block `logical`.
+    void FailNoTableBlock(int s, u32 logical);
     // The socket's table page for logical `block` (main at D - 1, else mirror).
     void BuildTablePage(int s, u32 block, SourcePlace caller);
     void PostCheckBytes(const char* name, const u8* at);

@@ -89,16 +89,27 @@ TEST_F(NfcImx25, LastPartitionOfFewerThanFourBlocksFailsEverySocket) {
     EXPECT_EQ(EventLogLines("Too many bad (0) blocks in part 1 on DUT4"), 1);
 }
 
-// Partition 2 holds data up to 1017: a table block may not be sent below
-// the table partition's Start (1018) onto it.
-TEST_F(NfcImx25, TableBlocksNeverFallBelowTheTablePartition) {
-    SetPartitions({{0, 99, 90}, {100, 1017, 900}, {1018, 1023, 1}});
-    BuildInitialized(252);
-    Host().ClearEventLog();
-    EXPECT_EQ(FailsAfterPowerUp({{1019, 1021, 1022}, {}, {}, {}}), 1u);
-    EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
-    EXPECT_EQ(Host().SocketFailReports().back().detail, 0x4444u);
-    EXPECT_EQ(EventLogLines("Too many bad (3) blocks in part 2 on DUT4"), 1);
+// Bad blocks 1019, 1021 and 1022 send logical 1020 below the table
+// partition's Start (1018), to 1017. That fails the socket, with its own
+// line, only where partition 2's data reaches 1017.
+TEST_F(NfcImx25, TableBlockBelowTheTablePartitionFailsOnlyOnData) {
+    for (u32 length : {918u, 900u}) {
+        SCOPED_TRACE(length);
+        SetPartitions({{0, 99, 90}, {100, 1017, length}, {1018, 1023, 1}});
+        Host().ResetSockets();
+        BuildInitialized(252);
+        Host().ClearEventLog();
+        const bool onData = length == 918;
+        EXPECT_EQ(FailsAfterPowerUp({{1019, 1021, 1022}, {}, {}, {}}), onData ? 1u : 0u);
+        EXPECT_EQ(EventLogLinesWith("Too many bad"), 0);
+        if (!onData) {
+            EXPECT_EQ(Translate(1020)[0], 1017u);
+            continue;
+        }
+        EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
+        EXPECT_EQ(Host().SocketFailReports().back().detail, 1u);
+        EXPECT_EQ(EventLogLines("No free good block for table block 1020 on DUT4"), 1);
+    }
 }
 
 // The blocks selected are the ordinary partitions' data and the four

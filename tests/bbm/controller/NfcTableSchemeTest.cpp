@@ -130,6 +130,30 @@ TEST_F(NfcTable, SingleBlockTablePartitionFailsEverySocket) {
     EXPECT_EQ(EventLogLines("Too many bad (0) blocks in partition 1 on DUT4"), 1);
 }
 
+// Every block of the table partition (1020..1023) bad: the main table goes
+// on below its Start, to 1019, where that is no data block of partition 1;
+// onto partition 1's data it fails the socket with its own line.
+TEST_F(NfcTable, MainTableBelowAnAllBadTablePartitionFailsOnlyOnData) {
+    for (u32 length : {920u, 900u}) {
+        SCOPED_TRACE(length);
+        SetPartitions({{0, 99, 90}, {100, 1019, length}, {1020, 1023, 1}});
+        Host().ResetSockets();
+        BuildInitialized(220);
+        Host().ClearEventLog();
+        const size_t before = Host().SocketFailReports().size();
+        PowerUp({{1020, 1021, 1022, 1023}, {}, {}, {}});
+        EXPECT_EQ(EventLogLinesWith("Too many bad"), 0);
+        if (length == 900) {
+            EXPECT_EQ(Host().SocketFailReports().size(), before);
+            EXPECT_EQ(Translate(1023)[0], 1019u);
+            continue;
+        }
+        ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
+        EXPECT_EQ(Host().SocketFailReports().back().detail, 1u);
+        EXPECT_EQ(EventLogLines("No free good block for table block 1023 on DUT4"), 1);
+    }
+}
+
 TEST_F(NfcTable, BbtEnabledOneSkipMapsTheLastPartition) {
     Host().SetSetting("BBT Enabled", 1);
     BuildInitialized(220);
