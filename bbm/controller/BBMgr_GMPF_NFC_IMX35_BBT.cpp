@@ -67,7 +67,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::CheckPartitions(SourcePlace caller, const char* l
         }
         if (m_PartEnd[k] >= m_dev_blocks) refuse("Partition End Address exceeds device size.");
         if (m_PartEnd[k] < m_PartStart[k]) refuse("Partition Start address exceeds end address.");
-        if (m_PartSize[k] < m_PartLength[k]) refuse(lengthMessage);
+        if (lengthMessage && m_PartSize[k] < m_PartLength[k]) refuse(lengthMessage);
         if (k > 0 && m_PartStart[k] <= m_PartEnd[k - 1]) refuse("Partition overlap.");
     }
     if (m_PartCount == 0) refuse("No partition is defined.");

@@ -71,7 +71,8 @@ protected:
 
     u32 LastPartition() const { return m_PartCount - 1; }
     // Counts the used partitions and refuses layouts the maps cannot hold
-    // (at `caller`; a Length beyond its range with `lengthMessage`).
+    // (at `caller`; a Length beyond its range with `lengthMessage`, unless
+    // that is null).
     void CheckPartitions(SourcePlace caller, const char* lengthMessage);
     void AllocateBuffers(SourcePlace caller);
     void FailSocket(int s, u32 address, u32 detail);

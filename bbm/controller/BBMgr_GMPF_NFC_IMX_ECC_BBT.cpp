@@ -43,7 +43,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize() {
     BadBlockMgr::Initialize();
     AllocateBuffers(BB_HERE);
     ReadPartitionSettings(BB_HERE, BB_HERE);
-    CheckPartitions(BB_HERE, "Partition length exceeds partition size.");
+    CheckPartitions(BB_HERE, nullptr);  // a Length may run past its partition's End
     const u32 m = TableOffset();
     if (!LinBBT::Fits(TableLayout(), m_dev_blocks) || m + kFieldBytes > m_page_bytes ||
         m_page_bytes < kMapCodeBytes || m_dev_blocks < kTableSearchBlocks)
@@ -52,6 +52,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize() {
     BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
     SelectBlocks();
     AllocateBlockMaps(BB_HERE);
+    m_DeviceUse.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Malloc is not successful.");
 }
 
 // Every partition's data blocks, the last one's included, from its Start.
@@ -70,6 +71,27 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::MapBlocks() {
     const u32 active = ActiveSocketMask();
     for (int s = 0; s < MAX_SOCKETS; ++s)
         if ((active >> s) & 1) MapTableBlock(s);
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        if ((ActiveSocketMask() >> s) & 1) CheckDataBlocks(s);
+}
+
+// A partition's data that runs past its End keeps its own numbers there.
+// Where that puts a programmed block on a bad block, or on the device block
+// of another programmed block, the socket cannot hold the image and fails.
+void BBMgr_GMPF_NFC_IMX_ECC_BBT::CheckDataBlocks(int s) {
+    std::memset(m_DeviceUse, 0, m_dev_blocks);
+    for (u32 logical = 0; logical < m_dev_blocks; ++logical) {
+        if (!m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, logical)) continue;
+        u32& device = m_BlockMap[s][logical];
+        if (device == kNoBlock) device = logical;
+        if (device < m_dev_blocks && !m_DeviceUse[device] && !PartitionMap::Listed(*this, s, device)) {
+            m_DeviceUse[device] = 1;
+            continue;
+        }
+        EventLogPostf("Image block %d has no free good block on DUT%d", int(logical),
+                      int(SocketNumChange(u32(s) + 1)));
+        return FailSocket(s, 0, 1);
+    }
 }
 
 // A socket whose partition has a single block or only bad blocks, or whose

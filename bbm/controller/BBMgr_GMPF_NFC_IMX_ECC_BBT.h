@@ -43,6 +43,9 @@ private:
     void ReadDebugLevel();
     void SelectBlocks();
     void MapTableBlock(int s);
+    void CheckDataBlocks(int s);
+
+    HostBuffer<u8> m_DeviceUse;  // per device block: a programmed block lands there
     void BuildSpareTablePage(int s, const u8* image);
     void TakeTableFromPage(int s, int index, const u8* page);
 };
