@@ -52,7 +52,13 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize() {
     BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
     SelectBlocks();
     AllocateBlockMaps(BB_HERE);
-    m_DeviceUse.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Malloc is not successful.");
+    if (DataRunsPastAnEnd()) m_DeviceUse.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Malloc is not successful.");
+}
+
+bool BBMgr_GMPF_NFC_IMX_ECC_BBT::DataRunsPastAnEnd() const {
+    for (u32 k = 0; k < m_PartCount; ++k)
+        if (m_PartStart[k] != PartitionMap::kUnused && m_PartLength[k] > m_PartSize[k]) return true;
+    return false;
 }
 
 // Every partition's data blocks, the last one's included, from its Start.
@@ -71,6 +77,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::MapBlocks() {
     const u32 active = ActiveSocketMask();
     for (int s = 0; s < MAX_SOCKETS; ++s)
         if ((active >> s) & 1) MapTableBlock(s);
+    if (!DataRunsPastAnEnd()) return;
     for (int s = 0; s < MAX_SOCKETS; ++s)
         if ((ActiveSocketMask() >> s) & 1) CheckDataBlocks(s);
 }
@@ -80,18 +87,23 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::MapBlocks() {
 // of another programmed block, the socket cannot hold the image and fails.
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::CheckDataBlocks(int s) {
     std::memset(m_DeviceUse, 0, m_dev_blocks);
-    for (u32 logical = 0; logical < m_dev_blocks; ++logical) {
-        if (!m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, logical)) continue;
-        u32& device = m_BlockMap[s][logical];
-        if (device == kNoBlock) device = logical;
-        if (device < m_dev_blocks && !m_DeviceUse[device] && !PartitionMap::Listed(*this, s, device)) {
-            m_DeviceUse[device] = 1;
-            continue;
-        }
-        EventLogPostf("Image block %d has no free good block on DUT%d", int(logical),
-                      int(SocketNumChange(u32(s) + 1)));
-        return FailSocket(s, 0, 1);
-    }
+    for (u32 k = 0; k < m_PartCount; ++k)
+        for (u32 i = 0; i < m_PartLength[k] && m_PartStart[k] + i < m_dev_blocks; ++i)
+            if (!TakeDeviceBlock(s, m_PartStart[k] + i)) {
+                EventLogPostf("Image block %d has no free good block on DUT%d", int(m_PartStart[k] + i),
+                              int(SocketNumChange(u32(s) + 1)));
+                return FailSocket(s, 0, 1);
+            }
+}
+
+// Marks the device block of the data block `logical` taken; false when it
+// is bad or already taken. A block no partition maps keeps its own number.
+bool BBMgr_GMPF_NFC_IMX_ECC_BBT::TakeDeviceBlock(int s, u32 logical) {
+    u32& device = m_BlockMap[s][logical];
+    if (device == kNoBlock) device = logical;
+    if (device >= m_dev_blocks || m_DeviceUse[device] || PartitionMap::Listed(*this, s, device)) return false;
+    m_DeviceUse[device] = 1;
+    return true;
 }
 
 // A socket whose partition has a single block or only bad blocks, or whose

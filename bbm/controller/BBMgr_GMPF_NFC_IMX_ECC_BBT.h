@@ -43,7 +43,9 @@ private:
     void ReadDebugLevel();
     void SelectBlocks();
     void MapTableBlock(int s);
+    bool DataRunsPastAnEnd() const;
     void CheckDataBlocks(int s);
+    bool TakeDeviceBlock(int s, u32 logical);
 
     HostBuffer<u8> m_DeviceUse;  // per device block: a programmed block lands there
     void BuildSpareTablePage(int s, const u8* image);
