@@ -132,7 +132,14 @@ void BBMgr_GMPF_NFC_IMX35_BBT::MapTablePartition(int s) {
     for (u32 b = m_PartStart[last]; b <= m_PartEnd[last]; ++b) m_BlockMap[s][b] = b;
     const u32 main = MapMainTable(s);
     const u32 mirror = m_dev_blocks - 2;
-    if (main == kNoBlock || !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, mirror)) return;
+    if (main == kNoBlock) return;
+    // Image data in the partition below the mirror stays at its own number,
+    // so it must not meet a bad block.
+    for (u32 i = 0; i < m_PartLength[last]; ++i) {
+        const u32 logical = m_PartEnd[last] - i;
+        if (logical < mirror && ListedInRange(s, logical, logical)) return FailDataBlock(s, logical);
+    }
+    if (!m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, mirror)) return;
     if (ListedInRange(s, mirror, mirror)) return FailMirror(s, "Mirror table block %d is bad on DUT%d");
     if (main == mirror && m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 1))
         FailMirror(s, "Main and mirror table would share block %d on DUT%d");
@@ -180,6 +187,11 @@ bool BBMgr_GMPF_NFC_IMX35_BBT::HoldsPartitionData(int s, u32 device) const {
         }
     }
     return false;
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::FailDataBlock(int s, u32 logical) {
+    EventLogPostf("Image block %d has no free good block on DUT%d", int(logical), int(SocketNumChange(u32(s) + 1)));
+    FailSocket(s, 0, 1);
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::FailNoTableBlock(int s, u32 logical) {

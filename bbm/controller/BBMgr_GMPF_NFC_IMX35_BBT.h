@@ -94,6 +94,9 @@ protected:
     // The line and the failure of a socket without a free good block for the
     // table block `logical`.
     void FailNoTableBlock(int s, u32 logical);
+    // The line and the failure of a socket that has no free good block for
+    // the data block `logical`.
+    void FailDataBlock(int s, u32 logical);
     // The socket's table page for logical `block` (main at D - 1, else mirror).
     void BuildTablePage(int s, u32 block, SourcePlace caller);
     void PostCheckBytes(const char* name, const u8* at);

@@ -89,11 +89,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::CheckDataBlocks(int s) {
     std::memset(m_DeviceUse, 0, m_dev_blocks);
     for (u32 k = 0; k < m_PartCount; ++k)
         for (u32 i = 0; i < m_PartLength[k] && m_PartStart[k] + i < m_dev_blocks; ++i)
-            if (!TakeDeviceBlock(s, m_PartStart[k] + i)) {
-                EventLogPostf("Image block %d has no free good block on DUT%d", int(m_PartStart[k] + i),
-                              int(SocketNumChange(u32(s) + 1)));
-                return FailSocket(s, 0, 1);
-            }
+            if (!TakeDeviceBlock(s, m_PartStart[k] + i)) return FailDataBlock(s, m_PartStart[k] + i);
 }
 
 // Marks the device block of the data block `logical` taken; false when it

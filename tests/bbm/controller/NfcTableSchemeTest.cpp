@@ -154,6 +154,21 @@ TEST_F(NfcTable, MainTableBelowAnAllBadTablePartitionFailsOnlyOnData) {
     }
 }
 
+// Image data of the table partition keeps its own numbers: a socket on
+// which such a block is bad is failed at power-up, before anything is
+// written over its mark; a bad block the partition does not program is no
+// concern.
+TEST_F(NfcTable, TablePartitionDataOnABadBlockFailsItsSocket) {
+    SetPartitions({{0, 99, 90}, {100, 899, 700}, {1018, 1023, 4}});
+    BuildInitialized(220);
+    Host().ClearEventLog();
+    const size_t before = Host().SocketFailReports().size();
+    PowerUp({{1021}, {1019}, {}, {}});
+    ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
+    EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
+    EXPECT_EQ(EventLogLines("Image block 1021 has no free good block on DUT4"), 1);
+}
+
 TEST_F(NfcTable, BbtEnabledOneSkipMapsTheLastPartition) {
     Host().SetSetting("BBT Enabled", 1);
     BuildInitialized(220);
