@@ -32,7 +32,7 @@ void BBMgr_GMPF_NFC_IMX25_BBT::Initialize() {
     AllocateBuffers(BB_HERE);
     ReadPartitionSettings(BB_HERE, BB_HERE);
     CheckPartitions(BB_HERE, "Partition length exceeds part size.");
-    if (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks) || m_dev_blocks < kTableBlocks)
+    if (m_page_bytes < ImxNfcTablePage::kPageBytes || m_dev_blocks < kTableBlocks)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
     BuildMarkTable();
     SelectBlocks();
@@ -104,6 +104,7 @@ void BBMgr_GMPF_NFC_IMX25_BBT::MapTableBlocks(int s) {
     const u32 start = m_PartStart[LastPartition()], top = m_dev_blocks - 1;
     for (u32 b = start; b <= m_PartEnd[LastPartition()]; ++b) m_BlockMap[s][b] = b;
     if (top < start || top - start + 1 < kTableBlocks) return FailTooManyBad(s, kTooManyBadLine);
+    if (FailsBadBlockBeyondMap(s)) return;
     s64 candidate = top;
     for (u32 logical = top; logical + kTableBlocks > top; --logical) {
         candidate = HighestGoodBlock(s, candidate);

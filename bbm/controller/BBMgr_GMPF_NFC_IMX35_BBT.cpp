@@ -28,7 +28,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
     AllocateBuffers(BB_HERE);
     ReadPartitionSettings(BB_HERE, BB_HERE);
     CheckPartitions(BB_HERE, "Partition length exceeds partition size.");
-    if (HasTablePartition() && (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks) || m_dev_blocks < 4))
+    if (HasTablePartition() && (m_page_bytes < ImxNfcTablePage::kPageBytes || m_dev_blocks < 4))
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
     RefuseOtherWidths(BB_HERE, kWidthMessageNither);
     BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
@@ -130,6 +130,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {
 void BBMgr_GMPF_NFC_IMX35_BBT::MapTablePartition(int s) {
     const u32 last = LastPartition();
     for (u32 b = m_PartStart[last]; b <= m_PartEnd[last]; ++b) m_BlockMap[s][b] = b;
+    if (FailsBadBlockBeyondMap(s)) return;
     const u32 main = MapMainTable(s);
     const u32 mirror = m_dev_blocks - 2;
     if (main == kNoBlock) return;
@@ -187,6 +188,16 @@ bool BBMgr_GMPF_NFC_IMX35_BBT::HoldsPartitionData(int s, u32 device) const {
         }
     }
     return false;
+}
+
+// The table's map holds the first 4,096 blocks: a socket with a bad block
+// past them would get a table that calls the block good.
+bool BBMgr_GMPF_NFC_IMX35_BBT::FailsBadBlockBeyondMap(int s) {
+    const u32 beyond = ListedInRange(s, ImxNfcTablePage::kMaxBlocks, 0xFFFFFFFF);
+    if (!beyond) return false;
+    EventLogPostf("%d bad blocks lie beyond the table's map on DUT%d", int(beyond), int(SocketNumChange(u32(s) + 1)));
+    FailSocket(s, 0, 1);
+    return true;
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::FailDataBlock(int s, u32 logical) {

@@ -169,6 +169,32 @@ TEST_F(NfcTable, TablePartitionDataOnABadBlockFailsItsSocket) {
     EXPECT_EQ(EventLogLines("Image block 1021 has no free good block on DUT4"), 1);
 }
 
+// The table's map holds 4,096 blocks: a device of 8,192 blocks is served,
+// and only a socket with a bad block past the map is failed. The same holds
+// for the scheme that places four table blocks.
+TEST_F(NfcTable, LargerDeviceFailsOnlyASocketWithBadBlocksPastTheMap) {
+    geometry.devBlocks = geometry.imgBlocks = 8192;
+    for (u32 id : {220u, 252u}) {
+        SCOPED_TRACE(id);
+        SetPartitions({{0, 99, 90}, {100, 8187, 700}, {8188, 8191, 2}});
+        Host().ResetSockets();
+        BuildInitialized(id);
+        Host().ClearEventLog();
+        const size_t before = Host().SocketFailReports().size();
+        PowerUp({{5000}, {300}, {}, {}});
+        ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
+        EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
+        EXPECT_EQ(EventLogLines("1 bad blocks lie beyond the table's map on DUT4"), 1);
+        auto window = ImageWindow(8188, 4);
+        BadBlockMgr::DATA_MODE_E mode;
+        u8* data[MAX_SOCKETS] = {};
+        Scheme()->PageDataGet(8191, 0, mode, data, window->info);
+        ASSERT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+        EXPECT_EQ(data[1][75], 0xFC);  // block 300
+        EXPECT_EQ(0, std::memcmp(&data[1][512], "Bbt0", 4));
+    }
+}
+
 TEST_F(NfcTable, BbtEnabledOneSkipMapsTheLastPartition) {
     Host().SetSetting("BBT Enabled", 1);
     BuildInitialized(220);
