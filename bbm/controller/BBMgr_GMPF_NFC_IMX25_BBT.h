@@ -26,6 +26,7 @@ class BBMgr_GMPF_NFC_IMX25_BBT : public BBMgr_GMPF_NFC_IMX35_BBT {
 protected:
     void ReadSchemeSettings() override;
     u32 TableBlockToRewrite(u32 own) const override;
+    bool PostsPartitionLines() const override { return false; }
     // Without a debug level the optional lines are developer traces.
     void PostNote(u32 level, const char* line) override;
     const char* AddedBlockFormat() const override;

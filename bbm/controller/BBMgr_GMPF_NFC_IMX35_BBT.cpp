@@ -96,7 +96,30 @@ u32 BBMgr_GMPF_NFC_IMX35_BBT::NumBlocksReadGet() { return NumBlocksProgGet(); }
 bool BBMgr_GMPF_NFC_IMX35_BBT::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     MapBlocks();
+    if (!PostsPartitionLines()) return false;
+    const u32 active = ActiveSocketMask();
+    for (int s = MAX_SOCKETS - 1; s >= 0; --s)
+        if ((active >> s) & 1)
+            for (u32 k = 0; k < m_PartCount; ++k) PrintPartitionTable(s, k);
+    for (int s = MAX_SOCKETS - 1; s >= 0; --s) PrintMappedBlocks(s);
     return false;
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::PrintPartitionTable(int s, u32 k) {
+    if (!PostsPartitionLines()) return;
+    if (k == 0) EventLogPostf("Skt P StartB EndB Size BB");
+    if (!IsPartitionUsed(k)) return;
+    EventLogPostf("%3X %1X %4d %4d %4d %4d", unsigned(4 - s), unsigned(k), int(m_PartStart[k]), int(m_PartEnd[k]),
+                  int(m_PartLength[k]), int(m_PartBadBlocks[s][k]));
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::PrintMappedBlocks(int s) {
+    if (!PostsPartitionLines() || !m_bb_table[s] || !m_BlockMap[s]) return;
+    for (u32 i = 0; i < m_bb_listed[s]; ++i) {
+        const u32 b = m_bb_table[s][i].blk_num;
+        if (b < m_dev_blocks)
+            EventLogPostf("SKT:%d, Blocks mapped %d --> %d", int(4 - s), int(b), int(m_BlockMap[s][b]));
+    }
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::FailSocket(int s, u32 address, u32 detail) {

@@ -35,6 +35,11 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_PartitionBase {
     int BB_GetBadBlockInfo(u8* badBlockInfo) override;
     void MapBlocks() override;
 
+    // The partition table and the mapped blocks of socket s, for the event
+    // log, where the scheme posts them.
+    void PrintPartitionTable(int s, u32 k);
+    void PrintMappedBlocks(int s);
+
     // The table page's check code: the sector code of the controller.
     virtual const ImxNfcTablePage::CheckCode& TableCheckCode() const;
     // The scheme's name in its search lines.
@@ -54,6 +59,8 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_PartitionBase {
 protected:
     // The scheme's own settings, read before the base Initialize.
     virtual void ReadSchemeSettings();
+    // Whether the partition table and mapped-block lines are posted.
+    virtual bool PostsPartitionLines() const { return true; }
     // The logical block selected for rewriting when a table read from a
     // device marks its own block `own` bad.
     virtual u32 TableBlockToRewrite(u32 own) const;

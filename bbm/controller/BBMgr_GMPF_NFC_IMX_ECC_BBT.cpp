@@ -115,34 +115,10 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::MapTableBlock(int s) {
             return FailTooManyBad(s, "Too many bad (%d) blocks in partition %d on DUT%d");
 }
 
+// The debug level is read again first: it decides the partition lines.
 bool BBMgr_GMPF_NFC_IMX_ECC_BBT::BadBlocksReadNotify() {
     ReadDebugLevel();
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    MapBlocks();
-    if (!m_DebugLevel) return false;
-    const u32 active = ActiveSocketMask();
-    for (int s = MAX_SOCKETS - 1; s >= 0; --s)
-        if ((active >> s) & 1)
-            for (u32 k = 0; k < m_PartCount; ++k) PrintPartitionTable(s, k);
-    for (int s = MAX_SOCKETS - 1; s >= 0; --s) PrintMappedBlocks(s);
-    return false;
-}
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::PrintPartitionTable(int s, u32 k) {
-    if (!m_DebugLevel) return;
-    if (k == 0) EventLogPostf("Skt P StartB EndB Size BB");
-    if (!IsPartitionUsed(k)) return;
-    EventLogPostf("%3X %1X %4d %4d %4d %4d", unsigned(4 - s), unsigned(k), int(m_PartStart[k]), int(m_PartEnd[k]),
-                  int(m_PartLength[k]), int(m_PartBadBlocks[s][k]));
-}
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::PrintMappedBlocks(int s) {
-    if (!m_DebugLevel || !m_bb_table[s] || !m_BlockMap[s]) return;
-    for (u32 i = 0; i < m_bb_listed[s]; ++i) {
-        const u32 b = m_bb_table[s][i].blk_num;
-        if (b < m_dev_blocks)
-            EventLogPostf("SKT:%d, Blocks mapped %d --> %d", int(4 - s), int(b), int(m_BlockMap[s][b]));
-    }
+    return BBMgr_GMPF_NFC_IMX35_BBT::BadBlocksReadNotify();
 }
 
 int BBMgr_GMPF_NFC_IMX_ECC_BBT::GetPreProgBlock(u32, u32 devBlocks[MAX_SOCKETS]) {

@@ -19,6 +19,14 @@ typedef std::vector<u8> Bytes;
 
 class NfcTable : public bbmtest::SchemeFixture {
 protected:
+    // The index of the first event-log line equal to `line`; the log size
+    // when there is none.
+    size_t EventLogLinesAt(const std::string& line) {
+        const auto& log = Host().EventLog();
+        for (size_t i = 0; i < log.size(); ++i)
+            if (log[i] == line) return i;
+        return log.size();
+    }
     void SetUp() override {
         SetPartitions({{0, 99, 90}, {100, 899, 700}, {900, 1023, 2}});
         Host().SetSetting("BBT Enabled", 0);
@@ -296,6 +304,26 @@ TEST_F(NfcTable, OptionalLinesFollowTheDebugLevel) {
         Search({{}, page, {}, {}}, info.data());
         EXPECT_EQ(EventLogLines(hello), level >= 2 ? 1 : 0);
         EXPECT_EQ(EventLogLines(search), level >= 3 ? 1 : 0);
+    }
+}
+
+// Every power-up posts the partition table of each active socket (index 3
+// first) and where each socket's bad blocks are mapped; the scheme that
+// places four table blocks posts neither.
+TEST_F(NfcTable, PowerUpPostsThePartitionTableAndTheMappedBlocks) {
+    for (u32 id : {220u, 257u, 252u}) {
+        SCOPED_TRACE(id);
+        BuildInitialized(id);
+        Host().ClearEventLog();
+        PowerUp({{5, 6}, {}, {}, {}});
+        const bool posts = id != 252;
+        EXPECT_EQ(EventLogLines("Skt P StartB EndB Size BB"), posts ? 4 : 0);
+        EXPECT_EQ(EventLogLines("  4 0    0   99   90    2"), posts ? 1 : 0);
+        EXPECT_EQ(EventLogLines("  1 2  900 1023    2    0"), posts ? 1 : 0);
+        EXPECT_EQ(EventLogLines("SKT:4, Blocks mapped 5 --> 7"), posts ? 1 : 0);
+        if (posts) {
+            EXPECT_LT(EventLogLinesAt("  1 2  900 1023    2    0"), EventLogLinesAt("  4 0    0   99   90    2"));
+        }
     }
 }
 
