@@ -19,7 +19,7 @@ bool ImxNfcTablePage::Start(LinBBT::Copy copy, u32& position) {
 }
 
 bool ImxNfcTablePage::MarkBad(u32 block) {
-    if (block >= kMaxBlocks) return false;
+    if (block >= MaxBlocks(m_sectors)) return false;
     u8& byte = m_page[MapByteOffset(block / 4)];
     byte = u8(byte & ~(3u << (2 * (block % 4))));
     return true;
@@ -32,7 +32,7 @@ void ImxNfcTablePage::Finish(bool swapPairs) {
             m_page[i] = m_page[i + 1];
             m_page[i + 1] = low;
         }
-    for (u32 sector = 0; sector < 2; ++sector) {
+    for (u32 sector = 0; sector < m_sectors; ++sector) {
         u8* at = m_page + sector * kSectorBytes;
         m_code.encode(at, at + kCheckOffset);
     }

@@ -4,6 +4,7 @@
 
 #include "ModuleNames.h"
 #include "ReedSolomonEcc9.h"
+#include "ose.h"
 
 BB_SCHEME(BBMgr_GMPF_NFC_IMX25_BBT, "Generic MPF NFC IMX25 BBT", 252, BBMgr_GMPF_NFC_IMX25_BBT)
 
@@ -18,8 +19,8 @@ void BBMgr_GMPF_NFC_IMX25_BBT::ComputeNFC_ECC_IMX25(const u8* page, u8* out, int
     ReedSolomonEcc9::Encode(page + offset, out);
 }
 
-// The last partition always holds the tables; the scheme posts none of the
-// optional event-log lines.
+// The last partition always holds the tables; the optional lines of the
+// table steps go to the developer trace.
 void BBMgr_GMPF_NFC_IMX25_BBT::ReadSchemeSettings() {
     m_BbtEnabled = 0;
     m_DebugLevel = 0;
@@ -31,7 +32,7 @@ void BBMgr_GMPF_NFC_IMX25_BBT::Initialize() {
     AllocateBuffers(BB_HERE);
     ReadPartitionSettings(BB_HERE, BB_HERE);
     CheckPartitions(BB_HERE, "Partition length exceeds part size.");
-    if (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks) || m_dev_blocks < kTableBlocks)
+    if (m_page_bytes < ImxNfcTablePage::kPageBytes || m_dev_blocks < kTableBlocks)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
     BuildMarkTable();
     SelectBlocks();
@@ -44,8 +45,9 @@ void BBMgr_GMPF_NFC_IMX25_BBT::Initialize() {
 // code is refused.
 void BBMgr_GMPF_NFC_IMX25_BBT::BuildMarkTable() {
     if (m_SpecialBBmark_p) return;
-    const u16 erased = ErasedMarkCode(BB_HERE);
+    RefuseOtherWidths(BB_HERE);
     const bool wide = m_data_width == 16;
+    const u16 erased = wide ? SpecialBBmarkCodes::WORD_ERASED : SpecialBBmarkCodes::LOW_BYTE_ERASED;
     const u32 first = (!wide && m_main_bytes == 512) ? 5 : 0;
     u32 offset = first;
     m_api_p->SpecialFeatureGet("Bad Block Marker Offset", &offset);
@@ -71,7 +73,20 @@ void BBMgr_GMPF_NFC_IMX25_BBT::SelectBlocks() {
 
 u32 BBMgr_GMPF_NFC_IMX25_BBT::GetNumBlocksPreProg() { return 0; }
 
+int BBMgr_GMPF_NFC_IMX25_BBT::GetPreProgBlock(u32, u32 devBlocks[MAX_SOCKETS]) {
+    const u32 top = m_dev_blocks - 1;
+    BlockNumTranslate(top, devBlocks);
+    dbgprintf("PreProgram (BB-table) Block # %d \n", int(top));
+    return int(top);
+}
+
 u32 BBMgr_GMPF_NFC_IMX25_BBT::TableBlockToRewrite(u32 own) const { return own; }
+
+void BBMgr_GMPF_NFC_IMX25_BBT::PostNote(u32, const char* line) { dbgprintf("%s\n", line); }
+
+const char* BBMgr_GMPF_NFC_IMX25_BBT::AddedBlockFormat() const {
+    return "skt: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x";
+}
 
 void BBMgr_GMPF_NFC_IMX25_BBT::MapBlocks() {
     MapPartitions(m_PartCount, "Not enough blocks in part %d on DUT%d \n", BB_HERE);
@@ -82,18 +97,22 @@ void BBMgr_GMPF_NFC_IMX25_BBT::MapBlocks() {
 
 // The table partition keeps its own numbers but for the four top logical
 // blocks, which take the socket's four highest good blocks from D - 1 down.
-// None of them may fall below the partition's Start: the blocks there
-// belong to the partitions before it. A table block more than four below its
-// own number also fails the socket.
+// A table block more than four below its own number fails the socket. One
+// that falls below the partition's Start fails it only where it would land
+// on the data of a partition before it (or no good block is left).
 void BBMgr_GMPF_NFC_IMX25_BBT::MapTableBlocks(int s) {
     const u32 start = m_PartStart[LastPartition()], top = m_dev_blocks - 1;
     for (u32 b = start; b <= m_PartEnd[LastPartition()]; ++b) m_BlockMap[s][b] = b;
     if (top < start || top - start + 1 < kTableBlocks) return FailTooManyBad(s, kTooManyBadLine);
+    if (FailsBadBlockBeyondMap(s)) return;
     s64 candidate = top;
     for (u32 logical = top; logical + kTableBlocks > top; --logical) {
-        while (candidate >= s64(start) && PartitionMap::Listed(*this, s, u32(candidate))) --candidate;
-        if (candidate < s64(start)) return FailTooManyBad(s, kTooManyBadLine);
+        candidate = HighestGoodBlock(s, candidate);
+        if (candidate < 0 || (candidate < s64(start) && HoldsPartitionData(s, u32(candidate))))
+            return FailNoTableBlock(s, logical);
         m_BlockMap[s][logical] = u32(candidate);
+        if (u32(candidate) != logical)
+            dbgprintf("Mapped socket: %d  BB/PP-table %d blocks to: %d \n", 4 - s, int(logical), int(candidate));
         if (logical - u32(candidate) > kTableBlocks) FailTooManyBad(s, kTooManyBadLine);
         --candidate;
     }
@@ -111,8 +130,11 @@ void BBMgr_GMPF_NFC_IMX25_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
         data[s] = m_TablePage_p[s];
     }
     if (page != 0) return;
+    dbgprintf("PageDataGet Blk:%d P:%d S:%d\n", int(block), int(page), int(m_page_bytes));
     mode = DATA_MODE_PER_SOCKET;
     const u32 active = ActiveSocketMask();
     for (int s = 0; s < MAX_SOCKETS; ++s)
         if ((active >> s) & 1) BuildTablePage(s, block, BB_HERE);
+    dbgprintf("Added BB-TABLE in image.bin %d %d %x %x\n", int(block), int(page), unsigned(data[0][512]),
+              unsigned(data[0][513]));
 }

@@ -20,12 +20,16 @@ class BBMgr_GMPF_NFC_IMX25_BBT : public BBMgr_GMPF_NFC_IMX35_BBT {
     void Initialize() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
     u32 GetNumBlocksPreProg() override;
+    int GetPreProgBlock(u32 index, u32 devBlocks[MAX_SOCKETS]) override;
     void MapBlocks() override;
-    bool IspartUsed(u32 k) { return IsPartitionUsed(k); }
 
 protected:
     void ReadSchemeSettings() override;
     u32 TableBlockToRewrite(u32 own) const override;
+    bool PostsPartitionLines() const override { return false; }
+    // Without a debug level the optional lines are developer traces.
+    void PostNote(u32 level, const char* line) override;
+    const char* AddedBlockFormat() const override;
 
 private:
     void BuildMarkTable();

@@ -9,13 +9,13 @@
 #pragma once
 
 #include "BBMgr_PartitionBase.h"
+#include "HostBuffer.h"
 #include "ImxNfcTablePage.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_PartitionBase {
     BB_SCHEME_CLASS(BBMgr_GMPF_NFC_IMX35_BBT, BBMgr_PartitionBase)
-
-    ~BBMgr_GMPF_NFC_IMX35_BBT() override;
 
     static constexpr u32 kTableSearchBlocks = 4;
 
@@ -35,12 +35,22 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_PartitionBase {
     int BB_GetBadBlockInfo(u8* badBlockInfo) override;
     void MapBlocks() override;
 
+    // The partition table and the mapped blocks of socket s, for the event
+    // log, where the scheme posts them.
+    void PrintPartitionTable(int s, u32 k);
+    void PrintMappedBlocks(int s);
+
     // The table page's check code: the sector code of the controller.
     virtual const ImxNfcTablePage::CheckCode& TableCheckCode() const;
+    // The scheme's name in its search lines.
+    virtual const char* NotePrefix() const { return "GMPF_NFC_BBT_ECC"; }
+    // Whether page 0 of the two top blocks gets its line when no table is
+    // written.
+    virtual bool PostsPageLineWithoutTable() const { return true; }
 
-    u8* m_TablePage_p[MAX_SOCKETS] = {};
+    SocketBuffers<u8> m_TablePage_p;
     s32 m_TableFoundIndex = -1;
-    u8* m_TableBadInfo_p = nullptr;
+    HostBuffer<u8> m_TableBadInfo_p;
     u32 m_TableFoundBlock[MAX_SOCKETS] = {};
     u32 m_PartCount = 0;
     u32 m_BbtEnabled = 0;
@@ -49,13 +59,27 @@ class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_PartitionBase {
 protected:
     // The scheme's own settings, read before the base Initialize.
     virtual void ReadSchemeSettings();
+    // Whether the partition table and mapped-block lines are posted.
+    virtual bool PostsPartitionLines() const { return true; }
     // The logical block selected for rewriting when a table read from a
     // device marks its own block `own` bad.
     virtual u32 TableBlockToRewrite(u32 own) const;
+    // One optional line of the table search and the table pages, `level`
+    // the debug level from which it is posted; a scheme without a debug
+    // level writes these lines to the developer trace instead.
+    void Note(u32 level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    virtual void PostNote(u32 level, const char* line);
+    // The line of a block added to a table page (socket number, D - block,
+    // bad block, byte position, new byte value, pair).
+    virtual const char* AddedBlockFormat() const;
+
+    // The family's own spelling of the width refusal.
+    static constexpr const char* kWidthMessageNither = "device data width specified nither 16 nor 8!?";
 
     u32 LastPartition() const { return m_PartCount - 1; }
     // Counts the used partitions and refuses layouts the maps cannot hold
-    // (at `caller`; a Length beyond its range with `lengthMessage`).
+    // (at `caller`; a Length beyond its range with `lengthMessage`, unless
+    // that is null).
     void CheckPartitions(SourcePlace caller, const char* lengthMessage);
     void AllocateBuffers(SourcePlace caller);
     void FailSocket(int s, u32 address, u32 detail);
@@ -68,11 +92,30 @@ protected:
     // The "Too many bad" line (`format`: bad count, partition, socket number)
     // and the socket's failure.
     void FailTooManyBad(int s, const char* format);
+    // The highest block at or below `from` not listed bad on socket s; -1
+    // when there is none.
+    s64 HighestGoodBlock(int s, s64 from) const;
+    // Whether a programmed data block of a partition before the last one
+    // maps to `device` on socket s.
+    bool HoldsPartitionData(int s, u32 device) const;
+    // The line and the failure of a socket without a free good block for the
+    // table block `logical`.
+    void FailNoTableBlock(int s, u32 logical);
+    // The line and the failure of a socket that has no free good block for
+    // the data block `logical`.
+    void FailDataBlock(int s, u32 logical);
+    // Fails socket s, with its line, when it has bad blocks the table page
+    // cannot mark; false when it has none.
+    bool FailsBadBlockBeyondMap(int s);
     // The socket's table page for logical `block` (main at D - 1, else mirror).
     void BuildTablePage(int s, u32 block, SourcePlace caller);
+    void PostCheckBytes(const char* name, const u8* at);
 
 private:
     bool HasTablePartition() const { return m_BbtEnabled == 0; }
     void SelectBlocks();
     void MapTablePartition(int s);
+    // The line (`format`: block D - 2, socket number) and the failure of a
+    // socket that cannot hold the mirror table.
+    void FailMirror(int s, const char* format);
 };

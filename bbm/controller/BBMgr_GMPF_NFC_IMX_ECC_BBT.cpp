@@ -43,14 +43,22 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize() {
     BadBlockMgr::Initialize();
     AllocateBuffers(BB_HERE);
     ReadPartitionSettings(BB_HERE, BB_HERE);
-    CheckPartitions(BB_HERE, "Partition length exceeds partition size.");
+    CheckPartitions(BB_HERE, nullptr);  // a Length may run past its partition's End
     const u32 m = TableOffset();
     if (!LinBBT::Fits(TableLayout(), m_dev_blocks) || m + kFieldBytes > m_page_bytes ||
         m_page_bytes < kMapCodeBytes || m_dev_blocks < kTableSearchBlocks)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
+    RefuseOtherWidths(BB_HERE, kWidthMessageNither);
     BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
     SelectBlocks();
     AllocateBlockMaps(BB_HERE);
+    if (DataRunsPastAnEnd()) m_DeviceUse.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Malloc is not successful.");
+}
+
+bool BBMgr_GMPF_NFC_IMX_ECC_BBT::DataRunsPastAnEnd() const {
+    for (u32 k = 0; k < m_PartCount; ++k)
+        if (m_PartStart[k] != PartitionMap::kUnused && m_PartLength[k] > m_PartSize[k]) return true;
+    return false;
 }
 
 // Every partition's data blocks, the last one's included, from its Start.
@@ -69,6 +77,29 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::MapBlocks() {
     const u32 active = ActiveSocketMask();
     for (int s = 0; s < MAX_SOCKETS; ++s)
         if ((active >> s) & 1) MapTableBlock(s);
+    if (!DataRunsPastAnEnd()) return;
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        if ((ActiveSocketMask() >> s) & 1) CheckDataBlocks(s);
+}
+
+// A partition's data that runs past its End keeps its own numbers there.
+// Where that puts a programmed block on a bad block, or on the device block
+// of another programmed block, the socket cannot hold the image and fails.
+void BBMgr_GMPF_NFC_IMX_ECC_BBT::CheckDataBlocks(int s) {
+    std::memset(m_DeviceUse, 0, m_dev_blocks);
+    for (u32 k = 0; k < m_PartCount; ++k)
+        for (u32 i = 0; i < m_PartLength[k] && m_PartStart[k] + i < m_dev_blocks; ++i)
+            if (!TakeDeviceBlock(s, m_PartStart[k] + i)) return FailDataBlock(s, m_PartStart[k] + i);
+}
+
+// Marks the device block of the data block `logical` taken; false when it
+// is bad or already taken. A block no partition maps keeps its own number.
+bool BBMgr_GMPF_NFC_IMX_ECC_BBT::TakeDeviceBlock(int s, u32 logical) {
+    u32& device = m_BlockMap[s][logical];
+    if (device == kNoBlock) device = logical;
+    if (device >= m_dev_blocks || m_DeviceUse[device] || PartitionMap::Listed(*this, s, device)) return false;
+    m_DeviceUse[device] = 1;
+    return true;
 }
 
 // A socket whose partition has a single block or only bad blocks, or whose
@@ -84,34 +115,10 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::MapTableBlock(int s) {
             return FailTooManyBad(s, "Too many bad (%d) blocks in partition %d on DUT%d");
 }
 
+// The debug level is read again first: it decides the partition lines.
 bool BBMgr_GMPF_NFC_IMX_ECC_BBT::BadBlocksReadNotify() {
     ReadDebugLevel();
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    MapBlocks();
-    if (!m_DebugLevel) return false;
-    const u32 active = ActiveSocketMask();
-    for (int s = MAX_SOCKETS - 1; s >= 0; --s)
-        if ((active >> s) & 1)
-            for (u32 k = 0; k < m_PartCount; ++k) PrintPartitionTable(s, k);
-    for (int s = MAX_SOCKETS - 1; s >= 0; --s) PrintMappedBlocks(s);
-    return false;
-}
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::PrintPartitionTable(int s, u32 k) {
-    if (!m_DebugLevel) return;
-    if (k == 0) EventLogPostf("Skt P StartB EndB Size BB");
-    if (!IsPartitionUsed(k)) return;
-    EventLogPostf("%3X %1X %4d %4d %4d %4d", unsigned(4 - s), unsigned(k), int(m_PartStart[k]), int(m_PartEnd[k]),
-                  int(m_PartLength[k]), int(m_PartBadBlocks[s][k]));
-}
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::PrintMappedBlocks(int s) {
-    if (!m_DebugLevel || !m_bb_table[s] || !m_BlockMap[s]) return;
-    for (u32 i = 0; i < m_bb_listed[s]; ++i) {
-        const u32 b = m_bb_table[s][i].blk_num;
-        if (b < m_dev_blocks)
-            EventLogPostf("SKT:%d, Blocks mapped %d --> %d", int(4 - s), int(b), int(m_BlockMap[s][b]));
-    }
+    return BBMgr_GMPF_NFC_IMX35_BBT::BadBlocksReadNotify();
 }
 
 int BBMgr_GMPF_NFC_IMX_ECC_BBT::GetPreProgBlock(u32, u32 devBlocks[MAX_SOCKETS]) {

@@ -27,14 +27,12 @@ class BBMgr_GMPF_NFC_IMX_ECC_BBT : public BBMgr_GMPF_NFC_IMX35_BBT {
     int BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]) override;
     void MapBlocks() override;
 
-    void PrintPartitionTable(int s, u32 k);
-    void PrintMappedBlocks(int s);
-
     // Byte offsets of the table page's fields past the map (M = TableOffset()).
     static constexpr u32 kVersionAt = 4, kFillAt = 5, kDataCodeAt = 6, kPatternCodeAt = 9, kFieldBytes = 11;
 
 protected:
     void ReadSchemeSettings() override;
+    bool PostsPartitionLines() const override { return m_DebugLevel != 0; }
 
 private:
     u32 TableOffset() const { return m_page_size / 4; }
@@ -43,6 +41,11 @@ private:
     void ReadDebugLevel();
     void SelectBlocks();
     void MapTableBlock(int s);
+    bool DataRunsPastAnEnd() const;
+    void CheckDataBlocks(int s);
+    bool TakeDeviceBlock(int s, u32 logical);
+
+    HostBuffer<u8> m_DeviceUse;  // per device block: a programmed block lands there
     void BuildSpareTablePage(int s, const u8* image);
     void TakeTableFromPage(int s, int index, const u8* page);
 };

@@ -14,6 +14,9 @@ class BBMgr_MPF_MECC : public BBMgr_GMPF_NFC_IMX35_BBT {
     // The four check bytes of the 512 bytes at page + offset.
     static void ComputeECC_V1(const u8* page, u8* out, int offset);
     const ImxNfcTablePage::CheckCode& TableCheckCode() const override;
+    const char* NotePrefix() const override { return "BBMgr_MPF_MECC"; }
+    // Without a table partition page 0 of the top blocks passes in silence.
+    bool PostsPageLineWithoutTable() const override { return false; }
 
 protected:
     void ReadSchemeSettings() override;

@@ -24,14 +24,7 @@ constexpr u16 kSocketBits = 0x0F;
 
 }  // namespace
 
-BBMgr_MPF_Uboot::~BBMgr_MPF_Uboot() {
-    for (u8** buffer : {&m_BlankPage_p, &m_BadInfo_p, &m_TableBufs_p[0], &m_TableBufs_p[1], &m_TableBufs_p[2],
-                        &m_TableBufs_p[3]}) {
-        if (*buffer) m_api_p->MemFree(*buffer);
-        *buffer = nullptr;
-    }
-    dbgprintf("BBMgr_MPF_Uboot: dtor\n");
-}
+BBMgr_MPF_Uboot::~BBMgr_MPF_Uboot() { dbgprintf("BBMgr_MPF_Uboot: dtor\n"); }
 
 void BBMgr_MPF_Uboot::Initialize() {
     RefuseUnservedLayouts();
@@ -49,7 +42,7 @@ void BBMgr_MPF_Uboot::RefuseUnservedLayouts() {
                    "Bad block manager does not support creating tables larger than 1 page.");
     if (m_data_width != 8 || m_main_bytes != kMainBytes || m_spare_bytes != kSpareBytes)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The table page needs an 8-bit device with 2048 + 64-byte pages.");
-    if (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks) || m_dev_blocks < kTableAreaBlocks)
+    if (!ImxNfcTablePage::Fits(m_page_bytes, m_dev_blocks, kTableSectors) || m_dev_blocks < kTableAreaBlocks)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
 }
 
@@ -66,23 +59,13 @@ void BBMgr_MPF_Uboot::RefuseEndAtDeviceSize() {
     }
 }
 
-u8* BBMgr_MPF_Uboot::Allocate(u32 bytes) {
-    u8* buffer = static_cast<u8*>(m_api_p->MemAlloc(bytes));
-    if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Not Enough Available memory.");
-    return buffer;
-}
-
 void BBMgr_MPF_Uboot::AllocateBuffers() {
-    if (!m_BlankPage_p) {
-        m_BlankPage_p = Allocate(m_page_bytes);
-        std::memset(m_BlankPage_p, 0xFF, m_page_bytes);
-    }
-    for (u8*& buffer : m_TableBufs_p)
-        if (!buffer) buffer = Allocate(m_page_bytes);
-    if (!m_BadInfo_p) {
-        m_BadInfo_p = Allocate(m_dev_blocks);
-        std::memset(m_BadInfo_p, 0, m_dev_blocks);
-    }
+    constexpr const char* kNoMemory = "Not Enough Available memory.";
+    m_BlankPage_p.Allocate(*m_api_p, m_page_bytes, BB_HERE, kNoMemory);
+    std::memset(m_BlankPage_p, 0xFF, m_page_bytes);
+    m_TableBufs_p.Allocate(*m_api_p, m_page_bytes, BB_HERE, kNoMemory);
+    m_BadInfo_p.Allocate(*m_api_p, m_dev_blocks, BB_HERE, kNoMemory);
+    std::memset(m_BadInfo_p, 0, m_dev_blocks);
 }
 
 void BBMgr_MPF_Uboot::SelectTableBlocks() {
@@ -120,7 +103,7 @@ void BBMgr_MPF_Uboot::GetBBTable(u32 type, DATA_MODE_E& mode, u8* data[MAX_SOCKE
 }
 
 void BBMgr_MPF_Uboot::GenerateBBTable(u32 type, u8* page, const BadBlkTable* list, u32 count) {
-    ImxNfcTablePage table(page, m_page_bytes, kImxNfcRsCheckCode);
+    ImxNfcTablePage table(page, m_page_bytes, kImxNfcRsCheckCode, kTableSectors);
     u32 position = 0;
     if (!table.Start(type == kMirrorTable ? LinBBT::kMirror : LinBBT::kMain, position))
         ErrorRaise(ERR_ASSERT, __LINE__, kFile, "assert failed: check bytes of an empty table sector");
@@ -136,7 +119,7 @@ bool BBMgr_MPF_Uboot::BadBlocksReadNotify() {
 }
 
 // Lists are in ascending order, so the first entry in the area is the one
-// reported. Operator lines number sockets as the rest of the system does.
+// reported. The scheme's lines name a socket by its index, 0..3.
 void BBMgr_MPF_Uboot::FailSocketsWithBadTableArea() {
     const u32 active = ActiveSocketMask();
     const u32 areaStart = m_dev_blocks - kTableAreaBlocks;
@@ -145,8 +128,7 @@ void BBMgr_MPF_Uboot::FailSocketsWithBadTableArea() {
         for (u32 k = 0; k < m_bb_listed[s]; ++k) {
             const u32 block = m_bb_table[s][k].blk_num;
             if (block < areaStart) continue;
-            EventLogPostf("Device failed due to bad block in table area: skt:%d blkNum:%d",
-                          int(SocketNumChange(u32(s) + 1)), int(block));
+            EventLogPostf("Device failed due to bad block in table area: skt:%d blkNum:%d", s, int(block));
             m_api_p->SocketFail(AlgorithmTypes::BBCHECK, u8(1u << s), 0, 0);
             break;
         }
@@ -163,7 +145,7 @@ void BBMgr_MPF_Uboot::FailSocketsWithDataOnTableBlocks() {
         u32 logical = 0;
         if (!DataBlockOnTableBlock(s, logical)) continue;
         EventLogPostf("Device failed due to image block %d on table block %d: skt:%d", int(logical),
-                      int(m_BlockMap[s][logical]), int(SocketNumChange(u32(s) + 1)));
+                      int(m_BlockMap[s][logical]), s);
         m_api_p->SocketFail(AlgorithmTypes::BBCHECK, u8(1u << s), 0, 0);
     }
 }

@@ -11,12 +11,15 @@
 // controller's own mark places (page bytes 512 and 517) are compared with
 // 0xFF, and a factory mark that differs makes the block bad.
 //
-// Serves 8-bit devices with 2048 + 64-byte pages and at most 4,096 blocks
-// (the map in the page's first two sectors).
+// Serves 8-bit devices with 2048 + 64-byte pages and at most 8,192 blocks
+// (the map in all four sectors of the page).
 #pragma once
 
 #include "BBMgr_GenericMPF.h"
+#include "HostBuffer.h"
+#include "ImxNfcTablePage.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_MPF_Uboot : public BBMgr_GenericMPF {
     BB_SCHEME_CLASS(BBMgr_MPF_Uboot, BBMgr_GenericMPF)
@@ -52,19 +55,19 @@ class BBMgr_MPF_Uboot : public BBMgr_GenericMPF {
     virtual void GenerateBBTable(u32 type, u8* page, const BadBlkTable* list, u32 count);
 
     static constexpr u32 kTableAreaBlocks = 4;  // a bad block here fails the socket
+    static constexpr u32 kTableSectors = ImxNfcTablePage::kMaxSectors;
     static constexpr u32 kControllerMarkA = 512;
     static constexpr u32 kControllerMarkB = 517;
     static constexpr u32 kFactoryMark = 2048;  // the first spare byte
 
-    u8* m_BlankPage_p = nullptr;
-    u8* m_TableBufs_p[MAX_SOCKETS] = {};
-    u8* m_BadInfo_p = nullptr;  // page-check verdicts, one socket mask per block
+    HostBuffer<u8> m_BlankPage_p;
+    SocketBuffers<u8> m_TableBufs_p;
+    HostBuffer<u8> m_BadInfo_p;  // page-check verdicts, one socket mask per block
 
 private:
     bool IsTableBlock(u32 block) const { return block < m_dev_blocks && block + 2 >= m_dev_blocks; }
     void RefuseUnservedLayouts();
     void RefuseEndAtDeviceSize();
-    u8* Allocate(u32 bytes);
     void AllocateBuffers();
     void SelectTableBlocks();
     void FailSocketsWithBadTableArea();

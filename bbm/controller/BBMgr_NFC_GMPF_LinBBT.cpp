@@ -44,13 +44,7 @@ BBMgr_NFC_GMPF_LinBBT::BBMgr_NFC_GMPF_LinBBT(const BB_SCHEME_PARAMS& params, u32
     BuildFixedMarkTable(FixedMarkTable{kMarkCodes8.codes, kMarkEntries, kMarkCodes16.codes, kMarkEntries}, BB_HERE);
 }
 
-BBMgr_NFC_GMPF_LinBBT::~BBMgr_NFC_GMPF_LinBBT() {
-    dbgprintf("BBMgr_NFC_GMPF_LinBBT: dtor\n");
-    for (auto& page : m_TablePage_p) {
-        if (page) m_api_p->MemFree(page);
-        page = nullptr;
-    }
-}
+BBMgr_NFC_GMPF_LinBBT::~BBMgr_NFC_GMPF_LinBBT() { dbgprintf("BBMgr_NFC_GMPF_LinBBT: dtor\n"); }
 
 // Every check comes before the first flag changes, and the buffers are
 // there before the selection, so a refused layout leaves the host's
@@ -104,18 +98,16 @@ void BBMgr_NFC_GMPF_LinBBT::CheckTableFits() {
 // The mark-code table came from the host at construction; without it the
 // engine would have no codes to check, so a refusal then is one here.
 void BBMgr_NFC_GMPF_LinBBT::AllocateBuffers() {
+    constexpr const char* kNoMemory = "No Enough memory allocated\n";
     auto allocate = [&](void* block) {
-        if (!block) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "No Enough memory allocated\n");
+        if (!block) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, kNoMemory);
         return block;
     };
     allocate(m_SpecialBBmark_p);
     for (auto& map : m_BlockMap)
         if (!map) map = static_cast<u32*>(allocate(m_api_p->MemAlloc(m_dev_blocks * 4)));
-    for (auto& page : m_TablePage_p) {
-        if (page) continue;
-        page = static_cast<u8*>(allocate(m_api_p->MemAlloc(m_page_bytes)));
-        std::memset(page, 0xFF, m_page_bytes);
-    }
+    m_TablePage_p.Allocate(*m_api_p, m_page_bytes, BB_HERE, kNoMemory);
+    for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(m_TablePage_p[s], 0xFF, m_page_bytes);
 }
 
 // Exactly the data blocks of the used partitions are programmed; the host

@@ -11,6 +11,7 @@
 
 #include "BBMgr_PartitionBase.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_NFC_GMPF_LinBBT : public BBMgr_PartitionBase {
     BB_SCHEME_CLASS(BBMgr_NFC_GMPF_LinBBT, BBMgr_PartitionBase)
@@ -43,7 +44,7 @@ class BBMgr_NFC_GMPF_LinBBT : public BBMgr_PartitionBase {
     // The first logical block whose page 0 is the table page; the device's
     // block count when no table is written.
     u32 m_TableStartBlock = 0;
-    u8* m_TablePage_p[MAX_SOCKETS] = {};
+    SocketBuffers<u8> m_TablePage_p;
 
 private:
     bool HasTable() const { return m_TableStartBlock < m_dev_blocks; }

@@ -63,4 +63,27 @@ TEST_F(MpfMecc, TablePageCarriesTheHammingBytes) {
     EXPECT_EQ(Bytes(page.begin() + 1047, page.begin() + 1056), Bytes(9, 0xFF));
 }
 
+// The scheme's own name in its search lines; without a table partition
+// page 0 of the top blocks is image data and passes without a line.
+TEST_F(MpfMecc, OwnSearchLineAndNoPageLineWithoutTable) {
+    SetPartitions({{0, 99, 90}, {900, 1023, 2}});
+    Host().SetSetting("BBT Enabled", 0);
+    BuildInitialized(234);
+    Host().ClearEventLog();
+    int block = 0, page = 0;
+    Scheme()->BB_TableQueryPage(0, block, page);
+    EXPECT_EQ(EventLogLines("BBMgr_MPF_MECC- Searching BB-tbl pageindex:#0 Blk#:3fc Psize:800"), 1);
+
+    Host().SetSetting("BBT Enabled", 1);
+    BuildInitialized(234);
+    PowerUp({{}, {}, {}, {}});
+    Host().ClearEventLog();
+    auto window = ImageWindow(1023, 1);
+    BadBlockMgr::DATA_MODE_E mode;
+    u8* data[MAX_SOCKETS] = {};
+    Scheme()->PageDataGet(1023, 0, mode, data, window->info);
+    EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+    EXPECT_EQ(EventLogLinesWith("PageDataGet"), 0);
+}
+
 }  // namespace

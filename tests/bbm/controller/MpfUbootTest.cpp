@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BBMgr_MPF_Uboot.h"
+#include "ReedSolomonEcc9.h"
 #include "SchemeFixture.h"
 
 namespace {
@@ -21,7 +22,7 @@ protected:
     BBMgr_MPF_Uboot* Uboot() { return static_cast<BBMgr_MPF_Uboot*>(Scheme()); }
     // Page `page` of logical block `block` as the engine gets it for `socket`.
     Bytes Page(u32 block, u32 page, int socket, BadBlockMgr::DATA_MODE_E& mode) {
-        auto window = ImageWindow(0, geometry.devBlocks);
+        auto window = ImageWindow(block, 1);
         u8* data[MAX_SOCKETS] = {};
         Scheme()->PageDataGet(block, page, mode, data, window->info);
         if (!data[socket]) return Bytes();
@@ -97,8 +98,7 @@ TEST_F(MpfUboot, PartitionsSkipWhileTheTableBlocksKeepTheirNumbers) {
     EXPECT_FALSE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 90));
 }
 
-// Sockets are numbered as in every operator line (4 - index): index 2 shows 2,
-// index 0 shows 4.
+// The line names the socket by its index: index 2 shows 2, index 0 shows 0.
 TEST_F(MpfUboot, BadBlockInTheTableAreaFailsItsSocket) {
     const struct {
         const char* what;
@@ -107,7 +107,8 @@ TEST_F(MpfUboot, BadBlockInTheTableAreaFailsItsSocket) {
         u8 mask;
     } cases[] = {
         {"socket index 2, block D - 3", {{}, {}, {7, 1021}}, "skt:2 blkNum:1021", 0x4},
-        {"socket index 0, first of two", {{1020, 1023}}, "skt:4 blkNum:1020", 0x1},
+        {"socket index 0, first of two", {{1020, 1023}}, "skt:0 blkNum:1020", 0x1},
+        {"socket index 3", {{}, {}, {}, {1022}}, "skt:3 blkNum:1022", 0x8},
         {"just below the area", {{1019}}, nullptr, 0},
     };
     for (const auto& c : cases) {
@@ -145,7 +146,7 @@ TEST_F(MpfUboot, DataBlockPushedOntoATableBlockFailsItsSocket) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].mask, 0x2);
     EXPECT_EQ(reports[0].op, AlgorithmTypes::BBCHECK);
-    EXPECT_EQ(EventLogLines("Device failed due to image block 1021 on table block 1022: skt:3"), 1);
+    EXPECT_EQ(EventLogLines("Device failed due to image block 1021 on table block 1022: skt:1"), 1);
 }
 
 // The engine's page check: which bytes of page 0 differed from 0xFF, per
@@ -209,6 +210,31 @@ TEST_F(MpfUboot, TableOfAFourThousandBlockDevice) {
     EXPECT_TRUE(AllErased(Range(page, 1056, PageBytes())));
 }
 
+// 8,192 blocks fill the page's main area with the map: map bytes 1024..2047
+// stand in sectors 2 and 3 (page bytes 1056.. and 1584..), each sector with
+// its own check bytes.
+TEST_F(MpfUboot, TableOfAnEightThousandBlockDevice) {
+    geometry.devBlocks = geometry.imgBlocks = 8192;
+    SetPartitions({{0, 99, 90}, {100, 8187, 900}});
+    BuildInitialized(kId);
+    NewSocketFailReports();
+    EXPECT_FALSE(PowerUp({{4096, 6143, 8000}, {}, {}, {}}));
+    EXPECT_TRUE(NewSocketFailReports().empty());
+    EXPECT_EQ(Translate(8191)[0], 8191u);
+    const Bytes page = TablePage(8191, 0);
+    EXPECT_EQ(page[1056], 0xFC);  // block 4096: map byte 1024 opens sector 2
+    EXPECT_EQ(page[1567], 0x3F);  // block 6143: map byte 1535 ends it
+    EXPECT_EQ(page[2048], 0xFC);  // block 8000: map byte 2000, sector 3
+    EXPECT_TRUE(AllErased(Range(page, 528, 1056))) << "sector 1: no bad block among 2048..4095";
+    EXPECT_EQ(Range(page, 512, 519), (Bytes{0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF}));
+    for (u32 sector : {2u, 3u}) {
+        u8 check[9];
+        ReedSolomonEcc9::Encode(&page[528 * sector], check);
+        EXPECT_EQ(Range(page, 528 * sector + 519, 528 * sector + 528), Bytes(check, check + 9)) << sector;
+        EXPECT_FALSE(AllErased(Range(page, 528 * sector + 519, 528 * sector + 528))) << sector;
+    }
+}
+
 TEST_F(MpfUboot, RefusedLayoutsChangeNoFlag) {
     const struct {
         const char* what;
@@ -222,8 +248,8 @@ TEST_F(MpfUboot, RefusedLayoutsChangeNoFlag) {
         {"partition end beyond the device", {}, {{0, 1025, 2}}, 553, "Partition End Address exceeds device size."},
         {"map longer than one page", {16384, 16384}, {{0, 99, 90}}, 553,
          "Bad block manager does not support creating tables larger than 1 page."},
-        {"map beyond the page's two table sectors", {8192, 8192}, {{0, 99, 90}}, 552,
-         "The bad-block table page does not fit this device."},
+        {"map longer than one page by one block", {8196, 8196}, {{0, 99, 90}}, 553,
+         "Bad block manager does not support creating tables larger than 1 page."},
         {"16-bit device", {1024, 1024, 64, 20, 1024, 32, 16}, {{0, 99, 90}}, 552,
          "The table page needs an 8-bit device with 2048 + 64-byte pages."},
         {"512-byte pages", {1024, 1024, 32, 20, 512, 16, 8}, {{0, 99, 90}}, 552,

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "BBMgr_GMPF_NFC_IMX25_BBT.h"
+#include "EmptyTablePage.h"
 #include "ReedSolomonEcc9.h"
+#include "DebugPrint.h"
 #include "SchemeFixture.h"
 
 namespace {
@@ -87,16 +89,27 @@ TEST_F(NfcImx25, LastPartitionOfFewerThanFourBlocksFailsEverySocket) {
     EXPECT_EQ(EventLogLines("Too many bad (0) blocks in part 1 on DUT4"), 1);
 }
 
-// Partition 2 holds data up to 1017: a table block may not be sent below
-// the table partition's Start (1018) onto it.
-TEST_F(NfcImx25, TableBlocksNeverFallBelowTheTablePartition) {
-    SetPartitions({{0, 99, 90}, {100, 1017, 900}, {1018, 1023, 1}});
-    BuildInitialized(252);
-    Host().ClearEventLog();
-    EXPECT_EQ(FailsAfterPowerUp({{1019, 1021, 1022}, {}, {}, {}}), 1u);
-    EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
-    EXPECT_EQ(Host().SocketFailReports().back().detail, 0x4444u);
-    EXPECT_EQ(EventLogLines("Too many bad (3) blocks in part 2 on DUT4"), 1);
+// Bad blocks 1019, 1021 and 1022 send logical 1020 below the table
+// partition's Start (1018), to 1017. That fails the socket, with its own
+// line, only where partition 2's data reaches 1017.
+TEST_F(NfcImx25, TableBlockBelowTheTablePartitionFailsOnlyOnData) {
+    for (u32 length : {918u, 900u}) {
+        SCOPED_TRACE(length);
+        SetPartitions({{0, 99, 90}, {100, 1017, length}, {1018, 1023, 1}});
+        Host().ResetSockets();
+        BuildInitialized(252);
+        Host().ClearEventLog();
+        const bool onData = length == 918;
+        EXPECT_EQ(FailsAfterPowerUp({{1019, 1021, 1022}, {}, {}, {}}), onData ? 1u : 0u);
+        EXPECT_EQ(EventLogLinesWith("Too many bad"), 0);
+        if (!onData) {
+            EXPECT_EQ(Translate(1020)[0], 1017u);
+            continue;
+        }
+        EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
+        EXPECT_EQ(Host().SocketFailReports().back().detail, 1u);
+        EXPECT_EQ(EventLogLines("No free good block for table block 1020 on DUT4"), 1);
+    }
 }
 
 // The blocks selected are the ordinary partitions' data and the four
@@ -114,14 +127,8 @@ TEST_F(NfcImx25, TablePagesAndErasedPages) {
     PowerUp({{}, {9}, {}, {}});
     Page main = PageOf(1023, 0), mirror = PageOf(1022, 0);
     ASSERT_EQ(main.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-    Bytes expected(PageBytes(), 0xFF);
-    std::memcpy(&expected[512], "Bbt0", 4);
-    expected[516] = 0x01;
-    const u8 mainCheck[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
-    std::memcpy(&expected[519], mainCheck, 9);
-    EXPECT_EQ(main.socket[0], expected);
-    EXPECT_EQ(Bytes(mirror.socket[0].begin() + 512, mirror.socket[0].begin() + 528),
-              (Bytes{'1', 't', 'b', 'B', 1, 0xFF, 0xFF, 0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35}));
+    EXPECT_EQ(main.socket[0], bbmtest::EmptyTablePage(PageBytes(), false));
+    EXPECT_EQ(mirror.socket[0], bbmtest::EmptyTablePage(PageBytes(), true));
     // Socket 1's bad block 9, and its sector's check bytes.
     const Bytes& one = main.socket[1];
     EXPECT_EQ(one[2], 0xF3);
@@ -205,6 +212,33 @@ TEST_F(NfcImx25, OwnMarkedBlockIsSelectedForRewriting) {
     EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 1020));
     EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_ERASE, 1020));
     EXPECT_FALSE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 1023));
+    EXPECT_TRUE(Host().EventLog().empty());
+}
+
+// Without a debug level the scheme writes its table steps to the developer
+// trace, never to the event log.
+TEST_F(NfcImx25, TableStepsGoToTheDeveloperTrace) {
+    BuildInitialized(252);
+    sim::DebugPrint::Clear();
+    PowerUp({{1023}, {}, {}, {}});
+    EXPECT_TRUE(TraceHas("Mapped socket: 4  BB/PP-table 1023 blocks to: 1022 \n"));
+    EXPECT_TRUE(TraceHas("Mapped socket: 4  BB/PP-table 1020 blocks to: 1019 \n"));
+    u32 devBlocks[MAX_SOCKETS] = {};
+    EXPECT_EQ(Scheme()->GetPreProgBlock(0, devBlocks), 1023);
+    EXPECT_TRUE(TraceHas("PreProgram (BB-table) Block # 1023 \n"));
+    Host().ClearEventLog();
+    const Bytes page = PageOf(1023, 0).socket[0];
+    EXPECT_TRUE(TraceHas("PageDataGet Blk:1023 P:0 S:2112\n"));
+    EXPECT_TRUE(TraceHas("skt: 4 Tbl:1: Adding B.Blk# 1023 loc:  ff dat:3f  3\n"));
+    EXPECT_TRUE(TraceHas("Added BB-TABLE in image.bin 1023 0 42 62\n"));
+    Bytes marked = page;
+    marked[255] = u8(marked[255] & ~0x03);  // block 1020, read at search index 0
+    std::vector<u8> info(1024, 0);
+    Search(marked, 0, info.data());
+    EXPECT_TRUE(TraceHas("GMPF_NFC_BBT_ECC- Hello=>Dut:0 Page:3fc indx:0 p_size:800 A_dut:f dut:0,42 62\n"));
+    EXPECT_TRUE(TraceHas("BB-Signature found in device: 4  block: 1020  index: 0\n"));
+    EXPECT_TRUE(TraceHas("BBmark found: s:4 b:1020 i:0, Enabling Erase & Program for BBTABLE block.\n"));
+    EXPECT_FALSE(TraceHas("ecc-"));
     EXPECT_TRUE(Host().EventLog().empty());
 }
 

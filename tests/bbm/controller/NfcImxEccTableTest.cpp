@@ -214,6 +214,43 @@ TEST_F(NfcImxEcc, OwnMarkedTableBlockIsRewrittenAtEveryDebugLevel) {
     }
 }
 
+// A Length beyond its partition's range is taken: the block past the End
+// keeps its own number. A socket fails only where that block is bad or is
+// already the device block of another data block.
+TEST_F(NfcImxEcc, DataPastThePartitionEndKeepsItsOwnNumber) {
+    const struct {
+        const char* what;
+        bbmtest::BadBlocks bad;
+        u8 failed;  // socket mask
+    } cases[] = {
+        {"no bad block", {}, 0},
+        {"bad block 5 pushes logical 9 onto block 10", {{5}}, 0x1},
+        {"block 10 itself bad on socket index 1", {{}, {10}}, 0x2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPartitions({{0, 9, 11}, {900, 1023, 2}});
+        Host().ResetSockets();
+        BuildInitialized(173);
+        EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 10));
+        Host().ClearEventLog();
+        const size_t before = Host().SocketFailReports().size();
+        PowerUp(c.bad);
+        const auto device = Translate(10);
+        for (int s = 0; s < MAX_SOCKETS; ++s) EXPECT_EQ(device[s], 10u) << s;
+        if (!c.failed) {
+            EXPECT_EQ(Host().SocketFailReports().size(), before);
+            continue;
+        }
+        ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
+        EXPECT_EQ(Host().SocketFailReports().back().mask, c.failed);
+        EXPECT_EQ(Host().SocketFailReports().back().detail, 1u);
+        EXPECT_EQ(EventLogLines(c.failed == 1 ? "Image block 10 has no free good block on DUT4"
+                                              : "Image block 10 has no free good block on DUT3"),
+                  1);
+    }
+}
+
 TEST_F(NfcImxEcc, RefusedSettings) {
     const struct {
         const char* what;
@@ -225,7 +262,6 @@ TEST_F(NfcImxEcc, RefusedSettings) {
         {"partitions 2 and 3 alike", {{0, 99, 90}, {100, 200, 2}, {100, 200, 2}}, "Partition overlap."},
         {"a used partition after an unused one", {{0, 99, 90}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, {900, 1023, 2}},
          "Partition overlap."},
-        {"longer than its range", {{0, 9, 11}, {900, 1023, 2}}, "Partition length exceeds partition size."},
         {"no partition", {}, "No partition is defined."},
         {"last partition without an end", {{0, 99, 90}, {900, 0xFFFFFFFF, 2}},
          "Partition End Address exceeds device size."},

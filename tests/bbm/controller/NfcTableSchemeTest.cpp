@@ -3,10 +3,13 @@
 // the table search of a power-up, and the layouts it refuses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BBMgr_GMPF_NFC_IMX35_BBT.h"
+#include "EmptyTablePage.h"
 #include "ReedSolomonEcc9.h"
 #include "SchemeFixture.h"
 
@@ -16,6 +19,14 @@ typedef std::vector<u8> Bytes;
 
 class NfcTable : public bbmtest::SchemeFixture {
 protected:
+    // The index of the first event-log line equal to `line`; the log size
+    // when there is none.
+    size_t EventLogLinesAt(const std::string& line) {
+        const auto& log = Host().EventLog();
+        for (size_t i = 0; i < log.size(); ++i)
+            if (log[i] == line) return i;
+        return log.size();
+    }
     void SetUp() override {
         SetPartitions({{0, 99, 90}, {100, 899, 700}, {900, 1023, 2}});
         Host().SetSetting("BBT Enabled", 0);
@@ -72,20 +83,49 @@ TEST_F(NfcTable, ExampleLineForTheMovedMainTable) {
     EXPECT_EQ(EventLogLines("Mapped socket: 4  BB/PP-table blocks to: 1021 "), 1);
 }
 
-// The mirror stays on D - 2: a socket on which that block is bad, or on
-// which the main table would land on it too (D - 1 bad, D - 2 good), cannot
-// hold both tables and is failed; the others go on.
-TEST_F(NfcTable, SocketWhoseTablesCannotBothBeWrittenFails) {
-    const std::vector<std::vector<u32>> lists = {{5, 6, 1022, 1023}, {1022}, {1023}};
-    for (const auto& bad : lists) {
-        Host().ResetSockets();
-        BuildInitialized(220);
-        const size_t before = Host().SocketFailReports().size();
-        PowerUp({bad, {}, {}, {}});
-        ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
-        EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
-        EXPECT_EQ(Host().SocketFailReports().back().detail, 0x4444u);
-    }
+// The mirror stays on D - 2 and is written only where the table
+// partition's Length selects that block. Then a socket on which it is bad,
+// or on which the main table would land on it too (D - 1 bad, D - 2 good),
+// cannot hold both tables and is failed with its own line; the others go
+// on. With Length 1 only D - 1 is written, and the main table goes to the
+// highest good block, D - 2 included. The same holds for the scheme with the
+// Hamming check code.
+TEST_F(NfcTable, MirrorBlockFailsASocketOnlyWhereTheMirrorIsWritten) {
+    const struct {
+        u32 length;
+        std::vector<u32> bad;
+        u32 mainTable;     // device block of logical 1023
+        const char* line;  // of the failed socket; null: served
+    } cases[] = {
+        {2, {5, 6, 1022, 1023}, 1021, "Mirror table block 1022 is bad on DUT4"},
+        {2, {1022}, 1023, "Mirror table block 1022 is bad on DUT4"},
+        {2, {1023}, 1022, "Main and mirror table would share block 1022 on DUT4"},
+        {1, {1022, 1023}, 1021, nullptr},
+        {1, {1023}, 1022, nullptr},
+        {1, {1022}, 1023, nullptr},
+    };
+    for (u32 id : {220u, 234u})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << id << " length " << c.length << " bad " << c.bad.back());
+            SetPartitions({{0, 99, 90}, {100, 899, 700}, {900, 1023, c.length}});
+            Host().ResetSockets();
+            BuildInitialized(id);
+            EXPECT_EQ(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 1022), c.length >= 2);
+            Host().ClearEventLog();
+            const size_t before = Host().SocketFailReports().size();
+            PowerUp({c.bad, {}, {}, {}});
+            EXPECT_EQ(Translate(1023)[0], c.mainTable);
+            EXPECT_EQ(EventLogLinesWith("Too many bad"), 0);
+            if (!c.line) {
+                EXPECT_EQ(Host().SocketFailReports().size(), before);
+                continue;
+            }
+            ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
+            EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
+            EXPECT_EQ(Host().SocketFailReports().back().address, 0u);
+            EXPECT_EQ(Host().SocketFailReports().back().detail, 1u);
+            EXPECT_EQ(EventLogLines(c.line), 1);
+        }
 }
 
 TEST_F(NfcTable, SingleBlockTablePartitionFailsEverySocket) {
@@ -96,6 +136,71 @@ TEST_F(NfcTable, SingleBlockTablePartitionFailsEverySocket) {
     PowerUp({{}, {}, {}, {}});
     EXPECT_EQ(Host().SocketFailReports().size(), before + 4);
     EXPECT_EQ(EventLogLines("Too many bad (0) blocks in partition 1 on DUT4"), 1);
+}
+
+// Every block of the table partition (1020..1023) bad: the main table goes
+// on below its Start, to 1019, where that is no data block of partition 1;
+// onto partition 1's data it fails the socket with its own line.
+TEST_F(NfcTable, MainTableBelowAnAllBadTablePartitionFailsOnlyOnData) {
+    for (u32 length : {920u, 900u}) {
+        SCOPED_TRACE(length);
+        SetPartitions({{0, 99, 90}, {100, 1019, length}, {1020, 1023, 1}});
+        Host().ResetSockets();
+        BuildInitialized(220);
+        Host().ClearEventLog();
+        const size_t before = Host().SocketFailReports().size();
+        PowerUp({{1020, 1021, 1022, 1023}, {}, {}, {}});
+        EXPECT_EQ(EventLogLinesWith("Too many bad"), 0);
+        if (length == 900) {
+            EXPECT_EQ(Host().SocketFailReports().size(), before);
+            EXPECT_EQ(Translate(1023)[0], 1019u);
+            continue;
+        }
+        ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
+        EXPECT_EQ(Host().SocketFailReports().back().detail, 1u);
+        EXPECT_EQ(EventLogLines("No free good block for table block 1023 on DUT4"), 1);
+    }
+}
+
+// Image data of the table partition keeps its own numbers: a socket on
+// which such a block is bad is failed at power-up, before anything is
+// written over its mark; a bad block the partition does not program is no
+// concern.
+TEST_F(NfcTable, TablePartitionDataOnABadBlockFailsItsSocket) {
+    SetPartitions({{0, 99, 90}, {100, 899, 700}, {1018, 1023, 4}});
+    BuildInitialized(220);
+    Host().ClearEventLog();
+    const size_t before = Host().SocketFailReports().size();
+    PowerUp({{1021}, {1019}, {}, {}});
+    ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
+    EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
+    EXPECT_EQ(EventLogLines("Image block 1021 has no free good block on DUT4"), 1);
+}
+
+// The table's map holds 4,096 blocks: a device of 8,192 blocks is served,
+// and only a socket with a bad block past the map is failed. The same holds
+// for the scheme that places four table blocks.
+TEST_F(NfcTable, LargerDeviceFailsOnlyASocketWithBadBlocksPastTheMap) {
+    geometry.devBlocks = geometry.imgBlocks = 8192;
+    for (u32 id : {220u, 252u}) {
+        SCOPED_TRACE(id);
+        SetPartitions({{0, 99, 90}, {100, 8187, 700}, {8188, 8191, 2}});
+        Host().ResetSockets();
+        BuildInitialized(id);
+        Host().ClearEventLog();
+        const size_t before = Host().SocketFailReports().size();
+        PowerUp({{5000}, {300}, {}, {}});
+        ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
+        EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
+        EXPECT_EQ(EventLogLines("1 bad blocks lie beyond the table's map on DUT4"), 1);
+        auto window = ImageWindow(8188, 4);
+        BadBlockMgr::DATA_MODE_E mode;
+        u8* data[MAX_SOCKETS] = {};
+        Scheme()->PageDataGet(8191, 0, mode, data, window->info);
+        ASSERT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+        EXPECT_EQ(data[1][75], 0xFC);  // block 300
+        EXPECT_EQ(0, std::memcmp(&data[1][512], "Bbt0", 4));
+    }
 }
 
 TEST_F(NfcTable, BbtEnabledOneSkipMapsTheLastPartition) {
@@ -117,14 +222,8 @@ TEST_F(NfcTable, TablePages) {
     BuildInitialized(220);
     PowerUp({{}, {9, 1023 - 1}, {}, {}});
     Bytes main = TablePage(1023), mirror = TablePage(1022);
-    Bytes expected(PageBytes(), 0xFF);
-    std::memcpy(&expected[512], "Bbt0", 4);
-    expected[516] = 0x01;
-    const u8 mainCheck[9] = {0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB};
-    std::memcpy(&expected[519], mainCheck, 9);
-    EXPECT_EQ(main, expected);
-    EXPECT_EQ(Bytes(mirror.begin() + 512, mirror.begin() + 528),
-              (Bytes{'1', 't', 'b', 'B', 1, 0xFF, 0xFF, 0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35}));
+    EXPECT_EQ(main, bbmtest::EmptyTablePage(PageBytes(), false));
+    EXPECT_EQ(mirror, bbmtest::EmptyTablePage(PageBytes(), true));
 }
 
 TEST_F(NfcTable, TablePageMarksTheSocketsBadBlocks) {
@@ -171,6 +270,60 @@ TEST_F(NfcTable, TableBlockMarkedInItsOwnTableIsRewrittenAtEveryDebugLevel) {
         EXPECT_EQ(info[1020], 0x0F) << level;
         EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 1023)) << level;
         EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_ERASE, 1023)) << level;
+    }
+}
+
+// The optional lines of the table pages and the table search, by debug
+// level: none at 0; the check-code self-test and the second sector's check
+// bytes from 1; each added block, the first sector's check bytes and each
+// page read from 2; the search line for every index from 3.
+TEST_F(NfcTable, OptionalLinesFollowTheDebugLevel) {
+    const std::string sanity = "ecc-SanityChk C8 7C A1 AC F5 D9 62 B7 EB";
+    const std::string sector1 = "ecc-tbl1Check FF FF FF FF FF FF FF FF FF";
+    const std::string added = "Dut: 4 Tbl:1: Adding B.Blk#    9 loc:   2 dat:f3  1";
+    const std::string hello = "GMPF_NFC_BBT_ECC- Hello=>Dut:0 Page:3fd indx:1 p_size:800 A_dut:f dut:0,42 62";
+    const std::string search = "GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#1 Blk#:3fd Psize:800";
+    for (u32 level : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(level);
+        Host().ResetSockets();
+        Host().SetSetting("Debug Messages in Eventlog", level);
+        BuildInitialized(220);
+        PowerUp({{9}, {}, {}, {}});
+        Host().ClearEventLog();
+        const Bytes page = TablePage(1023);
+        EXPECT_EQ(EventLogLines(sanity), level >= 1 ? 4 : 0);  // one per socket
+        EXPECT_EQ(EventLogLines(sector1), level >= 1 ? 4 : 0);
+        EXPECT_EQ(EventLogLines(added), level >= 2 ? 1 : 0);
+        char sector0[80];
+        std::snprintf(sector0, sizeof sector0, "ecc-tbl0Check %X %X %X %X %X %X %X %X %X", page[519], page[520],
+                      page[521], page[522], page[523], page[524], page[525], page[526], page[527]);
+        EXPECT_EQ(EventLogLines(sector0), level >= 2 ? 1 : 0);
+        int block = 0, at = 0;
+        Scheme()->BB_TableQueryPage(1, block, at);
+        std::vector<u8> info(1024, 0);
+        Search({{}, page, {}, {}}, info.data());
+        EXPECT_EQ(EventLogLines(hello), level >= 2 ? 1 : 0);
+        EXPECT_EQ(EventLogLines(search), level >= 3 ? 1 : 0);
+    }
+}
+
+// Every power-up posts the partition table of each active socket (index 3
+// first) and where each socket's bad blocks are mapped; the scheme that
+// places four table blocks posts neither.
+TEST_F(NfcTable, PowerUpPostsThePartitionTableAndTheMappedBlocks) {
+    for (u32 id : {220u, 257u, 252u}) {
+        SCOPED_TRACE(id);
+        BuildInitialized(id);
+        Host().ClearEventLog();
+        PowerUp({{5, 6}, {}, {}, {}});
+        const bool posts = id != 252;
+        EXPECT_EQ(EventLogLines("Skt P StartB EndB Size BB"), posts ? 4 : 0);
+        EXPECT_EQ(EventLogLines("  4 0    0   99   90    2"), posts ? 1 : 0);
+        EXPECT_EQ(EventLogLines("  1 2  900 1023    2    0"), posts ? 1 : 0);
+        EXPECT_EQ(EventLogLines("SKT:4, Blocks mapped 5 --> 7"), posts ? 1 : 0);
+        if (posts) {
+            EXPECT_LT(EventLogLinesAt("  1 2  900 1023    2    0"), EventLogLinesAt("  4 0    0   99   90    2"));
+        }
     }
 }
 
