@@ -20,12 +20,7 @@ constexpr u32 kLastEntry = 15;
 
 }  // namespace
 
-BBMgr_Skip_DPS::~BBMgr_Skip_DPS() {
-    dbgprintf("BBMgr_Skip_DPS: dtor\n");
-    for (u8*& buffer : m_PageBuf)
-        if (buffer) m_api_p->MemFree(buffer);
-    if (m_SpecialBBmark_p) m_api_p->MemFree(m_SpecialBBmark_p);
-}
+BBMgr_Skip_DPS::~BBMgr_Skip_DPS() { dbgprintf("BBMgr_Skip_DPS: dtor\n"); }
 
 void BBMgr_Skip_DPS::Initialize() {
     BadBlockMgr::Initialize();
@@ -34,16 +29,14 @@ void BBMgr_Skip_DPS::Initialize() {
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Skip with DPS needs pages of 2048 + 64 bytes");
     if (NumBlocksProgGet() < kBootBlocks)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Skip with DPS needs at least four image blocks");
-    for (u8*& buffer : m_PageBuf) {
-        if (!buffer) buffer = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of DPS Failed.");
-    }
+    m_PageBuf.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Allocation of DPS Failed.");
 }
 
 void BBMgr_Skip_DPS::BuildMarkCodes() {
-    if (m_data_width != 8) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
-    m_SpecialBBmark_p = static_cast<u16*>(m_api_p->MemAlloc(kMarkCodes * 2));
-    if (!m_SpecialBBmark_p) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of DPS Failed.");
+    // The boot layout is defined for 8-bit devices only, so 16 bits are
+    // refused too, with the shared text.
+    if (m_data_width != 8) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, kWidthMessage);
+    m_SpecialBBmark_p.Allocate(*m_api_p, kMarkCodes, BB_HERE, "Allocation of DPS Failed.");
     for (u32 i = 0; i < kMarkCodes; ++i) m_SpecialBBmark_p[i] = SpecialBBmarkCodes::IGNORE;
     m_SpecialBBmark_p[0] = SpecialBBmarkCodes::LOW_BYTE_ERASED;
     m_SpecialBBmark_p[53] = SpecialBBmarkCodes::LOW_BYTE_ERASED;

@@ -17,28 +17,19 @@ const char* const SkipTableBlockBase::m_spec_func_offset = "device blocks offset
 SkipTableBlockBase::SkipTableBlockBase(const BB_SCHEME_PARAMS& params, u32 markOffset, const TableFormat& format)
     : BBMgr_Skip(params, markOffset), m_TableBuf(), m_DevBlocksOffset(0), m_format(format) {}
 
-SkipTableBlockBase::~SkipTableBlockBase() {
-    for (u8*& buffer : m_TableBuf)
-        if (buffer) m_api_p->MemFree(buffer);
-}
-
 // Every byte of main and spare area, whatever the data width.
 u32 SkipTableBlockBase::TableBytes() const { return m_full_page_bytes; }
 
-void SkipTableBlockBase::Initialize() {
+void SkipTableBlockBase::InitializeTable(SourcePlace caller) {
     BadBlockMgr::Initialize();
-    const char* file = ErrorFile();
     u32 offset = m_DevBlocksOffset;
     m_api_p->SpecialFeatureGet(m_spec_func_offset, &offset);
     if (u64(offset) + m_blk_bad_max + 1 >= m_dev_blocks)
-        ErrorRaisef(ERR_SETTINGS, __LINE__, file, "Parameter out of range: %s", m_spec_func_offset);
+        ErrorRaisef(ERR_SETTINGS, caller.line, caller.file, "Parameter out of range: %s", m_spec_func_offset);
     if (kCountAt + m_format.countBytes + kPadBytes + u64(kEntryBytes) * m_blk_bad_max > TableBytes())
-        ErrorRaise(ERR_LAYOUT, __LINE__, file, "Bad block table does not fit in one page");
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Bad block table does not fit in one page");
     m_DevBlocksOffset = offset;
-    for (u8*& buffer : m_TableBuf) {
-        if (!buffer) buffer = static_cast<u8*>(m_api_p->MemAlloc(TableBytes()));
-        if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, file, "Allocation of bad block table failed.");
-    }
+    m_TableBuf.Allocate(*m_api_p, TableBytes(), caller, "Allocation of bad block table failed.");
 }
 
 u32 SkipTableBlockBase::ImageBlocksThatFit() const {
@@ -58,9 +49,9 @@ void SkipTableBlockBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS
     BBMgr_Skip::BlockNumTranslate(start, physical, 0);
 }
 
-void SkipTableBlockBase::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
-                                     ImagePageInfo& window) {
-    if (block > NumBlocksProgGet() || page > m_pages_per_blk) ErrorRaise(ERR_SCHEME, __LINE__, ErrorFile(), nullptr);
+void SkipTableBlockBase::TablePageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                                          ImagePageInfo& window, SourcePlace caller) {
+    if (block > NumBlocksProgGet() || page > m_pages_per_blk) ErrorRaise(ERR_SCHEME, caller.line, caller.file, nullptr);
     if (block != TableBlock()) {
         BadBlockMgr::PageDataGet(block, page, mode, data, window);
         return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SchemeFixture.h"
+#include "RaisedPlace.h"
 #include "SocketPages.h"
 
 namespace {
@@ -137,6 +138,7 @@ TEST_F(TableBlockSchemes, PagesAndRange) {
         const sim::HostException e = Raised([&] { scheme->PageDataGet(bp.first, bp.second, mode, data, window->info); });
         EXPECT_EQ(e.code, 40u);
         EXPECT_EQ(e.file, "..\\BBMgr_MODE4");
+        skiptest::ExpectRaisedAtItsOwnLine(e);
     }
 }
 
@@ -157,6 +159,7 @@ TEST_F(TableBlockSchemes, Refusals) {
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.message, "Parameter out of range: device blocks offset");
     EXPECT_EQ(e.file, "..\\BBMgr_MODE5");
+    skiptest::ExpectRaisedAtItsOwnLine(e);
     EXPECT_EQ(Host().CommitBlockFlagsCount(), 0u);
     Host().RemoveSetting("device blocks offset");
 
@@ -169,6 +172,7 @@ TEST_F(TableBlockSchemes, Refusals) {
     e = Raised([&] { BuildInitialized(kMode4); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.file, "..\\BBMgr_MODE4");
+    skiptest::ExpectRaisedAtItsOwnLine(e);
 
     // A small page cannot hold the longest list.
     geometry.mainWords = 16;
