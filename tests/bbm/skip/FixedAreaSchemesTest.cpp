@@ -68,24 +68,60 @@ TEST_F(FixedAreas, MtdDataSizesRoundDownAndAlwaysTakeTheirPlace) {
     EXPECT_EQ(Translate(3)[0], 20u);
 }
 
-TEST_F(FixedAreas, MtdFailsASocketWhosePartitionRunsIntoTheNext) {
-    // Partition 0 has blocks 0-1 to itself; a bad block in them would push
-    // its last block onto partition 1's first.
+// Bad blocks count from block 0, so they shift the next partition as much
+// as the one before it: a partition pushed over the next one's first block
+// takes no block the next one uses, and the socket is served.
+TEST_F(FixedAreas, MtdServesAPartitionPushedOverTheNextOnesStart) {
     MtdPartition(0, 0, 2 * kBlockBytes);
     MtdPartition(1, 2 * kBlockBytes, 2 * kBlockBytes);
     BuildInitialized(213);
-    Host().ClearEventLog();
     EXPECT_FALSE(PowerUp({{1}}));
-    ASSERT_EQ(Host().SocketFailReports().size(), 1u);
-    EXPECT_EQ(Host().SocketFailReports()[0].mask, 0x1);
-    EXPECT_EQ(EventLogLinesWith("Partition #0 does not fit"), 1);
-    for (u32 image : {1u, 2u}) {
-        EXPECT_EQ(Translate(image)[0], kNoBlock);
-        EXPECT_EQ(Translate(image)[1], image);
+    EXPECT_TRUE(Host().SocketFailReports().empty());
+    const u32 expected[] = {0, 2, 3, 4};  // image blocks 0-3 on socket index 0
+    for (u32 image = 0; image < 4; ++image) {
+        EXPECT_EQ(Translate(image)[0], expected[image]) << image;
+        EXPECT_EQ(Translate(image)[1], image) << image;
     }
-    // The next power-up without the bad block serves the socket again.
-    EXPECT_FALSE(PowerUp({}));
-    EXPECT_EQ(Translate(1)[0], 1u);
+}
+
+// Only a block the job programs that would lie past the device end fails
+// the socket, and only that socket; the image and the host's selection say
+// which blocks those are.
+TEST_F(FixedAreas, MtdFailsOnlyTheSocketWhoseProgrammedBlocksPassTheDeviceEnd) {
+    struct Case {
+        const char* what;
+        u32 imageBlocks;
+        std::vector<u32> deselected;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"the image holds the last block", 1024, {}, true},
+        {"the image ends two blocks before", 5, {}, false},
+        {"the host leaves the last two blocks out", 1024, {5, 6}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host().ResetSockets();
+        geometry.imgBlocks = c.imageBlocks;
+        Host().SetAllBlockFlags(1, true);
+        for (u32 b : c.deselected) Host().SetBlockFlag(1, b, false);
+        MtdPartition(0, 0, kBlockBytes);
+        MtdPartition(1, 1017 * kBlockBytes, 6 * kBlockBytes);  // image blocks 1-6 on device blocks 1017-1022
+        BuildInitialized(213);
+        Host().ClearEventLog();
+        const size_t before = Host().SocketFailReports().size();
+        EXPECT_FALSE(PowerUp({{10, 20}}));  // socket index 0: image block 6 would need block 1024
+        ASSERT_EQ(Host().SocketFailReports().size() - before, c.fails ? 1u : 0u);
+        if (c.fails) {
+            EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
+            EXPECT_EQ(EventLogLinesWith("Partition #1 does not fit its blocks on DUT4"), 1);
+            EXPECT_EQ(Translate(6)[0], kNoBlock);
+            EXPECT_EQ(Translate(6)[1], 1022u);
+        } else {
+            EXPECT_EQ(Translate(4)[0], 1022u);
+        }
+        DestroyScheme();
+    }
 }
 
 TEST_F(FixedAreas, MtdRefusesPartitionsThatOverlapOrPassTheDevice) {
@@ -98,6 +134,7 @@ TEST_F(FixedAreas, MtdRefusesPartitionsThatOverlapOrPassTheDevice) {
         {"over the next partition", 0, 3 * kBlockBytes, 2 * kBlockBytes, kBlockBytes},
         {"at the same start", 4 * kBlockBytes, kBlockBytes, 4 * kBlockBytes, kBlockBytes},
     };
+    geometry.imgBlocks = 8;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Host().ResetSockets();
@@ -108,6 +145,18 @@ TEST_F(FixedAreas, MtdRefusesPartitionsThatOverlapOrPassTheDevice) {
         sim::HostException e = Raised([&] { scheme->Initialize(); });
         EXPECT_EQ(e.code, 552u);
         EXPECT_EQ(Host().SetBlockFlagCount(), flags);
+    }
+    // The same settings with an image that ends inside the first partition
+    // program nothing that collides.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host().ResetSockets();
+        geometry.imgBlocks = 1;
+        MtdPartition(0, c.start0, c.size0);
+        MtdPartition(1, c.start1, c.size1);
+        BuildInitialized(213);
+        EXPECT_FALSE(PowerUp({}));
+        DestroyScheme();
     }
 }
 
