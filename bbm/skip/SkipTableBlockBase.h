@@ -29,7 +29,9 @@ public:
     u32 NumBlocksReadGet() override;
     using BBMgr_Skip::BlockNumTranslate;
     void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
-    // The base checks, then every socket's table page.
+    // The base checks, then every socket's table page; a socket on which the
+    // last image block the job programs would lie past the device end fails
+    // alone, and its translations give kNoBlock.
     bool BadBlocksReadNotify() override;
 
     // The logical block of the table, or kNoBlock when the offset leaves none.
@@ -50,11 +52,18 @@ protected:
                           SourcePlace caller);
 
 private:
-    // Image blocks that fit: the good blocks that remain with the most bad
-    // blocks, less the offset and the first good block.
+    // Image blocks that fit: the device blocks less the offset and the most
+    // bad blocks a socket may have.
     u32 ImageBlocksThatFit() const;
+    // The device block of logical block `logical` on `socket`.
+    u32 DeviceBlock(int socket, u32 logical);
+    // The highest image block below ImageBlocksThatFit that the host
+    // selects for programming, or kNoBlock.
+    u32 LastProgrammedImageBlock() const;
+    bool FailSocketsPastTheDeviceEnd();
     u32 TableBytes() const;
     void BuildTablePage(int socket);
 
     TableFormat m_format;
+    u32 m_FailedSockets = 0;  // sockets failed at this power-up
 };
