@@ -27,8 +27,6 @@ void BBMgr_Skip_DPS::Initialize() {
     if (!m_SpecialBBmark_p) BuildMarkCodes();
     if (m_page_bytes != kDpsPageBytes)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Skip with DPS needs pages of 2048 + 64 bytes");
-    if (NumBlocksProgGet() < kBootBlocks)
-        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Skip with DPS needs at least four image blocks");
     m_PageBuf.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Allocation of DPS Failed.");
 }
 
@@ -51,14 +49,21 @@ u32 BBMgr_Skip_DPS::NumBlocksProgGet() {
     return m_img_blocks < guaranteedGood ? m_img_blocks : guaranteedGood;
 }
 
-u32 BBMgr_Skip_DPS::NumBlocksReadGet() { return NumBlocksProgGet() - kBootBlocks; }
+u32 BBMgr_Skip_DPS::NumBlocksReadGet() { return FirstBootBlock(); }
+
+// The last four image blocks are the boot blocks; an image of fewer blocks
+// is boot blocks only.
+u32 BBMgr_Skip_DPS::FirstBootBlock() {
+    const u32 count = NumBlocksProgGet();
+    return count > kBootBlocks ? count - kBootBlocks : 0;
+}
 
 void BBMgr_Skip_DPS::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
     BlockNumTranslate(logical, physical, 0);
 }
 
 void BBMgr_Skip_DPS::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 lowerBound) {
-    const u32 firstBoot = NumBlocksProgGet() - kBootBlocks;
+    const u32 firstBoot = FirstBootBlock();
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         physical[s] = logical < firstBoot ? SkipBlock(s, logical, lowerBound) : BootBlockOnSocket(s, logical);
         if (physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
@@ -109,7 +114,7 @@ void BBMgr_Skip_DPS::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* dat
                                  ImagePageInfo& window) {
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
     mode = DATA_MODE_SHARED;
-    if (block < NumBlocksProgGet() - kBootBlocks || page != 0) return;
+    if (block < FirstBootBlock() || page != 0) return;
     mode = DATA_MODE_PER_SOCKET;
     const u8* imagePage = data[0];
     for (int s = 0; s < MAX_SOCKETS; ++s) {

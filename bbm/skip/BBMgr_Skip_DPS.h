@@ -33,6 +33,7 @@ class BBMgr_Skip_DPS : public BadBlockMgr {
     HostBuffer<u16> m_SpecialBBmark_p;
 
 private:
+    u32 FirstBootBlock();
     u32 BootBlockOnSocket(int socket, u32 logical);
     void BuildMarkCodes();
     // The boot page of socket s: the image's page with the socket's blocks.
