@@ -64,10 +64,11 @@ bool BBMgr_MTK6516::FailSocketsWithoutMarkerBlock() {
         std::snprintf(line, sizeof line, "Marker block %u is bad on Skt%d", lastBlock, int(SocketNumChange(s + 1)));
         stop |= FailSocket(s, line);
     }
-    // The image blocks before the marker block must end below it.
-    if (m_MarkBlock > 0 && m_MarkBlock != kNoBlock)
-        stop |= FailSocketsReaching(m_MarkBlock - 1, lastBlock,
-                                    "Not enough good blocks below the marker block on Skt%d");
+    // The image blocks the job programs before the marker block must end
+    // below it.
+    const u32 last = m_MarkBlock == kNoBlock ? kNoBlock : LastProgrammedImageBlock(m_MarkBlock);
+    if (last != kNoBlock)
+        stop |= FailSocketsReaching(last, lastBlock, "Not enough good blocks below the marker block on Skt%d");
     return stop;
 }
 
