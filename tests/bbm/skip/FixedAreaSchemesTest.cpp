@@ -211,6 +211,15 @@ TEST_F(FixedAreas, PalmOsPartitionPastTheDeviceEndFailsThatSocketAlone) {
     EXPECT_EQ(EventLogLines("There are too many bad blocks#17 in OS image partition on DUT2 \n"), 1);
     EXPECT_EQ(Translate(1007)[2], kNoBlock);
     EXPECT_EQ(Translate(1007)[0], 1007u);
+
+    // A job whose selection ends two blocks earlier needs no block past the
+    // device end: the socket is served.
+    Host().ResetSockets();
+    Host().SetBlockFlag(1, 1006, false);
+    Host().SetBlockFlag(1, 1007, false);
+    EXPECT_FALSE(PowerUp({{}, {}, Blocks({{100, 117}})}));
+    EXPECT_EQ(Host().SocketFailReports().size(), 1u);
+    EXPECT_EQ(Translate(1005)[2], 1022u);
 }
 
 TEST_F(FixedAreas, PalmSettingsRefused) {
