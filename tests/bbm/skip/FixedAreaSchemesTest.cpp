@@ -85,40 +85,31 @@ TEST_F(FixedAreas, MtdServesAPartitionPushedOverTheNextOnesStart) {
 }
 
 // Only a block the job programs that would lie past the device end fails
-// the socket, and only that socket; the image and the host's selection say
-// which blocks those are.
+// the socket, and only that socket; the host's selection (the image's
+// blocks) says which blocks those are.
 TEST_F(FixedAreas, MtdFailsOnlyTheSocketWhoseProgrammedBlocksPassTheDeviceEnd) {
-    struct Case {
-        const char* what;
-        u32 imageBlocks;
-        std::vector<u32> deselected;
-        bool fails;
-    };
-    const Case cases[] = {
-        {"the image holds the last block", 1024, {}, true},
-        {"the image ends two blocks before", 5, {}, false},
-        {"the host leaves the last two blocks out", 1024, {5, 6}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // Partition 1: image blocks 1-6 on device blocks 1017-1022; socket
+    // index 0's bad blocks 10 and 20 push image block 6 to block 1024.
+    const std::pair<u32, bool> lastSelectedAndFails[] = {{6, true}, {5, false}, {4, false}};
+    for (const auto& c : lastSelectedAndFails) {
+        SCOPED_TRACE(c.first);
         Host().ResetSockets();
-        geometry.imgBlocks = c.imageBlocks;
-        Host().SetAllBlockFlags(1, true);
-        for (u32 b : c.deselected) Host().SetBlockFlag(1, b, false);
+        Host().SetAllBlockFlags(1, false);
+        for (u32 b = 0; b <= c.first; ++b) Host().SetBlockFlag(1, b, true);
         MtdPartition(0, 0, kBlockBytes);
-        MtdPartition(1, 1017 * kBlockBytes, 6 * kBlockBytes);  // image blocks 1-6 on device blocks 1017-1022
+        MtdPartition(1, 1017 * kBlockBytes, 6 * kBlockBytes);
         BuildInitialized(213);
         Host().ClearEventLog();
         const size_t before = Host().SocketFailReports().size();
-        EXPECT_FALSE(PowerUp({{10, 20}}));  // socket index 0: image block 6 would need block 1024
-        ASSERT_EQ(Host().SocketFailReports().size() - before, c.fails ? 1u : 0u);
-        if (c.fails) {
+        EXPECT_FALSE(PowerUp({{10, 20}}));
+        ASSERT_EQ(Host().SocketFailReports().size() - before, c.second ? 1u : 0u);
+        if (c.second) {
             EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
             EXPECT_EQ(EventLogLinesWith("Partition #1 does not fit its blocks on DUT4"), 1);
             EXPECT_EQ(Translate(6)[0], kNoBlock);
             EXPECT_EQ(Translate(6)[1], 1022u);
         } else {
-            EXPECT_EQ(Translate(4)[0], 1022u);
+            EXPECT_EQ(Translate(c.first)[0], 1017 + c.first - 1 + 2);
         }
         DestroyScheme();
     }
