@@ -9,4 +9,8 @@ BBMgr_MODE4::BBMgr_MODE4(const BB_SCHEME_PARAMS& params, u32 markOffset)
 
 BBMgr_MODE4::~BBMgr_MODE4() { dbgprintf("BBMgr_MODE4: dtor\n"); }
 
-const char* BBMgr_MODE4::ErrorFile() const { return kFile; }
+void BBMgr_MODE4::Initialize() { InitializeTable(BB_HERE); }
+
+void BBMgr_MODE4::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) {
+    TablePageDataGet(block, page, mode, data, window, BB_HERE);
+}

@@ -12,7 +12,6 @@ class BBMgr_MODE4 : public SkipTableBlockBase {
     BBMgr_MODE4(const BB_SCHEME_PARAMS& params, u32 markOffset);
     ~BBMgr_MODE4() override;
 
-
-protected:
-    const char* ErrorFile() const override;
+    void Initialize() override;
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 };

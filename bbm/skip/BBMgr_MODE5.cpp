@@ -9,10 +9,12 @@ BBMgr_MODE5::BBMgr_MODE5(const BB_SCHEME_PARAMS& params, u32 markOffset)
 
 BBMgr_MODE5::~BBMgr_MODE5() { dbgprintf("BBMgr_MODE5: dtor\n"); }
 
-const char* BBMgr_MODE5::ErrorFile() const { return kFile; }
+void BBMgr_MODE5::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) {
+    TablePageDataGet(block, page, mode, data, window, BB_HERE);
+}
 
 void BBMgr_MODE5::Initialize() {
-    SkipTableBlockBase::Initialize();
+    InitializeTable(BB_HERE);
     const u32 last = NumBlocksProgGet() - 1;
     m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, last, 1);
     m_api_p->SetBlockFlag(BLOCK_FLAG_ERASE, last, 1);

@@ -15,7 +15,5 @@ class BBMgr_MODE5 : public SkipTableBlockBase {
     ~BBMgr_MODE5() override;
 
     void Initialize() override;
-
-protected:
-    const char* ErrorFile() const override;
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 };

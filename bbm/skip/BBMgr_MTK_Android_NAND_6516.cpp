@@ -17,13 +17,7 @@ constexpr u32 kFewestPages = 4;
 constexpr u32 kListEntryBytes = 4;
 }  // namespace
 
-BBMgr_MTK6516::~BBMgr_MTK6516() {
-    for (u8*& buffer : m_PageBuf_p) {
-        if (buffer) m_api_p->MemFree(buffer);
-        buffer = nullptr;
-    }
-    dbgprintf("BBMgr_MTK6516: dtor\n");
-}
+BBMgr_MTK6516::~BBMgr_MTK6516() { dbgprintf("BBMgr_MTK6516: dtor\n"); }
 
 void BBMgr_MTK6516::Initialize() {
     BadBlockMgr::Initialize();
@@ -33,11 +27,8 @@ void BBMgr_MTK6516::Initialize() {
     if (u64(m_blk_bad_max) * kListEntryBytes > m_page_bytes)
         ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "The bad block list of %u blocks does not fit one page", m_blk_bad_max);
     RefuseCountBeyondDevice(BB_HERE);
-    for (u8*& buffer : m_PageBuf_p) {
-        if (!buffer) buffer = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Not enough memory for the marker block pages");
-        std::memset(buffer, 0, m_page_bytes);
-    }
+    m_PageBuf_p.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Not enough memory for the marker block pages");
+    for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(m_PageBuf_p[s], 0, m_page_bytes);
     m_MarkBlock = NumBlocksProgGet() - 1;
     m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_MarkBlock, 1);
     m_api_p->CommitBlockFlags();
@@ -73,10 +64,11 @@ bool BBMgr_MTK6516::FailSocketsWithoutMarkerBlock() {
         std::snprintf(line, sizeof line, "Marker block %u is bad on Skt%d", lastBlock, int(SocketNumChange(s + 1)));
         stop |= FailSocket(s, line);
     }
-    // The image blocks before the marker block must end below it.
-    if (m_MarkBlock > 0 && m_MarkBlock != kNoBlock)
-        stop |= FailSocketsReaching(m_MarkBlock - 1, lastBlock,
-                                    "Not enough good blocks below the marker block on Skt%d");
+    // The image blocks the job programs before the marker block must end
+    // below it.
+    const u32 last = m_MarkBlock == kNoBlock ? kNoBlock : LastProgrammedImageBlock(m_MarkBlock);
+    if (last != kNoBlock)
+        stop |= FailSocketsReaching(last, lastBlock, "Not enough good blocks below the marker block on Skt%d");
     return stop;
 }
 

@@ -9,6 +9,7 @@
 
 #include "SchemeRegistration.h"
 #include "SkipExtraBlockBase.h"
+#include "SocketBuffers.h"
 
 class BBMgr_MTK6516 : public SkipExtraBlockBase {
     BB_SCHEME_CLASS(BBMgr_MTK6516, SkipExtraBlockBase)
@@ -37,7 +38,7 @@ class BBMgr_MTK6516 : public SkipExtraBlockBase {
     u32 m_MarkBlock = kNoBlock;     // K: the last image block
     u8 m_bSetBBTable = 0;           // the bad-block list page is ready
     u32 m_MarkPosition = kDefaultMarkPosition;  // P: the zero byte is page byte main + 2P
-    u8* m_PageBuf_p[MAX_SOCKETS] = {};
+    SocketBuffers<u8> m_PageBuf_p;
 
 private:
     // Fails each active socket whose marker block is bad or whose image

@@ -55,29 +55,34 @@ void BBMgr_MTK_MTD_MP::ReadPartitions() {
     }
 }
 
+// Only what this job programs counts: two partitions whose programmed
+// blocks share device blocks, or programmed blocks past the device end,
+// would write data over data or nowhere on every socket.
 void BBMgr_MTK_MTD_MP::RefuseOverlaps() {
     for (u32 i = 0; i < kPartitions; ++i) {
-        if (!HasData(i)) continue;
-        const u64 end = u64(m_PhysStartBlock[i]) + m_DataBlocks[i];
+        const u32 blocks = ProgrammedSpan(i);
+        if (blocks == 0) continue;
+        const u64 end = u64(m_PhysStartBlock[i]) + blocks;
         if (end > m_dev_blocks)
             ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Partition #%u (blocks %u to %u) does not fit on the device",
                         unsigned(i), unsigned(m_PhysStartBlock[i]), unsigned(end - 1));
-        if (end > AreaEnd(i))
-            ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Partition #%u runs over the next partition's blocks",
-                        unsigned(i));
-        for (u32 k = 0; k < kPartitions; ++k)
-            if (k != i && IsPartitionUsed(k) && m_PhysStartBlock[k] == m_PhysStartBlock[i])
-                ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Partitions #%u and #%u start at the same block",
-                            unsigned(i), unsigned(k));
+        for (u32 k = 0; k < kPartitions; ++k) {
+            const u32 other = k == i ? 0 : ProgrammedSpan(k);
+            if (other && m_PhysStartBlock[k] >= m_PhysStartBlock[i] && m_PhysStartBlock[k] < end)
+                ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Partitions #%u and #%u share device blocks", unsigned(i),
+                            unsigned(k));
+        }
     }
 }
 
-u32 BBMgr_MTK_MTD_MP::AreaEnd(u32 i) const {
-    u32 end = m_dev_blocks;
-    for (u32 k = 0; k < kPartitions; ++k)
-        if (IsPartitionUsed(k) && m_PhysStartBlock[k] > m_PhysStartBlock[i] && m_PhysStartBlock[k] < end)
-            end = m_PhysStartBlock[k];
-    return end;
+u32 BBMgr_MTK_MTD_MP::ProgrammedSpan(u32 i) {
+    if (!IsPartitionUsed(i)) return 0;
+    const u32 imageBlocks = NumBlocksProgGet();
+    u32 span = m_DataBlocks[i];
+    if (m_DataStartBlock[i] >= imageBlocks) return 0;
+    if (span > imageBlocks - m_DataStartBlock[i]) span = imageBlocks - m_DataStartBlock[i];
+    while (span > 0 && !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, m_DataStartBlock[i] + span - 1)) --span;
+    return span;
 }
 
 int BBMgr_MTK_MTD_MP::PartitionOf(u32 logical) const {
@@ -87,18 +92,18 @@ int BBMgr_MTK_MTD_MP::PartitionOf(u32 logical) const {
     return -1;
 }
 
-// Beyond the base checks: a socket whose bad blocks push a partition's last
-// data block onto the next partition's area (or past the device end) is
-// failed, so no partition's data is written over another's.
+// Beyond the base checks: a socket whose bad blocks push a block the job
+// programs past the device end is failed, so that the others are served.
+// Bad blocks shift every later partition as well, so a partition pushed
+// over the next one's first block takes no block the next one uses.
 bool BBMgr_MTK_MTD_MP::BadBlocksReadNotify() {
     m_FailedSockets = 0;
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     bool stop = false;
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         for (u32 i = 0; i < kPartitions; ++i) {
-            if (!HasData(i)) continue;
-            const u32 last = SkipBlock(s, m_PhysStartBlock[i] + m_DataBlocks[i] - 1, 0);
-            if (last < AreaEnd(i)) continue;
+            const u32 span = ProgrammedSpan(i);
+            if (span == 0 || SkipBlock(s, m_PhysStartBlock[i] + span - 1, 0) < m_dev_blocks) continue;
             m_FailedSockets |= 1u << s;
             EventLogPostf("Partition #%d does not fit its blocks on DUT%d\n", int(i), int(SocketNumChange(s + 1)));
             if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME)) stop = true;

@@ -3,8 +3,8 @@
 // while on the device each partition starts at its own block ("Partition
 // %d Physical Start", in bytes). Image blocks skip the socket's bad blocks
 // counted from device block 0, so bad blocks before a partition shift it
-// too. A socket on which a partition's data would reach the next
-// partition's start (or the device end) fails; nothing is written there.
+// too. A socket on which a block the job programs would lie past the device
+// end fails; nothing is written there.
 #pragma once
 
 #include "BadBlockMgr.h"
@@ -31,15 +31,15 @@ class BBMgr_MTK_MTD_MP : public BadBlockMgr {
 
 private:
     void ReadPartitions();
-    // Refuses partitions that do not fit a device without bad blocks: past
-    // the device end, or over another partition's blocks.
+    // Refuses partitions whose programmed blocks do not fit a device without
+    // bad blocks: past the device end, or on another partition's blocks.
     void RefuseOverlaps();
+    // Image blocks of partition i's data, from its first, up to the last
+    // that the image holds and the host selects for programming; 0 when the
+    // job programs none of them.
+    u32 ProgrammedSpan(u32 i);
     // The lowest used partition holding image block `logical`, or -1.
     int PartitionOf(u32 logical) const;
-    // Where partition i's area ends: the next used partition's start, or
-    // the device end.
-    u32 AreaEnd(u32 i) const;
-    bool HasData(u32 i) const { return IsPartitionUsed(i) && m_DataBlocks[i] > 0; }
 
     u32 m_FailedSockets = 0;  // sockets failed at this power-up
 };

@@ -12,8 +12,9 @@ BBMgr_Magellan_Nav_Skip::~BBMgr_Magellan_Nav_Skip() { dbgprintf("BBMgr_Magellan_
 
 void BBMgr_Magellan_Nav_Skip::Initialize() {
     if (!m_SpecialBBmark_p) {
-        // The list is defined for 8-bit devices only.
-        if (m_data_width != 8) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
+        // The list is defined for 8-bit devices only, so 16 bits are refused
+        // too, with the shared text.
+        if (m_data_width != 8) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, kWidthMessage);
         MarkListAllocate(kMarkCodes, BB_HERE);
         m_SpecialBBmark_p[kMarkByte] = SpecialBBmarkCodes::LOW_BYTE_ERASED;
     }

@@ -103,13 +103,20 @@ bool BBMgr_PalmMP::FailSocket(int socket, const char* format, u32 badBlocks) {
     return !m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << socket), 0, FAIL_DETAIL_SCHEME);
 }
 
+u32 BBMgr_PalmMP::LastProgrammedOsBlock() {
+    for (u32 logical = NumBlocksProgGet(); logical-- > m_dwOSImagePhyStartBlock;)
+        if (m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, logical)) return logical;
+    return kNoBlock;
+}
+
 // A bad block at a partition's first block counts to that partition, as
 // the translation places it there. The OS image partition fails a socket
-// whose last logical block would be pushed past the device end.
+// on which the last block the job programs there would be pushed past the
+// device end.
 bool BBMgr_PalmMP::BadBlocksReadNotify() {
     m_FailedSockets = 0;
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    const u32 tokens = m_dwTokensPhyStartBlock, os = m_dwOSImagePhyStartBlock, count = NumBlocksProgGet();
+    const u32 tokens = m_dwTokensPhyStartBlock, os = m_dwOSImagePhyStartBlock, lastOs = LastProgrammedOsBlock();
     bool stop = false;
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         const u32 bootBad = tokens > 0 ? ListedInRange(s, 0, tokens - 1) : 0;
@@ -118,7 +125,7 @@ bool BBMgr_PalmMP::BadBlocksReadNotify() {
             stop |= FailSocket(s, "There are too many bad blocks#%d in bootcode partition on DUT%d \n", bootBad);
         else if (tokensBad > m_dwTokensMaxBB)
             stop |= FailSocket(s, "There are too many bad blocks#%d in tokens partition on DUT%d \n", tokensBad);
-        else if (count > os && SkipBlock(s, count - 1, os) >= m_dev_blocks)
+        else if (lastOs != kNoBlock && SkipBlock(s, lastOs, os) >= m_dev_blocks)
             stop |= FailSocket(s, "There are too many bad blocks#%d in OS image partition on DUT%d \n",
                                ListedInRange(s, os, m_dev_blocks - 1));
     }

@@ -34,6 +34,8 @@ private:
     u32 PartitionStart(u32 logical) const;
     // The highest block good on every socket.
     u32 HighestCommonGoodBlock() const;
+    // The highest OS image block the host selects for programming, or kNoBlock.
+    u32 LastProgrammedOsBlock();
     // One event-log line and the socket's failure report; true when no socket is left.
     bool FailSocket(int socket, const char* format, u32 badBlocks);
 

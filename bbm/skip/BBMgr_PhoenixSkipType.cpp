@@ -19,13 +19,7 @@ BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(const BB_SCHEME_PARAMS& params, u32
     dbgprintf("BBMgr_PhoenixSkipType: construct\n");
 }
 
-BBMgr_PhoenixSkipType::~BBMgr_PhoenixSkipType() {
-    dbgprintf("BBMgr_PhoenixSkipType: dtor\n");
-    for (u32*& map : m_PhxBlockMap) {
-        if (map) m_api_p->MemFree(map);
-        map = nullptr;
-    }
-}
+BBMgr_PhoenixSkipType::~BBMgr_PhoenixSkipType() { dbgprintf("BBMgr_PhoenixSkipType: dtor\n"); }
 
 void BBMgr_PhoenixSkipType::Initialize() {
     dbgprintf("*******StdNand was built at %s*******************\n", kBuildTime);
@@ -71,10 +65,7 @@ void BBMgr_PhoenixSkipType::SelectBlocks() {
 }
 
 void BBMgr_PhoenixSkipType::AllocateBlockMaps() {
-    for (u32*& map : m_PhxBlockMap) {
-        if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(4 * m_dev_blocks));
-        if (!map) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the block maps");
-    }
+    m_PhxBlockMap.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Out of memory for the block maps");
 }
 
 u32 BBMgr_PhoenixSkipType::NumBlocksProgGet() { return m_img_blocks < m_dev_blocks ? m_img_blocks : m_dev_blocks; }

@@ -8,6 +8,7 @@
 
 #include "BBMgr_Skip.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_PhoenixSkipType : public BBMgr_Skip {
     BB_SCHEME_CLASS(BBMgr_PhoenixSkipType, BBMgr_Skip)
@@ -30,7 +31,7 @@ class BBMgr_PhoenixSkipType : public BBMgr_Skip {
     u32 m_PhxPartLength[2];
     u32 m_PhxPartMaxBad[2];
     u32 m_PhxBadCount[MAX_SOCKETS][2];
-    u32* m_PhxBlockMap[MAX_SOCKETS] = {};
+    SocketBuffers<u32> m_PhxBlockMap;
 
 private:
     void SetPartitionTable();

@@ -25,20 +25,12 @@ BBMgr_SG_BBT_Base::BBMgr_SG_BBT_Base(const BB_SCHEME_PARAMS& params, u32 markOff
     m_bb_mark_offset = 48;
 }
 
-BBMgr_SG_BBT_Base::~BBMgr_SG_BBT_Base() {
-    for (u32*& map : m_BlockMap)
-        if (map) m_api_p->MemFree(map);
-}
-
 void BBMgr_SG_BBT_Base::AllocateBlockMaps(SourcePlace caller) {
     // The map page holds the whole device's map; the chunk codes take the
     // first 16 spare bytes.
     if (TwoBitBlockMap::Bytes(m_dev_blocks) > m_MainBytes || m_SpareBytes < 2 * (m_MainBytes / kChunkBytes))
         ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Bad block table does not fit this device's pages");
-    for (u32*& map : m_BlockMap) {
-        if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (!map) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the block maps");
-    }
+    m_BlockMap.Allocate(*m_api_p, m_dev_blocks, caller, "Out of memory for the block maps");
 }
 
 void BBMgr_SG_BBT_Base::SelectTablesAndTakeWorkspace(SourcePlace caller) {
@@ -75,7 +67,7 @@ void BBMgr_SG_BBT_Base::NewDevicesNotify() {
 }
 
 void BBMgr_SG_BBT_Base::ClearBlockMaps() {
-    for (u32* map : m_BlockMap) std::memset(map, 0xFF, m_dev_blocks * 4);
+    for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(m_BlockMap[s], 0xFF, m_dev_blocks * 4);
 }
 
 bool BBMgr_SG_BBT_Base::IsListedBad(int socket, u32 block) const { return ListedInRange(socket, block, block) != 0; }

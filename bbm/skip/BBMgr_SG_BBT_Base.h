@@ -10,13 +10,13 @@
 #pragma once
 
 #include "BBMgr_Skip.h"
+#include "SocketBuffers.h"
 
 class BBMgr_SG_BBT_Base : public BBMgr_Skip {
 public:
     // Refuses (at `caller`, 553) a main area that is not 2048 words; the
     // engine reads the bad-block marks at byte 48.
     BBMgr_SG_BBT_Base(const BB_SCHEME_PARAMS& params, u32 markOffset, SourcePlace caller);
-    ~BBMgr_SG_BBT_Base() override;
 
     void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
     using BBMgr_Skip::BlockNumTranslate;
@@ -30,7 +30,7 @@ public:
     u32 m_SpareBytes;
     u32 m_PageBytes;
     u32 m_BlockBytes;
-    u32* m_BlockMap[MAX_SOCKETS];  // logical -> device block, all ones = none
+    SocketBuffers<u32> m_BlockMap;  // logical -> device block, all ones = none
     u8* m_Workspace;               // four pages per socket index: main copy, mirror copy
 
 protected:

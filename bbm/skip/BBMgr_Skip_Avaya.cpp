@@ -23,12 +23,7 @@ const char* const kEntryNames[BBMgr_Skip_Avaya::kHeaderEntries] = {"boot1", "boo
 
 }  // namespace
 
-BBMgr_Skip_Avaya::~BBMgr_Skip_Avaya() {
-    for (u8*& buffer : m_PageBuf)
-        if (buffer) m_api_p->MemFree(buffer);
-    if (m_HeadBuf) m_api_p->MemFree(m_HeadBuf);
-    dbgprintf("BBMgr_Skip: dtor\n");
-}
+BBMgr_Skip_Avaya::~BBMgr_Skip_Avaya() { dbgprintf("BBMgr_Skip: dtor\n"); }
 
 void BBMgr_Skip_Avaya::Initialize() {
     BadBlockMgr::Initialize();
@@ -115,16 +110,14 @@ void BBMgr_Skip_Avaya::CheckContiguous() {
 }
 
 void BBMgr_Skip_Avaya::AllocateBuffers() {
+    // Filled once, when first taken; later power-ups rebuild them.
     if (!m_HeadBuf) {
-        m_HeadBuf = static_cast<u8*>(m_api_p->MemAlloc(kHeaderBufferBytes));
-        if (!m_HeadBuf) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the partition headers");
+        m_HeadBuf.Allocate(*m_api_p, kHeaderBufferBytes, BB_HERE, "Out of memory for the partition headers");
         std::memset(m_HeadBuf, 0, MAX_SOCKETS * kHeaderBytes);
     }
-    for (u8*& buffer : m_PageBuf) {
-        if (buffer) continue;
-        buffer = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes + kPageSlack));
-        if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the header pages");
-        std::memset(buffer, 0xFF, m_page_bytes + kPageSlack);
+    if (!m_PageBuf.size()) {
+        m_PageBuf.Allocate(*m_api_p, m_page_bytes + kPageSlack, BB_HERE, "Out of memory for the header pages");
+        for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(m_PageBuf[s], 0xFF, m_page_bytes + kPageSlack);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "BBMgr_Skip.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_Skip_Avaya : public BBMgr_Skip {
     BB_SCHEME_CLASS(BBMgr_Skip_Avaya, BBMgr_Skip)
@@ -38,8 +39,8 @@ class BBMgr_Skip_Avaya : public BBMgr_Skip {
     u32 m_PartLength[kPartitions];  // image blocks in use
     u32 m_PartGap[kPartitions];     // image blocks below partition n deselected
     u32 m_blocksize;                // main-area bytes of one block
-    u8* m_PageBuf[MAX_SOCKETS];
-    u8* m_HeadBuf;                  // four headers, one per socket index
+    SocketBuffers<u8> m_PageBuf;
+    HostBuffer<u8> m_HeadBuf;       // four headers, one per socket index
 
 private:
     bool InUse(u32 n) const { return m_PartStart[n] != kNotInUse; }

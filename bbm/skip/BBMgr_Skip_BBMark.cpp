@@ -15,7 +15,7 @@ BBMgr_Skip_BBMark::~BBMgr_Skip_BBMark() { dbgprintf("BBMgr_Skip_BBMark: dtor\n")
 void BBMgr_Skip_BBMark::Initialize() {
     BadBlockMgr::Initialize();
     if (m_SpecialBBmark_p) return;
-    RefuseOtherWidths(BB_HERE, "device data width specified niether 16 nor 8!?");
+    RefuseOtherWidths(BB_HERE);
 
     u32 offset = 0, masks = 0;
     SFValueGetPrivate("Bad Block Marker Offset", &offset, __LINE__, kFile);

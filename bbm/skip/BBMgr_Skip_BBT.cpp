@@ -13,13 +13,7 @@ constexpr char kEndBlockSetting[] = "Special partition end block";
 constexpr u32 kPageMargin = 100;
 }  // namespace
 
-BBMgr_Skip_BBT::~BBMgr_Skip_BBT() {
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_Table[s]) m_api_p->MemFree(m_Table[s]);
-        if (m_PageBuf[s]) m_api_p->MemFree(m_PageBuf[s]);
-    }
-    dbgprintf("BBMgr_Skip: dtor\n");
-}
+BBMgr_Skip_BBT::~BBMgr_Skip_BBT() { dbgprintf("BBMgr_Skip: dtor\n"); }
 
 u32 BBMgr_Skip_BBT::EntriesPerPage() const { return m_main_bytes / 2; }
 u32 BBMgr_Skip_BBT::PageBufferBytes() const { return m_page_bytes + kPageMargin; }
@@ -29,17 +23,14 @@ void BBMgr_Skip_BBT::Initialize() {
     if (m_blk_bad_max >= m_dev_blocks || EntriesPerPage() == 0)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Skip BBT: no room for the block table");
     m_TableEntries = m_dev_blocks - m_blk_bad_max;
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_Table[s]) {
-            m_Table[s] = static_cast<u16*>(m_api_p->MemAlloc(2 * (m_TableEntries + 1)));
-            if (m_Table[s]) std::memset(m_Table[s], 0xFF, 2 * (m_TableEntries + 1));
-        }
-        if (!m_PageBuf[s]) {
-            m_PageBuf[s] = static_cast<u8*>(m_api_p->MemAlloc(PageBufferBytes()));
-            if (m_PageBuf[s]) std::memset(m_PageBuf[s], 0xFF, PageBufferBytes());
-        }
-        if (!m_Table[s] || !m_PageBuf[s])
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of block table failed.");
+    // Erased when first taken.
+    if (!m_Table.size()) {
+        m_Table.Allocate(*m_api_p, m_TableEntries + 1, BB_HERE, "Allocation of block table failed.");
+        for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(m_Table[s], 0xFF, 2 * (m_TableEntries + 1));
+    }
+    if (!m_PageBuf.size()) {
+        m_PageBuf.Allocate(*m_api_p, PageBufferBytes(), BB_HERE, "Allocation of block table failed.");
+        for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(m_PageBuf[s], 0xFF, PageBufferBytes());
     }
     u32 endBlock = m_dev_blocks;
     m_api_p->SpecialFeatureGet(kEndBlockSetting, &endBlock);

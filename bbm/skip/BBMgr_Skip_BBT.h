@@ -8,6 +8,7 @@
 
 #include "BBMgr_Skip.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_Skip_BBT : public BBMgr_Skip {
     BB_SCHEME_CLASS(BBMgr_Skip_BBT, BBMgr_Skip)
@@ -26,8 +27,8 @@ class BBMgr_Skip_BBT : public BBMgr_Skip {
 
     u16 m_EndBlock = 0;
     u32 m_TableEntries = 0;  // N: device blocks less the most bad blocks
-    u16* m_Table[MAX_SOCKETS] = {};
-    u8* m_PageBuf[MAX_SOCKETS] = {};
+    SocketBuffers<u16> m_Table;
+    SocketBuffers<u8> m_PageBuf;
 
 private:
     u32 EntriesPerPage() const;

@@ -20,30 +20,21 @@ constexpr u32 kLastEntry = 15;
 
 }  // namespace
 
-BBMgr_Skip_DPS::~BBMgr_Skip_DPS() {
-    dbgprintf("BBMgr_Skip_DPS: dtor\n");
-    for (u8*& buffer : m_PageBuf)
-        if (buffer) m_api_p->MemFree(buffer);
-    if (m_SpecialBBmark_p) m_api_p->MemFree(m_SpecialBBmark_p);
-}
+BBMgr_Skip_DPS::~BBMgr_Skip_DPS() { dbgprintf("BBMgr_Skip_DPS: dtor\n"); }
 
 void BBMgr_Skip_DPS::Initialize() {
     BadBlockMgr::Initialize();
     if (!m_SpecialBBmark_p) BuildMarkCodes();
     if (m_page_bytes != kDpsPageBytes)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Skip with DPS needs pages of 2048 + 64 bytes");
-    if (NumBlocksProgGet() < kBootBlocks)
-        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Skip with DPS needs at least four image blocks");
-    for (u8*& buffer : m_PageBuf) {
-        if (!buffer) buffer = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of DPS Failed.");
-    }
+    m_PageBuf.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Allocation of DPS Failed.");
 }
 
 void BBMgr_Skip_DPS::BuildMarkCodes() {
-    if (m_data_width != 8) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
-    m_SpecialBBmark_p = static_cast<u16*>(m_api_p->MemAlloc(kMarkCodes * 2));
-    if (!m_SpecialBBmark_p) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of DPS Failed.");
+    // The boot layout is defined for 8-bit devices only, so 16 bits are
+    // refused too, with the shared text.
+    if (m_data_width != 8) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, kWidthMessage);
+    m_SpecialBBmark_p.Allocate(*m_api_p, kMarkCodes, BB_HERE, "Allocation of DPS Failed.");
     for (u32 i = 0; i < kMarkCodes; ++i) m_SpecialBBmark_p[i] = SpecialBBmarkCodes::IGNORE;
     m_SpecialBBmark_p[0] = SpecialBBmarkCodes::LOW_BYTE_ERASED;
     m_SpecialBBmark_p[53] = SpecialBBmarkCodes::LOW_BYTE_ERASED;
@@ -58,14 +49,21 @@ u32 BBMgr_Skip_DPS::NumBlocksProgGet() {
     return m_img_blocks < guaranteedGood ? m_img_blocks : guaranteedGood;
 }
 
-u32 BBMgr_Skip_DPS::NumBlocksReadGet() { return NumBlocksProgGet() - kBootBlocks; }
+u32 BBMgr_Skip_DPS::NumBlocksReadGet() { return FirstBootBlock(); }
+
+// The last four image blocks are the boot blocks; an image of fewer blocks
+// is boot blocks only.
+u32 BBMgr_Skip_DPS::FirstBootBlock() {
+    const u32 count = NumBlocksProgGet();
+    return count > kBootBlocks ? count - kBootBlocks : 0;
+}
 
 void BBMgr_Skip_DPS::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
     BlockNumTranslate(logical, physical, 0);
 }
 
 void BBMgr_Skip_DPS::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 lowerBound) {
-    const u32 firstBoot = NumBlocksProgGet() - kBootBlocks;
+    const u32 firstBoot = FirstBootBlock();
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         physical[s] = logical < firstBoot ? SkipBlock(s, logical, lowerBound) : BootBlockOnSocket(s, logical);
         if (physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
@@ -116,7 +114,7 @@ void BBMgr_Skip_DPS::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* dat
                                  ImagePageInfo& window) {
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
     mode = DATA_MODE_SHARED;
-    if (block < NumBlocksProgGet() - kBootBlocks || page != 0) return;
+    if (block < FirstBootBlock() || page != 0) return;
     mode = DATA_MODE_PER_SOCKET;
     const u8* imagePage = data[0];
     for (int s = 0; s < MAX_SOCKETS; ++s) {

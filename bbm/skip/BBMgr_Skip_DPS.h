@@ -7,6 +7,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_Skip_DPS : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgr_Skip_DPS, BadBlockMgr)
@@ -28,10 +29,11 @@ class BBMgr_Skip_DPS : public BadBlockMgr {
     // four highest good blocks.
     virtual void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], u32 lowerBound);
 
-    u8* m_PageBuf[MAX_SOCKETS];
-    u16* m_SpecialBBmark_p;
+    SocketBuffers<u8> m_PageBuf;
+    HostBuffer<u16> m_SpecialBBmark_p;
 
 private:
+    u32 FirstBootBlock();
     u32 BootBlockOnSocket(int socket, u32 logical);
     void BuildMarkCodes();
     // The boot page of socket s: the image's page with the socket's blocks.

@@ -27,11 +27,7 @@ constexpr u32 kSpareUsed = 12;
 
 }  // namespace
 
-BBMgr_Skip_HCC_EFFS::~BBMgr_Skip_HCC_EFFS() {
-    dbgprintf("BBMgr_Skip_HCC_EFFS: dtor\n");
-    for (u8*& page : m_ListPage)
-        if (page) m_api_p->MemFree(page);
-}
+BBMgr_Skip_HCC_EFFS::~BBMgr_Skip_HCC_EFFS() { dbgprintf("BBMgr_Skip_HCC_EFFS: dtor\n"); }
 
 void BBMgr_Skip_HCC_EFFS::Initialize() {
     BadBlockMgr::Initialize();
@@ -40,10 +36,7 @@ void BBMgr_Skip_HCC_EFFS::Initialize() {
     if (kEntriesAt + 2 * u64(m_blk_bad_max) > kMainBytes)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Bad block list does not fit in one page");
     m_PageBytes = m_page_bytes;
-    for (u8*& page : m_ListPage) {
-        if (!page) page = static_cast<u8*>(m_api_p->MemAlloc(m_PageBytes));
-        if (!page) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of bad block list page failed.");
-    }
+    m_ListPage.Allocate(*m_api_p, m_PageBytes, BB_HERE, "Allocation of bad block list page failed.");
 }
 
 bool BBMgr_Skip_HCC_EFFS::BadBlocksReadNotify() {

@@ -7,6 +7,7 @@
 
 #include "BBMgr_Skip.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_Skip_HCC_EFFS : public BBMgr_Skip {
     BB_SCHEME_CLASS(BBMgr_Skip_HCC_EFFS, BBMgr_Skip)
@@ -22,7 +23,7 @@ class BBMgr_Skip_HCC_EFFS : public BBMgr_Skip {
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
 
     u32 m_PageBytes = 0;
-    u8* m_ListPage[MAX_SOCKETS] = {};
+    SocketBuffers<u8> m_ListPage;
 
 private:
     void BuildListPage(int socket);

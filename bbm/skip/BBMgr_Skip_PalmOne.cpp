@@ -25,28 +25,12 @@ constexpr u32 kCrcBytes = 4;
 
 }  // namespace
 
-BBMgr_Skip_PalmOne::~BBMgr_Skip_PalmOne() {
-    dbgprintf("BBMgr_Skip_PalmOne: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_ListPage[s]) m_api_p->MemFree(m_ListPage[s]);
-        if (m_BadList[s]) m_api_p->MemFree(m_BadList[s]);
-        if (m_BadHi[s]) m_api_p->MemFree(m_BadHi[s]);
-        if (m_BadLo[s]) m_api_p->MemFree(m_BadLo[s]);
-        m_ListCount[s] = 0;
-    }
-}
+BBMgr_Skip_PalmOne::~BBMgr_Skip_PalmOne() { dbgprintf("BBMgr_Skip_PalmOne: dtor\n"); }
 
 // Room for half the device's blocks, and never less than a socket may list.
 u32 BBMgr_Skip_PalmOne::ListCapacity() const {
     const u32 half = m_dev_blocks / 2;
     return half > m_blk_bad_max ? half : m_blk_bad_max;
-}
-
-template <class T>
-T* BBMgr_Skip_PalmOne::Allocate(T*& buffer, u32 bytes) {
-    if (!buffer) buffer = static_cast<T*>(m_api_p->MemAlloc(bytes));
-    if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of bad block list failed.");
-    return buffer;
 }
 
 void BBMgr_Skip_PalmOne::Initialize() {
@@ -56,12 +40,15 @@ void BBMgr_Skip_PalmOne::Initialize() {
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Bad block list does not fit in one page");
     m_ListSignature = kSignature;
     m_ListEnd = kEnd;
+    constexpr char kNoMemory[] = "Allocation of bad block list failed.";
+    m_ListPage.Allocate(*m_api_p, m_full_page_bytes, BB_HERE, kNoMemory);
+    m_BadList.Allocate(*m_api_p, ListCapacity(), BB_HERE, kNoMemory);
+    m_BadHi.Allocate(*m_api_p, ListCapacity(), BB_HERE, kNoMemory);
+    m_BadLo.Allocate(*m_api_p, ListCapacity(), BB_HERE, kNoMemory);
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         m_ListCount[s] = 0;
-        std::memset(Allocate(m_ListPage[s], m_full_page_bytes), 0xFF, m_full_page_bytes);
-        std::memset(Allocate(m_BadList[s], 4 * ListCapacity()), 0xFF, 4 * ListCapacity());
-        Allocate(m_BadHi[s], ListCapacity());
-        Allocate(m_BadLo[s], ListCapacity());
+        std::memset(m_ListPage[s], 0xFF, m_full_page_bytes);
+        std::memset(m_BadList[s], 0xFF, 4 * ListCapacity());
     }
     m_bb_mark_offset = m_page_size == kLargePage ? 0 : kSmallPageMarkOffset;
     BadBlockMgr::Initialize();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 #include "SkipSchemeBase.h"
 
 class BBMgr_Skip_PalmOne : public SkipSchemeBase {
@@ -32,17 +33,15 @@ class BBMgr_Skip_PalmOne : public SkipSchemeBase {
     // four, XORed with those four read big-endian).
     static u32 calc_crc(const u8* bytes, int length);
 
-    u8* m_BadHi[MAX_SOCKETS] = {};
-    u8* m_BadLo[MAX_SOCKETS] = {};
-    u32* m_BadList[MAX_SOCKETS] = {};
+    SocketBuffers<u8> m_BadHi;
+    SocketBuffers<u8> m_BadLo;
+    SocketBuffers<u32> m_BadList;
     u32 m_ListSignature = 0;
     u32 m_ListEnd = 0;
-    u8* m_ListPage[MAX_SOCKETS] = {};
+    SocketBuffers<u8> m_ListPage;
     u32 m_ListCount[MAX_SOCKETS] = {};
 
 private:
     void BuildListPage(int socket);
-    template <class T>
-    T* Allocate(T*& buffer, u32 bytes);
     u32 ListCapacity() const;
 };

@@ -33,13 +33,7 @@ constexpr u32 kEvenSectors[] = {0, 2, 3, 6};
 
 }  // namespace
 
-BBMgr_Skip_Partition_Table::~BBMgr_Skip_Partition_Table() {
-    dbgprintf("BBMgr_Skip_Partition_Table: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_BlockMap[s]) m_api_p->MemFree(m_BlockMap[s]);
-        if (m_PageBuf[s]) m_api_p->MemFree(m_PageBuf[s]);
-    }
-}
+BBMgr_Skip_Partition_Table::~BBMgr_Skip_Partition_Table() { dbgprintf("BBMgr_Skip_Partition_Table: dtor\n"); }
 
 void BBMgr_Skip_Partition_Table::Initialize() {
     // The table fields reach byte 3291 and sector 6 of a 4096-byte main
@@ -56,11 +50,8 @@ void BBMgr_Skip_Partition_Table::Initialize() {
 }
 
 void BBMgr_Skip_Partition_Table::AllocateBuffers() {
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_PageBuf[s]) m_PageBuf[s] = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!m_BlockMap[s]) m_BlockMap[s] = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (!m_PageBuf[s] || !m_BlockMap[s]) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the pair tables");
-    }
+    m_PageBuf.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Out of memory for the pair tables");
+    m_BlockMap.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Out of memory for the pair tables");
 }
 
 void BBMgr_Skip_Partition_Table::ReadSettings() {

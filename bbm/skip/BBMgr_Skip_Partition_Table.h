@@ -11,6 +11,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_Skip_Partition_Table : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgr_Skip_Partition_Table, BadBlockMgr)
@@ -36,8 +37,8 @@ class BBMgr_Skip_Partition_Table : public BadBlockMgr {
     u32 m_dwDevPartitionLen[2];
     u32 m_DataStart;   // D: first image block of the data pairs
     u32 m_FreeBlocks;  // F: blocks at the device end for the free area
-    u32* m_BlockMap[MAX_SOCKETS];
-    u8* m_PageBuf[MAX_SOCKETS];
+    SocketBuffers<u32> m_BlockMap;
+    SocketBuffers<u8> m_PageBuf;
     u32 m_Usable[MAX_SOCKETS];     // U
     u32 m_BadPairs2[MAX_SOCKETS];  // B: twice the bad pairs
     u32 m_FreePairs[MAX_SOCKETS];  // P

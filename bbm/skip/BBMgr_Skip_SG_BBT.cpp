@@ -20,15 +20,21 @@ u32 BBMgr_SG_BBT::MappedImageBlocks() const {
     return m_blk_bad_max < m_dev_blocks ? m_dev_blocks - m_blk_bad_max : 0;
 }
 
-bool BBMgr_SG_BBT::ImageReachesTables(int socket, u32 lowerTableBlock) const {
-    // The highest image block that is mapped, lies in the image and is not
-    // a table block itself.
-    u32 last = MappedImageBlocks();
-    if (m_img_blocks < last) last = m_img_blocks;
-    if (m_dev_blocks - 2 < last) last = m_dev_blocks - 2;
-    if (last == 0) return false;
-    const u32 device = m_BlockMap[socket][last - 1];
-    return lowerTableBlock == kNoBlock || device >= lowerTableBlock;
+// The highest image block that is mapped, lies in the image, is not a
+// table block itself and is selected for programming: the last one this
+// job writes.
+u32 BBMgr_SG_BBT::LastProgrammedImageBlock() const {
+    u32 end = MappedImageBlocks();
+    if (m_img_blocks < end) end = m_img_blocks;
+    if (m_dev_blocks - 2 < end) end = m_dev_blocks - 2;
+    for (u32 logical = end; logical-- > 0;)
+        if (m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, logical)) return logical;
+    return kNoBlock;
+}
+
+bool BBMgr_SG_BBT::ImageReachesTables(int socket, u32 lowerTableBlock, u32 lastImageBlock) const {
+    if (lastImageBlock == kNoBlock) return false;
+    return lowerTableBlock == kNoBlock || m_BlockMap[socket][lastImageBlock] >= lowerTableBlock;
 }
 
 bool BBMgr_SG_BBT::BadBlocksReadNotify() {
@@ -40,10 +46,11 @@ bool BBMgr_SG_BBT::BadBlocksReadNotify() {
         BBMgr_Skip::BlockNumTranslate(k, physical);
         for (int s = 0; s < MAX_SOCKETS; ++s) m_BlockMap[s][k] = physical[s];
     }
+    const u32 lastImageBlock = LastProgrammedImageBlock();
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         const u32 lowerTable = MapTableBlocks(s);
         BuildTables(s);
-        if (!ImageReachesTables(s, lowerTable)) continue;
+        if (!ImageReachesTables(s, lowerTable, lastImageBlock)) continue;
         EventLogPostf("Image blocks reach the bad block table blocks on DUT%d \n", int(SocketNumChange(s + 1)));
         m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME);
     }

@@ -18,7 +18,8 @@ class BBMgr_SG_BBT : public BBMgr_SG_BBT_Base {
 private:
     // Image blocks below device blocks - maximum bad blocks are skip-mapped.
     u32 MappedImageBlocks() const;
-    // A socket whose last image blocks skip into its table blocks cannot
-    // hold both: it is failed.
-    bool ImageReachesTables(int socket, u32 lowerTableBlock) const;
+    u32 LastProgrammedImageBlock() const;
+    // A socket on which the last image block the job programs skips into
+    // its table blocks cannot hold both: it is failed.
+    bool ImageReachesTables(int socket, u32 lowerTableBlock, u32 lastImageBlock) const;
 };

@@ -15,8 +15,10 @@ void BBMgr_Skip_With_ReedSolomonECC::Initialize() {
 bool BBMgr_Skip_With_ReedSolomonECC::BadBlocksReadNotify() {
     bool stop = BadBlockMgr::BadBlocksReadNotify();
     dbgprintf("m_bSetBBTable = %d\n", int(m_bSetBBTable));
-    // The last image block needs one good block more than the plain skip.
-    stop |= FailSocketsReaching(NumBlocksProgGet() - 1, m_dev_blocks, "Not enough good blocks on Skt%d");
+    // The last image block needs one good block more than the plain skip;
+    // only a job that programs it needs that block.
+    const u32 last = LastProgrammedImageBlock(NumBlocksProgGet());
+    if (last != kNoBlock) stop |= FailSocketsReaching(last, m_dev_blocks, "Not enough good blocks on Skt%d");
     return stop;
 }
 

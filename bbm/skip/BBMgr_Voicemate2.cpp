@@ -15,7 +15,7 @@ constexpr u32 kPairs = 7;
 
 BBMgr_Voicemate2::~BBMgr_Voicemate2() { dbgprintf("BBMgr_Voicemate2: dtor\n"); }
 
-const char* BBMgr_Voicemate2::ErrorFile() const { return kFile; }
+void BBMgr_Voicemate2::Initialize() { InitializeLayout(BB_HERE); }
 
 void BBMgr_Voicemate2::DescribeLayout(Layout& layout) {
     typedef Layout::Region R;

@@ -12,7 +12,8 @@ class BBMgr_Voicemate2 : public Voicemate2Base {
 
     ~BBMgr_Voicemate2() override;
 
+    void Initialize() override;
+
 protected:
     void DescribeLayout(Layout& layout) override;
-    const char* ErrorFile() const override;
 };

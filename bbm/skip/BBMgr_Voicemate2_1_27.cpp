@@ -15,7 +15,7 @@ constexpr u32 kSkipRegionStart = 449;
 
 BBMgr_Voicemate2_1::~BBMgr_Voicemate2_1() { dbgprintf("BBMgr_Voicemate2_1: dtor\n"); }
 
-const char* BBMgr_Voicemate2_1::ErrorFile() const { return kFile; }
+void BBMgr_Voicemate2_1::Initialize() { InitializeLayout(BB_HERE); }
 
 void BBMgr_Voicemate2_1::DescribeLayout(Layout& layout) {
     SFValueGetPrivate(kLanguageCount, &m_LanguageCount, __LINE__, kFile);

@@ -13,10 +13,11 @@ class BBMgr_Voicemate2_1 : public Voicemate2Base {
 
     ~BBMgr_Voicemate2_1() override;
 
+    void Initialize() override;
+
     u32 m_LanguageCount = 0;
 
 protected:
     // Reads the language count first.
     void DescribeLayout(Layout& layout) override;
-    const char* ErrorFile() const override;
 };

@@ -25,3 +25,9 @@ bool SkipExtraBlockBase::FailSocket(int socket, const char* line) {
     m_api_p->EventLogPost(line);
     return !m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << socket), 0, FAIL_DETAIL_SCHEME);
 }
+
+u32 SkipExtraBlockBase::LastProgrammedImageBlock(u32 count) const {
+    for (u32 logical = count < m_img_blocks ? count : m_img_blocks; logical-- > 0;)
+        if (m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, logical)) return logical;
+    return kNoBlock;
+}

@@ -27,4 +27,8 @@ protected:
     bool FailSocketsReaching(u32 logical, u32 endBlock, const char* format);
     // Fails one socket with `line` on the event log; true when none is left.
     bool FailSocket(int socket, const char* line);
+    // The highest image block below `count` that the image holds and the
+    // host selects for programming, or kNoBlock: the last block the job
+    // programs, which the power-up checks judge.
+    u32 LastProgrammedImageBlock(u32 count) const;
 };

@@ -17,15 +17,6 @@ struct PartitionSettingName {
 
 }  // namespace
 
-SkipPartitionBase::~SkipPartitionBase() {
-    for (u32*& map : m_BlockMap) {
-        if (map) m_api_p->MemFree(map);
-        map = nullptr;
-    }
-    if (m_SpecialBBmark_p) m_api_p->MemFree(m_SpecialBBmark_p);
-    m_SpecialBBmark_p = nullptr;
-}
-
 void SkipPartitionBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
     for (int s = 0; s < MAX_SOCKETS; ++s)
         physical[s] = (m_BlockMap[s] && logical < m_dev_blocks) ? m_BlockMap[s][logical] : kNoBlock;
@@ -104,10 +95,7 @@ void SkipPartitionBase::DeselectOutsidePartitions() {
 }
 
 void SkipPartitionBase::AllocateBlockMaps(SourcePlace caller) {
-    for (u32*& map : m_BlockMap) {
-        if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(4 * m_dev_blocks));
-        if (!map) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the block maps");
-    }
+    m_BlockMap.Allocate(*m_api_p, m_dev_blocks, caller, "Out of memory for the block maps");
 }
 
 void SkipPartitionBase::BuildMarkCodes(SourcePlace caller) {
@@ -115,15 +103,18 @@ void SkipPartitionBase::BuildMarkCodes(SourcePlace caller) {
     const BaseMarkCodes::Settings settings = BaseMarkCodes::Read(*m_api_p);
     if (const char* problem = BaseMarkCodes::Problem(kMarkCodes, m_data_width, settings))
         ErrorRaise(ERR_SETTINGS, caller.line, caller.file, problem);
-    m_SpecialBBmark_p = static_cast<u16*>(m_api_p->MemAlloc(2 * kMarkCodes));
-    if (!m_SpecialBBmark_p) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the mark codes");
+    m_SpecialBBmark_p.Allocate(*m_api_p, kMarkCodes, caller, "Out of memory for the mark codes");
     BaseMarkCodes::Fill(m_SpecialBBmark_p, kMarkCodes, m_data_width, m_main_bytes, settings);
 }
 
 void SkipPartitionBase::MapPartitionBlocks(SourcePlace caller) {
     u32* partBad[MAX_SOCKETS];
-    for (int s = 0; s < MAX_SOCKETS; ++s) partBad[s] = m_PartBadBlocks[s];
-    PartitionMap::MapBlocks(*this, LayoutGet(), m_BlockMap, m_dev_blocks, partBad, kShortageLine, caller);
+    u32* maps[MAX_SOCKETS];
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        partBad[s] = m_PartBadBlocks[s];
+        maps[s] = m_BlockMap[s];
+    }
+    PartitionMap::MapBlocks(*this, LayoutGet(), maps, m_dev_blocks, partBad, kShortageLine, caller);
     for (int s = 0; s < MAX_SOCKETS; ++s)
         for (u32 j = 0; j < m_PartCount && m_BlockMap[s]; ++j) DropBlocksPastPartitionEnd(s, j);
 }

@@ -13,6 +13,7 @@
 
 #include "BBMgr_Skip.h"
 #include "PartitionMap.h"
+#include "SocketBuffers.h"
 
 class SkipPartitionBase : public BBMgr_Skip {
 public:
@@ -20,7 +21,6 @@ public:
     static constexpr int kMaxPartitions = 28;
 
     // Returns the block maps and the mark-code list to the host.
-    ~SkipPartitionBase() override;
 
     // Socket s gets entry `logical` of its block map; all ones for a block
     // outside every partition.
@@ -41,9 +41,9 @@ public:
     u32 m_PartSize[kMaxPartitions];  // End - Start + 1
     u32 m_PartBadBlocks[MAX_SOCKETS][kMaxPartitions];
     u32 m_PartCount = 0;
-    u16* m_SpecialBBmark_p = nullptr;
+    HostBuffer<u16> m_SpecialBBmark_p;
     u32 m_PartReserve[kMaxPartitions];  // blocks after the data
-    u32* m_BlockMap[MAX_SOCKETS] = {};
+    SocketBuffers<u32> m_BlockMap;
 
 protected:
     // The settings part of the 28-partition members' Initialize: the

@@ -16,7 +16,7 @@ void SkipRequiredGoodBase::InitializeLargePage(SourcePlace where) {
 
 void SkipRequiredGoodBase::MarkListBuild(const u32* words, u32 count, u16 eightBitCode, SourcePlace where) {
     if (m_SpecialBBmark_p) return;
-    RefuseOtherWidths(where, "device data width specified niether 16 nor 8!?");
+    RefuseOtherWidths(where);
     MarkListAllocate(m_spare_size, where);
     if (m_dev_word_size == 2) {
         m_SpecialBBmark_p[0] = SpecialBBmarkCodes::WORD_ERASED;

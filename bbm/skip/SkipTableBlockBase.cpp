@@ -5,6 +5,10 @@
 #include "ByteOrder.h"
 
 namespace {
+constexpr char kFile[] = "..\\SkipTableBlockBase";
+}
+
+namespace {
 constexpr u32 kHeaderBytes = 13;
 constexpr u32 kCountAt = 16;
 // After the count: two zero bytes, then the entries.
@@ -17,32 +21,23 @@ const char* const SkipTableBlockBase::m_spec_func_offset = "device blocks offset
 SkipTableBlockBase::SkipTableBlockBase(const BB_SCHEME_PARAMS& params, u32 markOffset, const TableFormat& format)
     : BBMgr_Skip(params, markOffset), m_TableBuf(), m_DevBlocksOffset(0), m_format(format) {}
 
-SkipTableBlockBase::~SkipTableBlockBase() {
-    for (u8*& buffer : m_TableBuf)
-        if (buffer) m_api_p->MemFree(buffer);
-}
-
 // Every byte of main and spare area, whatever the data width.
 u32 SkipTableBlockBase::TableBytes() const { return m_full_page_bytes; }
 
-void SkipTableBlockBase::Initialize() {
+void SkipTableBlockBase::InitializeTable(SourcePlace caller) {
     BadBlockMgr::Initialize();
-    const char* file = ErrorFile();
     u32 offset = m_DevBlocksOffset;
     m_api_p->SpecialFeatureGet(m_spec_func_offset, &offset);
-    if (u64(offset) + m_blk_bad_max + 1 >= m_dev_blocks)
-        ErrorRaisef(ERR_SETTINGS, __LINE__, file, "Parameter out of range: %s", m_spec_func_offset);
+    if (u64(offset) + m_blk_bad_max >= m_dev_blocks)
+        ErrorRaisef(ERR_SETTINGS, caller.line, caller.file, "Parameter out of range: %s", m_spec_func_offset);
     if (kCountAt + m_format.countBytes + kPadBytes + u64(kEntryBytes) * m_blk_bad_max > TableBytes())
-        ErrorRaise(ERR_LAYOUT, __LINE__, file, "Bad block table does not fit in one page");
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Bad block table does not fit in one page");
     m_DevBlocksOffset = offset;
-    for (u8*& buffer : m_TableBuf) {
-        if (!buffer) buffer = static_cast<u8*>(m_api_p->MemAlloc(TableBytes()));
-        if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, file, "Allocation of bad block table failed.");
-    }
+    m_TableBuf.Allocate(*m_api_p, TableBytes(), caller, "Allocation of bad block table failed.");
 }
 
 u32 SkipTableBlockBase::ImageBlocksThatFit() const {
-    const u64 reserved = u64(m_DevBlocksOffset) + m_blk_bad_max + 1;
+    const u64 reserved = u64(m_DevBlocksOffset) + m_blk_bad_max;
     const u32 fit = reserved < m_dev_blocks ? u32(m_dev_blocks - reserved) : 0;
     return m_img_blocks < fit ? m_img_blocks : fit;
 }
@@ -53,14 +48,20 @@ u32 SkipTableBlockBase::NumBlocksReadGet() { return ImageBlocksThatFit(); }
 
 u32 SkipTableBlockBase::TableBlock() { return m_DevBlocksOffset == 0 ? NumBlocksProgGet() - 1 : kNoBlock; }
 
-void SkipTableBlockBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
-    const u32 start = logical == TableBlock() ? 0 : logical + m_DevBlocksOffset + 1;
-    BBMgr_Skip::BlockNumTranslate(start, physical, 0);
+u32 SkipTableBlockBase::DeviceBlock(int socket, u32 logical) {
+    return SkipBlock(socket, logical == TableBlock() ? 0 : logical + m_DevBlocksOffset + 1, 0);
 }
 
-void SkipTableBlockBase::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
-                                     ImagePageInfo& window) {
-    if (block > NumBlocksProgGet() || page > m_pages_per_blk) ErrorRaise(ERR_SCHEME, __LINE__, ErrorFile(), nullptr);
+void SkipTableBlockBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        physical[s] = (m_FailedSockets & (1u << s)) ? kNoBlock : DeviceBlock(s, logical);
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        if (physical[s] != kNoBlock && physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
+}
+
+void SkipTableBlockBase::TablePageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                                          ImagePageInfo& window, SourcePlace caller) {
+    if (block > NumBlocksProgGet() || page > m_pages_per_blk) ErrorRaise(ERR_SCHEME, caller.line, caller.file, nullptr);
     if (block != TableBlock()) {
         BadBlockMgr::PageDataGet(block, page, mode, data, window);
         return;
@@ -70,9 +71,33 @@ void SkipTableBlockBase::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8*
 }
 
 bool SkipTableBlockBase::BadBlocksReadNotify() {
+    m_FailedSockets = 0;
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     for (int s = 0; s < MAX_SOCKETS; ++s) BuildTablePage(s);
-    return false;
+    return FailSocketsPastTheDeviceEnd();
+}
+
+u32 SkipTableBlockBase::LastProgrammedImageBlock() const {
+    for (u32 logical = ImageBlocksThatFit(); logical-- > 0;)
+        if (m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, logical)) return logical;
+    return kNoBlock;
+}
+
+// A socket with the most bad blocks has no good block for the last image
+// block that fits the others; only a job that programs that block needs
+// one, and only that socket is failed.
+bool SkipTableBlockBase::FailSocketsPastTheDeviceEnd() {
+    const u32 last = LastProgrammedImageBlock();
+    if (last == kNoBlock) return false;
+    bool stop = false;
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        if (DeviceBlock(s, last) < m_dev_blocks) continue;
+        m_FailedSockets |= 1u << s;
+        if (!(ActiveSocketMask() & (1u << s))) continue;
+        EventLogPostf("Not enough good blocks for image block %u on Skt%d", unsigned(last), int(SocketNumChange(s + 1)));
+        if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME)) stop = true;
+    }
+    return stop;
 }
 
 void SkipTableBlockBase::BuildTablePage(int socket) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "BBMgr_Skip.h"
+#include "SocketBuffers.h"
 
 class SkipTableBlockBase : public BBMgr_Skip {
 public:
@@ -22,39 +23,47 @@ public:
     };
 
     SkipTableBlockBase(const BB_SCHEME_PARAMS& params, u32 markOffset, const TableFormat& format);
-    ~SkipTableBlockBase() override;
 
-    // The base set-up, one table page per socket (once) and the offset.
-    void Initialize() override;
     u32 NumBlocksProgGet() override;
     // The image blocks, without the table block.
     u32 NumBlocksReadGet() override;
     using BBMgr_Skip::BlockNumTranslate;
     void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
-    // The table block's pages are the socket's table page; error 40 for a
-    // block or page beyond the program range.
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window) override;
-    // The base checks, then every socket's table page.
+    // The base checks, then every socket's table page; a socket on which the
+    // last image block the job programs would lie past the device end fails
+    // alone, and its translations give kNoBlock.
     bool BadBlocksReadNotify() override;
 
     // The logical block of the table, or kNoBlock when the offset leaves none.
     u32 TableBlock();
 
-    u8* m_TableBuf[MAX_SOCKETS];
+    SocketBuffers<u8> m_TableBuf;
     u32 m_DevBlocksOffset;
     // The setting that holds the offset.
     static const char* const m_spec_func_offset;
 
 protected:
-    // The member's error file, for the errors raised on its behalf.
-    virtual const char* ErrorFile() const = 0;
+    // The base set-up, one table page per socket and the offset; the
+    // refusals name the member's place `caller`.
+    void InitializeTable(SourcePlace caller);
+    // The table block's pages are the socket's table page; error 40 at the
+    // member's place `caller` for a block or page beyond the program range.
+    void TablePageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS], ImagePageInfo& window,
+                          SourcePlace caller);
 
 private:
-    // Image blocks that fit: the good blocks that remain with the most bad
-    // blocks, less the offset and the first good block.
+    // Image blocks that fit: the device blocks less the offset and the most
+    // bad blocks a socket may have.
     u32 ImageBlocksThatFit() const;
+    // The device block of logical block `logical` on `socket`.
+    u32 DeviceBlock(int socket, u32 logical);
+    // The highest image block below ImageBlocksThatFit that the host
+    // selects for programming, or kNoBlock.
+    u32 LastProgrammedImageBlock() const;
+    bool FailSocketsPastTheDeviceEnd();
     u32 TableBytes() const;
     void BuildTablePage(int socket);
 
     TableFormat m_format;
+    u32 m_FailedSockets = 0;  // sockets failed at this power-up
 };

@@ -7,6 +7,7 @@
 
 namespace {
 
+constexpr char kFile[] = "..\\Voicemate2Base";
 constexpr char kSignature[] = "Voicemate2";
 constexpr u32 kSignatureBytes = 10;
 constexpr u32 kEntriesAt = 10;         // entries 0 ...
@@ -29,11 +30,6 @@ constexpr u32 kGroupSlots = Voicemate2Base::kGroupTableItems * (1 + MAX_SOCKETS)
 
 }  // namespace
 
-Voicemate2Base::~Voicemate2Base() {
-    for (u8*& page : m_MgmtPage_p)
-        if (page) m_api_p->MemFree(page);
-}
-
 u32 Voicemate2Base::BlockBytes() const { return m_pages_per_blk * m_PageTotalBytes; }
 u32 Voicemate2Base::AddressBytes() const { return m_pages_per_blk * m_PageMainBytes; }
 u8* Voicemate2Base::Slot(u32 slot) const { return m_WorkSpace_p + size_t(slot) * BlockBytes(); }
@@ -46,18 +42,15 @@ u32 Voicemate2Base::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 // ---------------------------------------------------------------- set-up
 
-void Voicemate2Base::Initialize() {
+void Voicemate2Base::InitializeLayout(SourcePlace caller) {
     m_PageMainBytes = m_main_bytes;
     m_PageSpareBytes = m_spare_bytes;
     m_PageTotalBytes = m_main_bytes + m_spare_bytes;
     m_Layout = Layout{};
     DescribeLayout(m_Layout);
-    RefuseLayoutsThatCannotFit();
-    for (u8*& page : m_MgmtPage_p) {
-        if (!page) page = static_cast<u8*>(m_api_p->MemAlloc(m_PageTotalBytes));
-        if (!page) ErrorRaise(ERR_SETTINGS, __LINE__, ErrorFile(), "Allocation of management page failed.");
-    }
-    TakeWorkSpace();
+    RefuseLayoutsThatCannotFit(caller);
+    m_MgmtPage_p.Allocate(*m_api_p, m_PageTotalBytes, caller, "Allocation of management page failed.");
+    TakeWorkSpace(caller);
     for (u32 k = 0; k < m_Layout.setCount; ++k)
         for (u32 j = 0; j < kSetItems; ++j) ReadSourceSlot(m_Layout.sets[k].firstBlock + j, m_Layout.sets[k].sourceSlot + j);
     for (u32 g = 0; g < m_Layout.groups; ++g)
@@ -71,21 +64,21 @@ void Voicemate2Base::Initialize() {
 // The group arithmetic needs the layout's smallest device; the management
 // page must hold the longest bad-block list; block addresses and image
 // offsets must fit their 32 bits.
-void Voicemate2Base::RefuseLayoutsThatCannotFit() {
-    const char* file = ErrorFile();
+void Voicemate2Base::RefuseLayoutsThatCannotFit(SourcePlace caller) {
     if (m_dev_blocks < m_Layout.minBlocks)
-        ErrorRaisef(ERR_LAYOUT, __LINE__, file, "Voicemate2 layout needs at least %u blocks", unsigned(m_Layout.minBlocks));
+        ErrorRaisef(ERR_LAYOUT, caller.line, caller.file, "Voicemate2 layout needs at least %u blocks",
+                    unsigned(m_Layout.minBlocks));
     if (kBadListAt + 4 * u64(m_blk_bad_max) > m_PageTotalBytes)
-        ErrorRaise(ERR_LAYOUT, __LINE__, file, "Voicemate2 management page too small");
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Voicemate2 management page too small");
     if (u64(m_dev_blocks) * m_pages_per_blk * m_PageTotalBytes > 0xFFFFFFFFull)
-        ErrorRaise(ERR_LAYOUT, __LINE__, file, "Voicemate2 device too large");
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Voicemate2 device too large");
 }
 
-void Voicemate2Base::TakeWorkSpace() {
+void Voicemate2Base::TakeWorkSpace(SourcePlace caller) {
     void* space = nullptr;
     const u32 size = m_api_p->WorkSpaceGet(&space);
     if (!space || size < u64(m_Layout.slots) * BlockBytes())
-        ErrorRaise(ERR_SETTINGS, __LINE__, ErrorFile(), "Voicemate2 work space too small");
+        ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Voicemate2 work space too small");
     m_WorkSpace_p = static_cast<u8*>(space);
 }
 
@@ -189,10 +182,10 @@ u32 Voicemate2Base::GroupBlock(int socket, u32 logical) const {
 
 void Voicemate2Base::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
     const Layout::Region* region = RegionOf(logical);
-    if (!region) ErrorRaise(ERR_SCHEME, __LINE__, ErrorFile(), nullptr);
+    if (!region) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = RegionBlock(s, *region, logical);
     for (int s = 0; s < MAX_SOCKETS; ++s)
-        if (physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, ErrorFile(), nullptr);
+        if (physical[s] >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
 }
 
 // ---------------------------------------------------------------- management page
@@ -264,7 +257,7 @@ void Voicemate2Base::RewriteGroupTable(u32 tableBlock, u32 codeBlock) {
         if (word == kNoEntry) continue;
         const u32 block = word / blockAddress;
         if (block >= m_dev_blocks)
-            ErrorRaisef(ERR_LAYOUT, __LINE__, ErrorFile(), "Voicemate2 table address 0x%08X beyond the device",
+            ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Voicemate2 table address 0x%08X beyond the device",
                         unsigned(word));
         u32 physical[MAX_SOCKETS];
         BlockNumTranslate(block, physical);

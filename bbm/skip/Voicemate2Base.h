@@ -9,10 +9,12 @@
 // to point at the blocks the socket really uses.
 //
 // A member states its layout in a Layout record (DescribeLayout).
-// Not a scheme of its own: it registers nothing.
+// Not a scheme of its own: it registers nothing. Its set-up errors name the
+// member's place; its translation errors name this file.
 #pragma once
 
 #include "BBMgr_Skip.h"
+#include "SocketBuffers.h"
 
 class Voicemate2Base : public BBMgr_Skip {
 public:
@@ -77,14 +79,10 @@ public:
     };
 
     using BBMgr_Skip::BBMgr_Skip;
-    ~Voicemate2Base() override;
 
     static constexpr u32 kGroupTableItems = 6;  // E + {0, 1, 2, 3, 68, 69}
     static constexpr u32 kSetItems = 2;
 
-    // Pages, settings, the image's tables into the work space; block 65 is
-    // always programmed.
-    void Initialize() override;
     // Fresh management pages and per-socket table copies.
     void NewDevicesNotify() override;
     // The base checks; then the management pages and the rewritten tables.
@@ -101,7 +99,7 @@ public:
     // without a listed bad block.
     u32 Assign_Dynamic_Region(int socket, u32 block, u32 count) const;
 
-    u8* m_MgmtPage_p[MAX_SOCKETS] = {};
+    SocketBuffers<u8> m_MgmtPage_p;
     u32 m_RegionStart[MAX_SOCKETS][Layout::kMaxFloating] = {};
     u32 m_GroupPairStart[MAX_SOCKETS][Layout::kMaxGroups][2] = {};
     u8* m_WorkSpace_p = nullptr;
@@ -110,7 +108,9 @@ public:
 protected:
     // Reads the member's settings and states its layout for this device.
     virtual void DescribeLayout(Layout& layout) = 0;
-    virtual const char* ErrorFile() const = 0;
+    // Pages, settings, the image's tables into the work space; block 65 is
+    // always programmed. The refusals name the member's place `caller`.
+    void InitializeLayout(SourcePlace caller);
 
 private:
     u32 BlockBytes() const;     // B: a block with its spare areas
@@ -124,8 +124,8 @@ private:
     // (socket -1: the image's own), or kNoBlock when no copy is kept.
     u32 CopySlot(u32 block, int socket) const;
 
-    void RefuseLayoutsThatCannotFit();
-    void TakeWorkSpace();
+    void RefuseLayoutsThatCannotFit(SourcePlace caller);
+    void TakeWorkSpace(SourcePlace caller);
     void ReadSourceSlot(u32 block, u32 slot);
     void Store_Address_Into_Managment_Block(int socket, u32 entry, u32 block);
     void Store_ECC_Into_Managment_Block(int socket, u32 which, u32 word);

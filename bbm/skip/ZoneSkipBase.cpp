@@ -38,9 +38,12 @@ void ZoneSkipBase::TranslateInZone(u32 logical, u32 physical[MAX_SOCKETS], Sourc
 }
 
 u32 ZoneSkipBase::LastBlockOfZone(int socket, u32 zone, u32 count) const {
-    u32 last = FirstLogicalOfZone(zone + 1) - 1;
-    if (last >= count) last = count - 1;
-    return SkipBlock(socket, Candidate(last), zone * kZoneBlocks);
+    u32 end = FirstLogicalOfZone(zone + 1);
+    if (end > count) end = count;
+    for (u32 logical = end; logical-- > FirstLogicalOfZone(zone);)
+        if (m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, logical))
+            return SkipBlock(socket, Candidate(logical), zone * kZoneBlocks);
+    return zone * kZoneBlocks;
 }
 
 u32 ZoneSkipBase::BadInZone(int socket, u32 zone) const {

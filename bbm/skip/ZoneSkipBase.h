@@ -39,7 +39,9 @@ protected:
     u32 ZoneOf(u32 logical) const;
     u32 FirstLogicalOfZone(u32 zone) const;
     u32 Candidate(u32 logical) const;
-    // The device block of the zone's last logical block below `count` on socket s.
+    // The device block, on socket s, of the zone's last logical block below
+    // `count` that the host selects for programming (the zone's first block
+    // when it selects none).
     u32 LastBlockOfZone(int socket, u32 zone, u32 count) const;
     // True when socket s's zone cannot serve its logical blocks below
     // `count` (the scheme's own rule).

@@ -68,24 +68,51 @@ TEST_F(FixedAreas, MtdDataSizesRoundDownAndAlwaysTakeTheirPlace) {
     EXPECT_EQ(Translate(3)[0], 20u);
 }
 
-TEST_F(FixedAreas, MtdFailsASocketWhosePartitionRunsIntoTheNext) {
-    // Partition 0 has blocks 0-1 to itself; a bad block in them would push
-    // its last block onto partition 1's first.
+// Bad blocks count from block 0, so they shift the next partition as much
+// as the one before it: a partition pushed over the next one's first block
+// takes no block the next one uses, and the socket is served.
+TEST_F(FixedAreas, MtdServesAPartitionPushedOverTheNextOnesStart) {
     MtdPartition(0, 0, 2 * kBlockBytes);
     MtdPartition(1, 2 * kBlockBytes, 2 * kBlockBytes);
     BuildInitialized(213);
-    Host().ClearEventLog();
     EXPECT_FALSE(PowerUp({{1}}));
-    ASSERT_EQ(Host().SocketFailReports().size(), 1u);
-    EXPECT_EQ(Host().SocketFailReports()[0].mask, 0x1);
-    EXPECT_EQ(EventLogLinesWith("Partition #0 does not fit"), 1);
-    for (u32 image : {1u, 2u}) {
-        EXPECT_EQ(Translate(image)[0], kNoBlock);
-        EXPECT_EQ(Translate(image)[1], image);
+    EXPECT_TRUE(Host().SocketFailReports().empty());
+    const u32 expected[] = {0, 2, 3, 4};  // image blocks 0-3 on socket index 0
+    for (u32 image = 0; image < 4; ++image) {
+        EXPECT_EQ(Translate(image)[0], expected[image]) << image;
+        EXPECT_EQ(Translate(image)[1], image) << image;
     }
-    // The next power-up without the bad block serves the socket again.
-    EXPECT_FALSE(PowerUp({}));
-    EXPECT_EQ(Translate(1)[0], 1u);
+}
+
+// Only a block the job programs that would lie past the device end fails
+// the socket, and only that socket; the host's selection (the image's
+// blocks) says which blocks those are.
+TEST_F(FixedAreas, MtdFailsOnlyTheSocketWhoseProgrammedBlocksPassTheDeviceEnd) {
+    // Partition 1: image blocks 1-6 on device blocks 1017-1022; socket
+    // index 0's bad blocks 10 and 20 push image block 6 to block 1024.
+    const std::pair<u32, bool> lastSelectedAndFails[] = {{6, true}, {5, false}, {4, false}};
+    for (const auto& c : lastSelectedAndFails) {
+        SCOPED_TRACE(c.first);
+        Host().ResetSockets();
+        Host().SetAllBlockFlags(1, false);
+        for (u32 b = 0; b <= c.first; ++b) Host().SetBlockFlag(1, b, true);
+        MtdPartition(0, 0, kBlockBytes);
+        MtdPartition(1, 1017 * kBlockBytes, 6 * kBlockBytes);
+        BuildInitialized(213);
+        Host().ClearEventLog();
+        const size_t before = Host().SocketFailReports().size();
+        EXPECT_FALSE(PowerUp({{10, 20}}));
+        ASSERT_EQ(Host().SocketFailReports().size() - before, c.second ? 1u : 0u);
+        if (c.second) {
+            EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
+            EXPECT_EQ(EventLogLinesWith("Partition #1 does not fit its blocks on DUT4"), 1);
+            EXPECT_EQ(Translate(6)[0], kNoBlock);
+            EXPECT_EQ(Translate(6)[1], 1022u);
+        } else {
+            EXPECT_EQ(Translate(c.first)[0], 1017 + c.first - 1 + 2);
+        }
+        DestroyScheme();
+    }
 }
 
 TEST_F(FixedAreas, MtdRefusesPartitionsThatOverlapOrPassTheDevice) {
@@ -98,6 +125,7 @@ TEST_F(FixedAreas, MtdRefusesPartitionsThatOverlapOrPassTheDevice) {
         {"over the next partition", 0, 3 * kBlockBytes, 2 * kBlockBytes, kBlockBytes},
         {"at the same start", 4 * kBlockBytes, kBlockBytes, 4 * kBlockBytes, kBlockBytes},
     };
+    geometry.imgBlocks = 8;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Host().ResetSockets();
@@ -108,6 +136,18 @@ TEST_F(FixedAreas, MtdRefusesPartitionsThatOverlapOrPassTheDevice) {
         sim::HostException e = Raised([&] { scheme->Initialize(); });
         EXPECT_EQ(e.code, 552u);
         EXPECT_EQ(Host().SetBlockFlagCount(), flags);
+    }
+    // The same settings with an image that ends inside the first partition
+    // program nothing that collides.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host().ResetSockets();
+        geometry.imgBlocks = 1;
+        MtdPartition(0, c.start0, c.size0);
+        MtdPartition(1, c.start1, c.size1);
+        BuildInitialized(213);
+        EXPECT_FALSE(PowerUp({}));
+        DestroyScheme();
     }
 }
 
@@ -162,6 +202,15 @@ TEST_F(FixedAreas, PalmOsPartitionPastTheDeviceEndFailsThatSocketAlone) {
     EXPECT_EQ(EventLogLines("There are too many bad blocks#17 in OS image partition on DUT2 \n"), 1);
     EXPECT_EQ(Translate(1007)[2], kNoBlock);
     EXPECT_EQ(Translate(1007)[0], 1007u);
+
+    // A job whose selection ends two blocks earlier needs no block past the
+    // device end: the socket is served.
+    Host().ResetSockets();
+    Host().SetBlockFlag(1, 1006, false);
+    Host().SetBlockFlag(1, 1007, false);
+    EXPECT_FALSE(PowerUp({{}, {}, Blocks({{100, 117}})}));
+    EXPECT_EQ(Host().SocketFailReports().size(), 1u);
+    EXPECT_EQ(Translate(1005)[2], 1022u);
 }
 
 TEST_F(FixedAreas, PalmSettingsRefused) {

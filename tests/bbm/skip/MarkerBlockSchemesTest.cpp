@@ -248,6 +248,37 @@ TEST_F(MarkerBlock, ReedSolomonNameFailsOnlyTheSocketThatCannotHoldTheImage) {
     EXPECT_EQ(last[3], 1004u);
 }
 
+// Only a job that programs the block that needs the extra good block fails
+// the socket: an image that ends before it, or a host selection that leaves
+// it out, is served on every socket. The same holds for the image block
+// before the marker block of 238.
+TEST_F(MarkerBlock, ExtraBlockChecksJudgeTheBlocksTheJobPrograms) {
+    struct Case {
+        const char* what;
+        u32 id, imageBlocks;
+        std::vector<u32> deselected;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"242, image of 1,005 blocks", 242, 1005, {}, true},
+        {"242, image of 1,004 blocks", 242, 1004, {}, false},
+        {"242, last image block not selected", 242, 1024, {1004}, false},
+        {"238, image block before the marker block not selected", 238, 1024, {1003}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host().ResetSockets();
+        Host().SetAllBlockFlags(1, true);
+        for (u32 b : c.deselected) Host().SetBlockFlag(1, b, false);
+        geometry.imgBlocks = c.imageBlocks;
+        BuildInitialized(c.id);
+        const size_t before = Host().SocketFailReports().size();
+        EXPECT_FALSE(PowerUp({{}, {}, BlockRun(10, 20), {}}));
+        EXPECT_EQ(Host().SocketFailReports().size() - before, c.fails ? 1u : 0u);
+        DestroyScheme();
+    }
+}
+
 TEST_F(MarkerBlock, ReedSolomonNameRefusalsAndTraces) {
     geometry.maxBad = 0;
     BadBlockMgr* scheme = Build(242);

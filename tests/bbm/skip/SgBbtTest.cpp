@@ -110,6 +110,28 @@ TEST_F(SgBbt, ASocketWhoseImageReachesTheTablesFails) {
     EXPECT_EQ(Translate(1003)[2], 1021u);
 }
 
+// Only the blocks the job programs count: a host selection that ends below
+// image block 1002 (a short image) leaves the socket with 20 bad blocks
+// served, its tables on its two highest good blocks.
+TEST_F(SgBbt, AShortImageLeavesTheSocketServed) {
+    std::vector<u32> many;
+    for (u32 b = 100; b < 120; ++b) many.push_back(b);
+    for (u32 lastSelected : {7u, 1001u}) {
+        SCOPED_TRACE(lastSelected);
+        Host().ResetSockets();
+        Host().SetAllBlockFlags(1, false);
+        for (u32 b = 0; b <= lastSelected; ++b) Host().SetBlockFlag(1, b, true);
+        BuildInitialized(227);
+        const size_t before = Host().SocketFailReports().size();
+        PowerUp({{}, {}, many});
+        EXPECT_EQ(Host().SocketFailReports().size(), before);
+        EXPECT_EQ(Translate(1023)[2], 1023u);
+        EXPECT_EQ(Translate(1022)[2], 1022u);
+        EXPECT_LT(Translate(lastSelected)[2], 1022u);
+        DestroyScheme();
+    }
+}
+
 TEST_F(SgBbt, GeometryAndWorkspaceAreChecked) {
     geometry.mainWords = 1024;
     sim::HostException e = Raised([&] { Build(227); });

@@ -118,12 +118,25 @@ TEST_F(SkipDps, MarkCodesAndRefusals) {
     e = Raised([&] { BuildInitialized(84); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.message, "Allocation of DPS Failed.");
+}
 
-    // Fewer than four image blocks leave no room for the boot blocks.
-    geometry.imgBlocks = 3;
-    e = Raised([&] { BuildInitialized(84); });
-    EXPECT_EQ(e.code, 552u);
-    EXPECT_EQ(e.file, "..\\BBMgr_Skip_DPS");
+// An image of fewer than four blocks is boot blocks only: each lands, in
+// order, on the highest good blocks and gets its page 0 patched.
+TEST_F(SkipDps, ShortImageIsBootBlocksOnly) {
+    geometry.imgBlocks = 2;
+    BadBlockMgr* scheme = BuildInitialized(84);
+    EXPECT_EQ(scheme->NumBlocksProgGet(), 2u);
+    EXPECT_EQ(scheme->NumBlocksReadGet(), 0u);
+    ASSERT_FALSE(PowerUp({{}, {1023}, {5}}));
+    EXPECT_EQ(Translate(0), (std::array<u32, 4>{1022, 1021, 1022, 1022}));
+    EXPECT_EQ(Translate(1), (std::array<u32, 4>{1023, 1022, 1023, 1023}));
+    auto window = ImageWindow(0, 2);
+    DpsBootStructure dps(window->bytes.data(), 2112);
+    dps.SetBootBlock(10);
+    const std::vector<Bytes> pages = BootPages(*window, 0);
+    EXPECT_EQ(ByteOrder::GetLe32(pages[0].data() + 52), 10u);
+    EXPECT_EQ(ByteOrder::GetLe32(pages[2].data() + 52), 11u);  // past its bad block 5
+    EXPECT_EQ(ByteOrder::GetLe32(pages[1].data() + 68), 1u);   // its one bad block
 }
 
 }  // namespace

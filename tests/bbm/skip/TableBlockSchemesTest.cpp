@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SchemeFixture.h"
+#include "RaisedPlace.h"
 #include "SocketPages.h"
 
 namespace {
@@ -87,25 +88,45 @@ TEST_F(TableBlockSchemes, PlacementAfterTheTableBlock) {
     EXPECT_EQ(scheme->NumBlocksReadGet(), 100u);
 }
 
-// With exactly the allowed bad blocks, every logical block of the program
-// range still has a good block: the table block counts in the limit.
-TEST_F(TableBlockSchemes, FullAllowanceFitsTheDevice) {
-    std::vector<u32> twenty;
+// The program range is the device less the offset and the most bad blocks
+// (plus the table block with offset 0). A socket with exactly that many bad
+// blocks then has no good block for the last image block: only a job that
+// programs it fails that socket, alone; the others hold the whole image.
+TEST_F(TableBlockSchemes, FullAllowanceFailsOnlyTheSocketThatCannotHoldTheImage) {
+    std::vector<u32> twenty, nineteen;
     for (u32 b = 1; b <= 20; ++b) twenty.push_back(b * 7);
+    nineteen.assign(twenty.begin(), twenty.end() - 1);
     for (u32 offset : {0u, 2u}) {
         SCOPED_TRACE(offset);
+        Host().ResetSockets();
         Host().SetSetting("device blocks offset", offset);
+        geometry.imgBlocks = 1024;
         BadBlockMgr* scheme = BuildInitialized(kMode4);
+        const u32 images = 1024u - 20 - offset;
+        EXPECT_EQ(scheme->NumBlocksReadGet(), images);
+        EXPECT_EQ(scheme->NumBlocksProgGet(), images + (offset == 0 ? 1 : 0));
+        const size_t before = Host().SocketFailReports().size();
+        Host().ClearEventLog();
+        ASSERT_FALSE(PowerUp({twenty, nineteen}));
+        ASSERT_EQ(Host().SocketFailReports().size() - before, 1u);
+        EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
+        EXPECT_EQ(EventLogLinesWith("Not enough good blocks for image block " + std::to_string(images - 1) + " on Skt4"),
+                  1);
+        const auto last = Translate(images - 1);
+        EXPECT_EQ(last[0], kNoBlock);
+        EXPECT_EQ(last[1], 1023u);  // its (images + offset + 1)-th good block: 1024 - 19 good blocks
+        EXPECT_EQ(last[2], images + offset);
+        DestroyScheme();
+
+        // An image that ends one block earlier fits every socket.
+        geometry.imgBlocks = images - 1;
+        BuildInitialized(kMode4);
+        const size_t again = Host().SocketFailReports().size();
         ASSERT_FALSE(PowerUp({twenty}));
-        const u32 count = scheme->NumBlocksProgGet();
-        EXPECT_EQ(scheme->NumBlocksReadGet(), 1024u - 20 - offset - 1);
-        EXPECT_EQ(count, 1024u - 20 - offset - 1 + (offset == 0 ? 1 : 0));
-        for (u32 logical = 0; logical < count; ++logical) {
-            const u32 block = Translate(logical)[0];
-            ASSERT_LT(block, 1024u) << logical;
-        }
-        const u32 lastImage = scheme->NumBlocksReadGet() - 1;
-        EXPECT_EQ(Translate(lastImage)[0], 1023u);
+        EXPECT_EQ(Host().SocketFailReports().size(), again);
+        EXPECT_EQ(Translate(images - 2)[0], 1023u);
+        DestroyScheme();
+        Host().RemoveSetting("device blocks offset");
     }
 }
 
@@ -137,6 +158,7 @@ TEST_F(TableBlockSchemes, PagesAndRange) {
         const sim::HostException e = Raised([&] { scheme->PageDataGet(bp.first, bp.second, mode, data, window->info); });
         EXPECT_EQ(e.code, 40u);
         EXPECT_EQ(e.file, "..\\BBMgr_MODE4");
+        skiptest::ExpectRaisedAtItsOwnLine(e);
     }
 }
 
@@ -152,11 +174,12 @@ TEST_F(TableBlockSchemes, Mode5SelectsTheTableBlock) {
 }
 
 TEST_F(TableBlockSchemes, Refusals) {
-    Host().SetSetting("device blocks offset", 1003);
+    Host().SetSetting("device blocks offset", 1004);  // with 20 bad blocks no image block is left
     sim::HostException e = Raised([&] { BuildInitialized(kMode5); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.message, "Parameter out of range: device blocks offset");
     EXPECT_EQ(e.file, "..\\BBMgr_MODE5");
+    skiptest::ExpectRaisedAtItsOwnLine(e);
     EXPECT_EQ(Host().CommitBlockFlagsCount(), 0u);
     Host().RemoveSetting("device blocks offset");
 
@@ -169,6 +192,7 @@ TEST_F(TableBlockSchemes, Refusals) {
     e = Raised([&] { BuildInitialized(kMode4); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.file, "..\\BBMgr_MODE4");
+    skiptest::ExpectRaisedAtItsOwnLine(e);
 
     // A small page cannot hold the longest list.
     geometry.mainWords = 16;

@@ -10,6 +10,7 @@
 #include "ByteOrder.h"
 #include "HammingWordPackings.h"
 #include "SchemeFixture.h"
+#include "RaisedPlace.h"
 #include "SocketPages.h"
 
 namespace {
@@ -244,9 +245,23 @@ TEST_F(Voicemate2, SmallDevicesAndBadSettingsRefused) {
         const sim::HostException e = Raised([&] { BuildInitialized(c.id); });
         EXPECT_EQ(e.code, c.code);
         EXPECT_EQ(e.message, c.message);
+        EXPECT_EQ(e.file, c.id == kLayoutA ? "..\\BBMgr_Voicemate2" : "..\\BBMgr_Voicemate2_1_27");
+        skiptest::ExpectRaisedAtItsOwnLine(e);
         EXPECT_EQ(Host().SetBlockFlagCount(), flagsBefore);
         DestroyScheme();
     }
+}
+
+// The translation's own error (a logical block beyond the device) names the
+// shared code's file and the line that raises it.
+TEST_F(Voicemate2, TranslationErrorNamesItsOwnPlace) {
+    Device(2048, 100);
+    BadBlockMgr* scheme = BuildInitialized(kLayoutA);
+    u32 physical[MAX_SOCKETS];
+    const sim::HostException e = Raised([&] { scheme->BlockNumTranslate(2048, physical); });
+    EXPECT_EQ(e.code, 40u);
+    EXPECT_EQ(e.file, "..\\Voicemate2Base");
+    skiptest::ExpectRaisedAtItsOwnLine(e);
 }
 
 // An image that ends before the tables leaves the copies erased; a host

@@ -104,6 +104,15 @@ TEST_F(ZoneSkip, Scheme54FailsASocketWhoseZoneWouldSpillOntoTheNext) {
     EXPECT_EQ(Translate(999)[0], kNoBlock);
     EXPECT_EQ(Translate(999)[1], 999u);
     EXPECT_EQ(Translate(1000)[0], kNoBlock);
+
+    // A job that programs zone 0 only up to logical 990 needs no block of
+    // zone 1: the socket is served.
+    Host().ResetSockets();
+    for (u32 b = 991; b < 1000; ++b) Host().SetBlockFlag(1, b, false);
+    const size_t before = Host().SocketFailReports().size();
+    EXPECT_FALSE(PowerUp({BlockRun(100, 25)}));
+    EXPECT_EQ(Host().SocketFailReports().size(), before);
+    EXPECT_EQ(Translate(990)[0], 1015u);
 }
 
 TEST_F(ZoneSkip, RefusesADeviceWithoutAWholeZone) {
