@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ByteOrder.h"
+#include "MtkHostBuffers.h"
 #include "MtkSpareCodes.h"
 #include "ose.h"
 #include "SchemeRegistration.h"
@@ -26,12 +27,6 @@ BBMgr_MTK_WSP::BBMgr_MTK_WSP(const BB_SCHEME_PARAMS& params, u32 markOffset) : B
 
 BBMgr_MTK_WSP::~BBMgr_MTK_WSP() {
     dbgprintf("BBMgr_MTK_WSP: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        for (u8** buffer : {&m_BadBlkList[s], &m_BitMaskTable[s], &m_PageBuf[s]}) {
-            if (*buffer) m_api_p->MemFree(*buffer);
-            *buffer = nullptr;
-        }
-    }
 }
 
 // ---------------------------------------------------------------- set-up
@@ -82,19 +77,13 @@ u32 BBMgr_MTK_WSP::ListPages() const {
     return (m_usBBTSize + half - 1) / half;
 }
 
-u8* BBMgr_MTK_WSP::Take(u32 bytes) {
-    void* buffer = m_api_p->MemAlloc(bytes ? bytes : 1);
-    if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the WSP tables");
-    std::memset(buffer, 0xFF, bytes ? bytes : 1);
-    return static_cast<u8*>(buffer);
-}
-
 void BBMgr_MTK_WSP::AllocateTables() {
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_BadBlkList[s]) m_BadBlkList[s] = Take(m_usBBTSize);
-        if (!m_BitMaskTable[s]) m_BitMaskTable[s] = Take(m_usBitMaskSize);
-        if (!m_PageBuf[s]) m_PageBuf[s] = Take(m_pageBytes);
-    }
+    auto take = [this](SocketBuffers<u8>& tables, u32 bytes, SourcePlace where) {
+        MtkHostBuffers::TakeFilled(tables, *m_api_p, bytes, 0xFF, where, "Out of memory for the WSP tables");
+    };
+    take(m_BadBlkList, m_usBBTSize, BB_HERE);
+    take(m_BitMaskTable, m_usBitMaskSize, BB_HERE);
+    take(m_PageBuf, m_pageBytes, BB_HERE);
 }
 
 void BBMgr_MTK_WSP::SelectProgramBlocks() {

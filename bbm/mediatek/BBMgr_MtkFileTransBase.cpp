@@ -19,16 +19,7 @@ const char* const BBMgr_MtkFileTransBase::kStartNames[kPartitions] = MTK_PARTITI
 const char* const BBMgr_MtkFileTransBase::kSizeNames[kPartitions] = MTK_PARTITION_NAMES("Size");
 const char* const BBMgr_MtkFileTransBase::kCodeFlagNames[kPartitions] = MTK_PARTITION_NAMES("CodeFlag");
 
-BBMgr_MtkFileTransBase::~BBMgr_MtkFileTransBase() {
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_dwBlockMap[s]) m_api_p->MemFree(m_dwBlockMap[s]);
-        if (m_PageBuf[s]) m_api_p->MemFree(m_PageBuf[s]);
-        if (m_BadBlksInRegion[s]) m_api_p->MemFree(m_BadBlksInRegion[s]);
-        m_dwBlockMap[s] = nullptr;
-        m_PageBuf[s] = nullptr;
-        m_BadBlksInRegion[s] = nullptr;
-    }
-}
+BBMgr_MtkFileTransBase::~BBMgr_MtkFileTransBase() = default;
 
 // ---------------------------------------------------------------- settings
 
@@ -86,17 +77,15 @@ void BBMgr_MtkFileTransBase::RefuseUnfitLayout(SourcePlace caller) {
 }
 
 void BBMgr_MtkFileTransBase::AllocateBuffers(SourcePlace caller) {
-    auto take = [&](u32 bytes, u8 fill) {
-        void* buffer = m_api_p->MemAlloc(bytes);
-        if (!buffer) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the MTK block maps");
-        std::memset(buffer, fill, bytes);
-        return buffer;
-    };
+    constexpr const char* kMessage = "Out of memory for the MTK block maps";
+    const bool regions = m_bFileSystem && m_region_num;
+    m_dwBlockMap.Allocate(*m_api_p, m_dev_blocks, caller, kMessage);
+    m_PageBuf.Allocate(*m_api_p, m_page_bytes, caller, kMessage);
+    if (regions) m_BadBlksInRegion.Allocate(*m_api_p, m_region_num, caller, kMessage);
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_dwBlockMap[s]) m_dwBlockMap[s] = static_cast<u32*>(take(m_dev_blocks * 4, 0xFF));
-        if (!m_PageBuf[s]) m_PageBuf[s] = static_cast<u8*>(take(m_page_bytes, 0xFF));
-        if (m_bFileSystem && m_region_num && !m_BadBlksInRegion[s])
-            m_BadBlksInRegion[s] = static_cast<u32*>(take(m_region_num * 4, 0x00));
+        std::memset(m_dwBlockMap[s], 0xFF, m_dev_blocks * 4);
+        std::memset(m_PageBuf[s], 0xFF, m_page_bytes);
+        if (regions) std::memset(m_BadBlksInRegion[s], 0x00, m_region_num * 4);
     }
 }
 
@@ -261,7 +250,7 @@ bool BBMgr_MtkFileTransBase::MapFileSystemArea(int socket, SourcePlace caller) {
 // ---------------------------------------------------------------- pages
 
 void BBMgr_MtkFileTransBase::CopyImagePage(const u8* image) {
-    for (u8* buffer : m_PageBuf) std::memcpy(buffer, image, m_page_bytes);
+    for (int s = 0; s < MAX_SOCKETS; ++s) std::memcpy(m_PageBuf[s], image, m_page_bytes);
 }
 
 void BBMgr_MtkFileTransBase::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],

@@ -10,15 +10,9 @@ BBMgr_EFSBase::BBMgr_EFSBase(const BB_SCHEME_PARAMS& params, u32 markOffset)
       m_CodePartSize(900),
       m_ImageFSStartName("EFS: Image Start block"),
       m_DeviceFSStartName("EFS: Device Start block"),
-      m_CodePartSizeName("EFS: Boot/Code Partition Size"),
-      m_BlockMap{} {}
+      m_CodePartSizeName("EFS: Boot/Code Partition Size") {}
 
-BBMgr_EFSBase::~BBMgr_EFSBase() {
-    for (auto& map : m_BlockMap) {
-        if (map) m_api_p->MemFree(map);
-        map = nullptr;
-    }
-}
+BBMgr_EFSBase::~BBMgr_EFSBase() = default;
 
 void BBMgr_EFSBase::InitializeEFS(SourcePlace caller) {
     BadBlockMgr::Initialize();
@@ -35,10 +29,7 @@ void BBMgr_EFSBase::InitializeEFS(SourcePlace caller) {
     if (u64(m_DeviceFSStart) + FileSystemBlocks() > m_dev_blocks)
         ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "The file system does not fit between the Device FS start and the device end.");
     m_FSPadding = m_DeviceFSStart - m_CodePartSize;
-    for (auto& map : m_BlockMap) {
-        if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (!map) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the EFS block maps");
-    }
+    m_BlockMap.Allocate(*m_api_p, m_dev_blocks, caller, "Out of memory for the EFS block maps");
     for (u32 b = m_CodePartSize; b < m_ImageFSStart; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "BBMgr_Qualcomm.h"
+#include "SocketBuffers.h"
 
 class BBMgr_EFSBase : public BBMgr_Qualcomm {
 public:
@@ -30,7 +31,7 @@ public:
     const char* m_ImageFSStartName;
     const char* m_DeviceFSStartName;
     const char* m_CodePartSizeName;
-    u32* m_BlockMap[MAX_SOCKETS];
+    SocketBuffers<u32> m_BlockMap;
 
     // The refusals two or more schemes share: they write socket s's line
     // and answer true when it applies.

@@ -27,11 +27,6 @@ constexpr u32 kSpareUsed = 64;
 
 BBMgr_MBBS_MPF_BCH4::~BBMgr_MBBS_MPF_BCH4() {
     dbgprintf("BBMgr_MBBS_MPF_BCH4: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_TablePage[s]) m_api_p->MemFree(m_TablePage[s]);
-        if (m_PhysPage[s]) m_api_p->MemFree(m_PhysPage[s]);
-        m_TablePage[s] = m_PhysPage[s] = nullptr;
-    }
 }
 
 // Every check comes before the first block flag changes.
@@ -84,10 +79,9 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
 
     AllocateBlockMaps(BB_HERE);
     AllocateBadMaps(BB_HERE);
+    m_TablePage.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Out of memory for the BB-Table");
+    m_PhysPage.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Out of memory for the BB-Table");
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_TablePage[s]) m_TablePage[s] = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!m_PhysPage[s]) m_PhysPage[s] = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!m_TablePage[s] || !m_PhysPage[s]) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the BB-Table");
         std::memset(m_TablePage[s], 0xFF, m_page_bytes);
         std::memset(m_PhysPage[s], 0xFF, m_page_bytes);
     }

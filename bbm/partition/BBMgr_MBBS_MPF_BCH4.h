@@ -45,8 +45,8 @@ class BBMgr_MBBS_MPF_BCH4 : public BBMgr_MBBS_MPF {
     u32 m_UBootGroup = 0;     // blocks per group in the boot loader partitions
     u32 m_BBTInitVersion = 0;
     u8 m_bResetBBTVersion = 0;
-    u8* m_TablePage[MAX_SOCKETS] = {};  // logical layout
-    u8* m_PhysPage[MAX_SOCKETS] = {};   // device layout
+    SocketBuffers<u8> m_TablePage;  // logical layout
+    SocketBuffers<u8> m_PhysPage;   // device layout
     u8 m_BBTExist = 0xF0;               // bit s: socket s needs no table read
 
 private:

@@ -13,6 +13,7 @@ BB_SCHEME(BBMgr_MixedStyleMPF, "Mixed style Multiple Partition", 156, BBMgr_Mixe
 
 namespace {
 
+constexpr const char* kPagesMessage = "Out of memory for the page buffers";
 constexpr u32 kSectorBytes = 528;
 constexpr u32 kSectorData = 512;
 constexpr u32 kBlocksPerSector = kSectorData * 4;
@@ -35,13 +36,6 @@ BBMgr_MixedStyleMPF::BBMgr_MixedStyleMPF(const BB_SCHEME_PARAMS& params, u32 mar
 }
 
 BBMgr_MixedStyleMPF::~BBMgr_MixedStyleMPF() {
-    for (auto& buffer : m_SocketPageBuf) {
-        if (buffer) m_api_p->MemFree(buffer);
-        buffer = nullptr;
-    }
-    if (m_BadBlockInfo_p) m_api_p->MemFree(m_BadBlockInfo_p);
-    if (m_PageBuf) m_api_p->MemFree(m_PageBuf);
-    m_BadBlockInfo_p = m_PageBuf = nullptr;
     dbgprintf("BBMgr_MixedStyleMPF: dtor\n");
 }
 
@@ -150,19 +144,12 @@ void BBMgr_MixedStyleMPF::SelectBlocks() {
     }
 }
 
-u8* BBMgr_MixedStyleMPF::AllocatePage(SourcePlace caller) {
-    u8* page = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-    if (!page) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the page buffers");
-    return page;
-}
-
 void BBMgr_MixedStyleMPF::Initialize() {
     dbgprintf("*******StdNand was built at %s*******************\n", __DATE__ " " __TIME__);
     BadBlockMgr::Initialize();
     m_BBMapBlock = kUnset;
-    for (auto& buffer : m_SocketPageBuf)
-        if (!buffer) buffer = AllocatePage(BB_HERE);
-    if (!m_PageBuf) m_PageBuf = AllocatePage(BB_HERE);
+    m_SocketPageBuf.Allocate(*m_api_p, m_page_bytes, BB_HERE, kPagesMessage);
+    m_PageBuf.Allocate(*m_api_p, m_page_bytes, BB_HERE, kPagesMessage);
 
     for (int j = 0; j < kPartitions; ++j) ReadPartition(j);
     for (int j = 0; j < kPartitions; ++j) {
@@ -178,8 +165,7 @@ void BBMgr_MixedStyleMPF::Initialize() {
     PostPartitions();
     SelectBlocks();
 
-    if (!m_BadBlockInfo_p) m_BadBlockInfo_p = static_cast<u8*>(m_api_p->MemAlloc(m_dev_blocks));
-    if (!m_BadBlockInfo_p) ErrorRaise(ERR_ASSERT, __LINE__, kFile, "assert failed: m_BadBlockInfo_p");
+    m_BadBlockInfo_p.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "assert failed: m_BadBlockInfo_p", ERR_ASSERT);
     std::memset(m_BadBlockInfo_p, 0, m_dev_blocks);
 
     m_bbmarkmask = 0xFF00;

@@ -21,8 +21,7 @@ void BBMgr_NC_L300_04::MapBlocks() {
     options.offsetBlocks = m_DataOffsetBlocks;
     options.firstPartition = 1;
     options.skipAnyListed = true;
-    PartitionMap::MapBlocks(*this, LayoutGet(), m_BlockMap, m_dev_blocks, m_PartBadBlocks,
-                            "Not enough blocks in partition %d on DUT%d \n", BB_HERE, options);
+    MapPartitions(options, BB_HERE);
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         if (!m_BlockMap[s]) continue;
         MapPartitionZero(s);

@@ -19,11 +19,6 @@ constexpr u32 kPageSlack = 100;    // the page buffer's room beyond a page
 
 BBMgr_Skip_ECC_BL::~BBMgr_Skip_ECC_BL() {
     dbgprintf("BBMgr_Skip_ECC_BL: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_BootTable[s]) m_api_p->MemFree(m_BootTable[s]);
-        if (m_BootPage[s]) m_api_p->MemFree(m_BootPage[s]);
-        m_BootTable[s] = m_BootPage[s] = nullptr;
-    }
 }
 
 void BBMgr_Skip_ECC_BL::Initialize() {
@@ -52,17 +47,12 @@ void BBMgr_Skip_ECC_BL::RefuseCodesOverTheMark(u32 sectors) {
 }
 
 void BBMgr_Skip_ECC_BL::AllocateBootBuffers() {
+    constexpr const char* kMessage = "Out of memory for the boot table pages";
+    m_BootTable.Allocate(*m_api_p, kBootTableBytes, BB_HERE, kMessage);
+    m_BootPage.Allocate(*m_api_p, m_full_page_bytes + kPageSlack, BB_HERE, kMessage);
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_BootTable[s]) {
-            m_BootTable[s] = static_cast<u8*>(m_api_p->MemAlloc(kBootTableBytes));
-            if (m_BootTable[s]) std::memset(m_BootTable[s], 0xFF, kBootTableBytes);
-        }
-        if (!m_BootPage[s]) {
-            m_BootPage[s] = static_cast<u8*>(m_api_p->MemAlloc(m_full_page_bytes + kPageSlack));
-            if (m_BootPage[s]) std::memset(m_BootPage[s], 0xFF, m_full_page_bytes + kPageSlack);
-        }
-        if (!m_BootTable[s] || !m_BootPage[s])
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the boot table pages");
+        std::memset(m_BootTable[s], 0xFF, m_BootTable.size());
+        std::memset(m_BootPage[s], 0xFF, m_BootPage.size());
     }
 }
 
