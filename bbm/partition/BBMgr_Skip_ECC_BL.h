@@ -29,7 +29,6 @@ class BBMgr_Skip_ECC_BL : public BBMgr_PartitionSkipBase {
     SocketBuffers<u8> m_BootPage;
 
 private:
-    void RefuseCodesOverTheMark(u32 sectors);
     void AllocateBootBuffers();
     void BuildBootPage(int s, const u8* imagePage);
 };

@@ -57,6 +57,7 @@ class HostBufferPlaces : public partitiontest::PartitionFixture {};
 TEST_F(HostBufferPlaces, ANullAnswerNamesTheSchemesOwnLine) {
     const Case cases[] = {
         {86, "bbm/partition/BBMgr_BH200_Broadcom.cpp", "..\\BBMgr_BH200_Broadcom", QmpRows},
+        {261, "bbm/partition/BBMgr_Skip_ECC_BL.cpp", "..\\BBMgr_Skip_ECC_BL", QmpRows},
         {156, "bbm/partition/BBMgr_MixedStyleMPF.cpp", "..\\BBMgr_MixedStyleMPF", QmpRows},
         {129, "bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp", "..\\BBMgr_NFC_ECC_Multiple_Partition", QmpRows},
         {243, "bbm/partition/BBMgr_MBBS_MPF.cpp", "..\\BBMgr_MBBS_MPF", MbbsRows},
