@@ -213,22 +213,21 @@ void BBMgr_MTK_WCT_V310::InitFSData(u32 disks) {
             r.first = u32(a);
             r.header = WctRegionHeader::Parse(bytes);
             const WctRegionHeader& h = r.header;
-            // The table holds one 16-bit slot per data block and the group
-            // slots in its last 16 bytes.
-            if (h.mapping_table_size < kFsGroupSlotBytes || h.GroupNum > kFsMaxGroups ||
-                h.mapping_table_size > 2 * m_dev_blocks + kFsGroupSlotBytes ||
-                u64(h.DataBlknum) * 2 > h.mapping_table_size - kFsGroupSlotBytes)
-                RefuseDescription(__LINE__, "IM File Error: a region's mapping table does not fit.\n");
+            // The group slots are the table's last 16 bytes: one u16 for
+            // each of at most 8 groups. The table's size is bounded only by
+            // its map blocks, which must stay within the disk.
+            if (h.GroupNum > kFsMaxGroups)
+                RefuseDescription(__LINE__, "IM File Error: a region has more groups than its table's group slots.\n");
             r.mapBlocks = h.MapBlocksFor(blockMain);
             if (const char* why = h.Check(r.first, m_dev_blocks, r.mapBlocks)) RefuseDescription(__LINE__, why);
             const u64 next = h.NextRegion(r.first, r.mapBlocks);
             if (next > end) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "IM File Error.\n");
             r.entriesAt = entries;
             entries += h.PhysicalBlkNum;
-            r.tablePages = (h.mapping_table_size + m_main_bytes - 1) / m_main_bytes;
+            r.tablePages = u32((u64(h.mapping_table_size) + m_main_bytes - 1) / m_main_bytes);
             r.pagesAt = m_fsTablePages;
             m_fsTablePages += r.tablePages;
-            if (entries > 4 * m_dev_blocks || m_fsTablePages > m_dev_blocks)
+            if (entries > 4 * m_dev_blocks || m_fsTablePages > m_dev_blocks * m_pages_per_blk)
                 RefuseDescription(__LINE__, "IM File Error: too many file-system regions.\n");
             EnableBlocks(h.MapBlock(r.first), u32(next));
             ++m_fsRgnTotal;
@@ -553,8 +552,14 @@ bool BBMgr_MTK_WCT_V310::MakeRegionRemap(int s, const FsRegion& r) {
     u8* table = m_fsMapPages[s] + size_t(r.pagesAt) * m_page_bytes;
     const u64 blockBytes = u64(m_pages_per_blk) * m_page_bytes;
     GetImageData(mapFirst * blockBytes, table, r.tablePages * m_page_bytes, false, false, false);
-    // Table byte t lies at main byte t mod M of table page t div M.
-    auto put16 = [&](u32 t, u16 value) { PutDev16(table + size_t(t / m_main_bytes) * m_page_bytes, t % m_main_bytes, value); };
+    // Table byte t lies at main byte t mod M of table page t div M; a slot
+    // outside the region's table pages (a table too small for its slots)
+    // is not written.
+    const s64 tableMain = s64(r.tablePages) * m_main_bytes;
+    auto put16 = [&](s64 t, u16 value) {
+        if (t < 0 || t + 1 >= tableMain) return;
+        PutDev16(table + size_t(t / m_main_bytes) * m_page_bytes, u32(t % m_main_bytes), value);
+    };
     bool replaced = false;
     for (u32 j = 0; j < h.DataBlknum; ++j) {
         const u32 d = WctRegionHeader::EntryBlock(list[j]), g = WctRegionHeader::EntryGroup(list[j]);
@@ -567,8 +572,8 @@ bool BBMgr_MTK_WCT_V310::MakeRegionRemap(int s, const FsRegion& r) {
             ++x;
         if (x >= P) return FailSocket(s);
         m_dwBlockMap[s][dataFirst + j] = WctRegionHeader::EntryBlock(list[x]);
-        put16(2 * j, u16(x / G));
-        put16(T - kFsGroupSlotBytes + 2 * g, u16(x / G + 1));
+        put16(2 * s64(j), u16(x / G));
+        put16(s64(T) - kFsGroupSlotBytes + 2 * g, u16(x / G + 1));
         m_RvdBlkIdx[g] = x + 1;
         replaced = true;
     }

@@ -253,6 +253,35 @@ TEST_F(MtkWctV310, BadBlocksMoveBlocksAndPatchTheirSocket) {
     EXPECT_EQ(PageOf(8, 1).mode, BadBlockMgr::DATA_MODE_SHARED);
 }
 
+// A table of T bytes fills ceil(T / 2048) pages of its map block, however
+// large T is, while its map blocks stay within the disk: with T = 8192 the
+// whole map block (4 pages) is table, the group slots in its last page.
+TEST_F(MtkWctV310, ARegionTableOfAnySizeWithinItsDiskIsPatched) {
+    tableBytes = 8192;
+    Build({{}, {21}});
+    EXPECT_EQ(Translate(10)[1], 24u);
+    const Bytes image = Description();
+    for (u32 p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        auto map = PageOf(8, p);
+        ASSERT_EQ(map.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+        const size_t at = 8 * BlockBytes() + size_t(p) * PageBytes();
+        Bytes raw(image.begin() + at, image.begin() + at + PageBytes());
+        if (p == 0) Put16(raw, 2, 2);            // slot 1 = 4 / 2
+        if (p == 3) Put16(raw, 2048 - 16 + 2, 3);  // group slot of group 1 at table byte 8178
+        Bytes table;
+        for (u32 k = 0; k < 4; ++k) {
+            table.insert(table.end(), raw.begin() + 512 * k, raw.begin() + 512 * (k + 1));
+            table.insert(table.end(), raw.begin() + 2048 + 16 * k, raw.begin() + 2048 + 16 * (k + 1));
+            std::copy(map.socket[1].begin() + 528 * k + 520, map.socket[1].begin() + 528 * k + 527,
+                      table.begin() + 528 * k + 520);
+        }
+        EXPECT_EQ(map.socket[1], table);
+        ExpectCodewords(map.socket[1]);
+        EXPECT_EQ(map.socket[0], Sectored(8, p));
+    }
+}
+
 TEST_F(MtkWctV310, RotatedCodeImage) {
     images[1].attr = 0x40;  // blocks 5, 6 on positions 6, 5
     Build();
@@ -292,8 +321,8 @@ TEST_F(MtkWctV310, MalformedDescriptionsAreRefused) {
         {"list longer than the device", [](MtkWctV310& t) { t.ctrl.resize(1025, 0); },
          "IM File Error: the control list size does not fit the device.\n"},
         {"no boot region", [](MtkWctV310& t) { t.boot.clear(); }, "Invalid parameter for GetImageData.\n"},
-        {"region table too large", [](MtkWctV310& t) { t.tableBytes = 0x10000; },
-         "IM File Error: a region's mapping table does not fit.\n"},
+        // 8 map blocks of 4 pages: the region runs past its 4-block disk.
+        {"region table past its disk", [](MtkWctV310& t) { t.tableBytes = 0x10000; }, "IM File Error.\n"},
     };
     for (const Case& c : cases) {
         ctrl.clear();
