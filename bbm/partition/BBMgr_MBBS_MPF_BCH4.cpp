@@ -214,14 +214,11 @@ void BBMgr_MBBS_MPF_BCH4::SealTablePage(int s, LinBBT::Copy copy) {
     BBMgr_SwapEndian(m_PhysPage[s], m_page_bytes, nullptr, 0);
 }
 
+// Only the pattern counts: a table whose parity no longer matches still
+// lists the blocks the target found bad, and dropping it would program
+// over them.
 bool BBMgr_MBBS_MPF_BCH4::TablePageValid(const u8* logic) const {
-    if (LinBBT::FindPattern(logic + kMainBytes + kPatternSpare) == LinBBT::kNone) return false;
-    u8 parity[kParityBytes];
-    for (u32 q = 0; q < kQuarters; ++q) {
-        BCH_4bits_m13(logic + kQuarterBytes * q, parity, kQuarterBytes, kParityBytes);
-        if (std::memcmp(parity, logic + kMainBytes + kParityBytes * q, kParityBytes) != 0) return false;
-    }
-    return true;
+    return LinBBT::FindPattern(logic + kMainBytes + kPatternSpare) != LinBBT::kNone;
 }
 
 void BBMgr_MBBS_MPF_BCH4::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
@@ -271,8 +268,8 @@ int BBMgr_MBBS_MPF_BCH4::BB_TableQueryPage(int index, int& block, int& page) {
     return 1;
 }
 
-// A page counts as a table only with its pattern and matching parity; any
-// other page read leaves the socket's buffers erased.
+// A page counts as a table by its pattern ("Bbt0" or "1tbB"); any other
+// page read leaves the socket's buffers erased.
 int BBMgr_MBBS_MPF_BCH4::BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]) {
     dbgprintf("BBMgr_MBBS_MPF_BCH4::BB_TableAnalyzeResult pageindex %d\n", index);
     for (int s = 0; s < MAX_SOCKETS; ++s) {

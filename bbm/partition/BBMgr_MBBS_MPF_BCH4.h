@@ -54,7 +54,7 @@ private:
     void MapBlocks_BBT(int s);
     // Fails the socket when a partition block shares a device block with a table.
     void CheckTableBlocksFree(int s);
-    // A table page read back counts only with its pattern and matching parity.
+    // A table page read back counts by its pattern alone.
     bool TablePageValid(const u8* logic) const;
     void StartNewTable(int s);
     void SealTablePage(int s, LinBBT::Copy copy);

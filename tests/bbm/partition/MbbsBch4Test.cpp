@@ -1,6 +1,6 @@
 // Scheme 249: boot loader partitions in groups, the table blocks counted down
 // from the table location, the settings it refuses, and the read-back of
-// its tables (a table counts only with its pattern and a matching parity).
+// its tables (a table counts by its pattern alone).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -159,7 +159,9 @@ TEST_F(MbbsBch4, RefusedLayoutsAndSettings) {
     }
 }
 
-TEST_F(MbbsBch4, TableReadBackNeedsPatternAndParity) {
+// A page with the pattern is the socket's table even when its parity no
+// longer matches: the blocks only the table lists stay bad.
+TEST_F(MbbsBch4, TableReadBackNeedsOnlyThePattern) {
     TwoRows();
     BuildInitialized(249);
     Scheme()->BB_InitialHandleBBMark();
@@ -173,17 +175,19 @@ TEST_F(MbbsBch4, TableReadBackNeedsPatternAndParity) {
     const struct {
         const char* what;
         int flipAt;  // -1: the page as written
+        u8 flip;
         bool taken;
     } cases[] = {
-        {"the page as written", -1, true},
-        {"a map byte changed (parity no longer matches)", 3, false},
-        {"a parity byte changed", 512, false},
-        {"the pattern changed", 2105, false},
+        {"the page as written", -1, 0, true},
+        // Block 12's pair becomes 00 (bad) and the parity no longer matches.
+        {"a map byte changed", 3, 0x03, true},
+        {"a parity byte changed", 512, 0x01, true},
+        {"the pattern changed", 2105, 0x01, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<u8> page = written;
-        if (c.flipAt >= 0) page[c.flipAt] ^= 0x01;
+        if (c.flipAt >= 0) page[c.flipAt] ^= c.flip;
         Scheme()->BB_InitialHandleBBMark();
         EXPECT_EQ(ReadBack(0, page), c.taken ? 0 : 1);  // 0: every socket has its table
         std::vector<u8> info(1024, 0);
@@ -192,13 +196,16 @@ TEST_F(MbbsBch4, TableReadBackNeedsPatternAndParity) {
             EXPECT_EQ(info[7], 0x0F);
             EXPECT_EQ(info[900], 0x0F);
             EXPECT_EQ(info[8], 0x00);
+            EXPECT_EQ(info[12], c.flipAt == 3 ? 0x0F : 0x00);
         }
-        // A new table starts from an all-good map with version 0: nothing of
-        // the page read back stays, so block 3 (flipped in) is not bad.
+        // A table read back keeps its map, with the version one higher; a
+        // new table starts from an all-good map with version 0, so nothing
+        // of the page read back stays.
         EXPECT_FALSE(PowerUp({{}, {}, {}, {}}));
         const std::vector<u8> next = TablePage(1023, 1);
         EXPECT_EQ(next[2108], c.taken ? 0x01 : 0x00);
         EXPECT_EQ(next[1], c.taken ? 0x3F : 0xFF);
+        EXPECT_EQ(next[3], c.flipAt == 3 ? 0xFC : 0xFF);
         EXPECT_EQ(next[0], 0xFF);
     }
 }
