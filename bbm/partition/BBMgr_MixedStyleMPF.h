@@ -69,6 +69,7 @@ private:
     void ReadPartition(int j);
     void RefuseUnplaceable();
     void PostPartitions();
+    bool HoldsData(int j, u32 b) const;
     void SelectBlocks();
     bool AnyStyle(u32 a, u32 b) const;
     int FirstMapPartition() const;
