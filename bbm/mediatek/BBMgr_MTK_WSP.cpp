@@ -42,9 +42,7 @@ void BBMgr_MTK_WSP::Initialize() {
     m_usRBAStartNo = m_dev_blocks - m_usRBABlkAmount;
     m_usUBAStartNo = 0;
     m_pageBytes = m_main_bytes + m_spare_bytes;
-    // The list table holds one u16 entry per two of its bytes: no socket may
-    // keep more bad blocks than that.
-    m_blk_bad_max = m_usBBTSize / 2;
+    m_blk_bad_max = m_usBBTSize;
     BadBlockMgr::Initialize();
     AllocateTables();
 
@@ -156,7 +154,9 @@ void BBMgr_MTK_WSP::WriteBadBlockList(int socket) {
 bool BBMgr_MTK_WSP::CalculateReplacementBlks() {
     bool stop = false;
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (PlaceReplacements(s)) {
+        // The list table holds one u16 entry per two of its bytes: a socket
+        // with more bad user blocks than that cannot be described.
+        if (ListedInRange(s, 0, m_usRBAStartNo - 1) <= m_usBBTSize / 2 && PlaceReplacements(s)) {
             WriteBadBlockList(s);
             continue;
         }
