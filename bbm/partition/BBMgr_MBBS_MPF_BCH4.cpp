@@ -150,16 +150,18 @@ void BBMgr_MBBS_MPF_BCH4::MapBlocks_BBT(int s) {
     }
 }
 
-// The two table logical blocks are the device's last two; a partition that
-// reaches them, or whose blocks land on the table candidates, would put two
-// logical blocks on one device block.
+// The two table logical blocks are the device's last two: the tables take
+// their place whatever a partition put there (Initialize warns when the
+// host selects them). A block this job programs that lands on a table's
+// device block would put two logical blocks on one device block.
 void BBMgr_MBBS_MPF_BCH4::CheckTableBlocksFree(int s) {
     u32* map = m_BlockMap[s];
     const u32 mainBlock = m_dev_blocks - 1, mirrorBlock = m_dev_blocks - 2;
-    bool shared = map[mainBlock] != kNoBlock || map[mirrorBlock] != kNoBlock;
     MapBlocks_BBT(s);
+    bool shared = false;
     for (u32 b = 0; b < mirrorBlock && !shared; ++b)
-        shared = map[b] != kNoBlock && (map[b] == map[mainBlock] || map[b] == map[mirrorBlock]);
+        shared = map[b] != kNoBlock && (map[b] == map[mainBlock] || map[b] == map[mirrorBlock]) &&
+                 m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, b);
     if (!shared) return;
     EventLogPostf("Partition blocks share the BB-Table blocks on SKT %d \n", int(SocketNumChange(u32(s) + 1)));
     FailSocket(s);

@@ -94,15 +94,17 @@ TEST_F(MbbsBch4, ShortagesFailJustThatSocket) {
         {"a group of three bad blocks", {{0, 6, 6}}, 4, {3, 4, 5}, "Not enough blocks in partition 0 on SKT 4 \n"},
         {"one good table candidate", {{0, 6, 6}}, 2, {1023}, nullptr},
         {"no good table candidate", {{0, 6, 6}}, 2, {1022, 1023}, "Not enough blocks to store BBTable on SKT 4 \n"},
-        // Mended: the skip pushes the partition's last block onto a table
-        // candidate, or the partition holds the table logical blocks.
+        // The skip pushes the partition's last data block onto the mirror
+        // table's block; a block the job does not program may go there.
         {"a partition ending below the candidates", {{0, 3, 3}, {3, 1010, 1017}}, 4, {500}, nullptr},
-        {"skip reaching the main table's block", {{0, 3, 3}, {3, 1010, 1019}}, 4, {500},
+        {"skip pushing a spare block onto the mirror's block", {{0, 3, 3}, {3, 1010, 1019}}, 4, {500}, nullptr},
+        {"skip pushing a data block onto the mirror's block", {{0, 3, 3}, {3, 1019, 1020}}, 4, {500},
          "Partition blocks share the BB-Table blocks on SKT 4 \n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Host().ResetSockets();
+        Host().SetAllBlockFlags(1, true);  // the host's selection of a fresh job
         SetRows(c.rows);
         Host().SetSetting("BB-Table reserved block number", c.reserved);
         BuildInitialized(249);
@@ -114,15 +116,23 @@ TEST_F(MbbsBch4, ShortagesFailJustThatSocket) {
     }
 }
 
-// Mended: a partition over the table logical blocks shares their device
-// blocks on every socket.
-TEST_F(MbbsBch4, PartitionOverTheTableBlocksFailsEverySocket) {
+// A partition over the table logical blocks gives them up to the tables
+// (the host is warned when it selects them); a socket fails only where a
+// block the job programs would share a table's device block.
+TEST_F(MbbsBch4, TableBlocksTakeTheirPlaceOverAPartition) {
     SetRows({{0, 3, 3}, {3, 10, 1021}});
+    Host().SetAllBlockFlags(1, false);
+    for (u32 b = 0; b < 8; ++b) Host().SetBlockFlag(1, b, 1);
     BuildInitialized(249);
-    PowerUp({{}, {}, {}, {}});
-    EXPECT_EQ(EventLogLinesWith("Partition blocks share the BB-Table blocks"), 4);
-    ASSERT_EQ(Host().SocketFailReports().size(), 4u);
-    for (const auto& report : Host().SocketFailReports()) EXPECT_EQ(report.detail, 1u);
+    EXPECT_EQ(EventLogLinesWith("Warning: BBT reserved block"), 0);
+    EXPECT_FALSE(PowerUp({{}, {1023}, {}, {}}));
+    EXPECT_EQ(EventLogLinesWith("Partition blocks share the BB-Table blocks"), 0);
+    EXPECT_EQ(Host().SocketFailReports().size(), 0u);
+    EXPECT_EQ(Translate(1023)[0], 1023u);
+    EXPECT_EQ(Translate(1022)[0], 1022u);
+    EXPECT_EQ(Translate(1023)[1], 1022u);  // the main table below a bad 1023
+    EXPECT_EQ(Translate(1022)[1], 1021u);
+    Host().SetAllBlockFlags(1, true);
 }
 
 TEST_F(MbbsBch4, RefusedLayoutsAndSettings) {
