@@ -72,10 +72,14 @@ void BBMgr_QualcommMPF_21::ReadPartitions() {
     const PartitionMap::Layout layout = LayoutGet();
     if (const char* problem = PartitionMap::LayoutProblem(layout)) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, problem);
     // With the offset a partition's last data blocks would lie past its End
-    // and have no device block.
-    for (u32 j = 0; j < m_PartCount; ++j)
-        if (layout.Used(int(j)) && u64(m_PartLength[j]) + m_DataOffsetBlocks > m_PartSize[j])
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Length is invalid value.");
+    // and have no device block: refused where this job programs one.
+    for (u32 j = 0; j < m_PartCount; ++j) {
+        if (!layout.Used(int(j)) || u64(m_PartLength[j]) + m_DataOffsetBlocks <= m_PartSize[j]) continue;
+        const u64 dataEnd = u64(m_PartStart[j]) + m_DataOffsetBlocks + m_PartLength[j];
+        for (u64 b = u64(m_PartStart[j]) + m_PartSize[j]; b < dataEnd && b < m_dev_blocks; ++b)
+            if (m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, u32(b)))
+                ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Length is invalid value.");
+    }
 }
 
 // Logical block b stays selected only when it holds data of a used
