@@ -167,7 +167,8 @@ bool BBMgr_MtkFileTransBase::FailCodeAreaOverrun(int socket) {
     const u32 end = m_bFileSystem ? CodeAreaEnd() : (m_FS_Start < NumBlocksProgGet() ? m_FS_Start : NumBlocksProgGet());
     for (u32 b = 0; b < end; ++b) {
         const u32 block = m_dwBlockMap[socket][b];
-        if (block == kNoBlock || block < m_FS_Start) continue;
+        // Only a code block this job programs would overwrite the area.
+        if (block == kNoBlock || block < m_FS_Start || !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, b)) continue;
         char line[96];
         std::snprintf(line, sizeof line, "Not enough good blocks for the code area on DUT%d",
                       int(SocketNumChange(socket + 1)));

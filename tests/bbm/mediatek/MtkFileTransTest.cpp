@@ -179,6 +179,21 @@ TEST_F(MtkFileTrans, CodeBlocksThatWouldReachTheFileSystemAreaFailTheSocket) {
     EXPECT_EQ(Translate(29)[1], 31u);
 }
 
+// A code block pushed into the file-system area matters only where this job
+// programs it: an image that ends within the code area is served.
+TEST_F(MtkFileTrans, CodeBlocksBeyondTheImageMayReachTheFileSystemArea) {
+    SetRows({{0, 10, 1, 0, 0}, {10, 20, 1, 0, 0}, {32, 256, 0, 10, 0}});
+    SetPlacementImage(32, 1, mtktest::Ascending(10));
+    Host().SetAllBlockFlags(1, false);
+    for (u32 b = 0; b < 27; ++b) Host().SetBlockFlag(1, b, 1);
+    BuildInitialized(99);
+    Host().ClearEventLog();
+    ASSERT_FALSE(PowerUp({{3, 4, 5}, {3, 4}}));
+    EXPECT_EQ(Host().SocketFailReports().size(), 0u);
+    EXPECT_EQ(Translate(26)[0], 29u);
+    Host().SetAllBlockFlags(1, true);
+}
+
 TEST_F(MtkFileTrans, PlacementValuesTheRegionsCannotHoldAreRefused) {
     struct Case {
         const char* what;
