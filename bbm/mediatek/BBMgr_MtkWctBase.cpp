@@ -335,6 +335,8 @@ bool BBMgr_MtkWctBase::PlaceCounted(int socket, u32 first, u32 end, u32 shift) {
         // Without a file system the stream runs on past the last code
         // partition, over blocks that are never programmed.
         if (block >= m_dev_blocks && !m_bFileSystem && j >= CodePartitionsEnd()) break;
+        // A block past the device end matters where this job programs it.
+        if (block >= m_dev_blocks && !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, j)) continue;
         if (block >= m_dev_blocks)
             return FailSocketf(socket, "Not enough good blocks for the code area on DUT%d", int(SocketNumChange(socket + 1)));
         m_dwBlockMap[socket][j] = block;

@@ -527,6 +527,24 @@ TEST_F(MtkWct, CodeAreaPastTheDeviceEndFailsTheSocket) {
     EXPECT_EQ(Translate(59)[1], 61u);
 }
 
+// The same layout with an image that ends at block 54: what lies beyond it
+// may run past the device end.
+TEST_F(MtkWct, CodeAreaPastTheDeviceEndBeyondTheImageIsServed) {
+    geometry.devBlocks = 64;
+    geometry.imgBlocks = 64;
+    SetParts({{0, 60, 0, 0}});
+    Host().SetSetting("Feature set", 3);
+    Host().SetSetting("FielSystem Start Block", 0xFFFFFFFF);
+    Host().SetAllBlockFlags(1, false);
+    for (u32 b = 0; b < 55; ++b) Host().SetBlockFlag(1, b, 1);
+    BuildInitialized(178);
+    Host().ClearEventLog();
+    EXPECT_FALSE(PowerUp({{1, 2, 3, 4, 5}, {1, 2}}));
+    EXPECT_EQ(Host().FailedMask(), 0x0) << EventLogJoined();
+    EXPECT_EQ(Translate(54)[0], 59u);
+    Host().SetAllBlockFlags(1, true);
+}
+
 TEST_F(MtkWct, RevisionCodeImageRules) {
     // Mode 1: code partitions 0..4, the file system at 5.
     auto setup = [&](u32 attr3, u32 attr4) {
