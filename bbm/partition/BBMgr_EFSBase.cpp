@@ -22,9 +22,12 @@ void BBMgr_EFSBase::InitializeEFS(SourcePlace caller) {
     m_api_p->SpecialFeatureGet(m_CodePartSizeName, &m_CodePartSize);
     if (m_ImageFSStart > m_DeviceFSStart)
         ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Device FS start is less than the Image FS start.");
-    // The padding below must not wrap.
+    // The padding below must not wrap, and every block the maps index must
+    // exist.
     if (m_CodePartSize > m_DeviceFSStart)
         ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Boot/Code Partition Size exceeds the Device FS start.");
+    if (m_DeviceFSStart > m_dev_blocks)
+        ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Device FS start exceeds device size.");
     // Even without a bad block, the file-system blocks this job programs
     // would run past the device end.
     const u32 programmedFS = SelectedFileSystemEnd() - FirstFSBlock();

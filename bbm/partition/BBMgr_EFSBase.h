@@ -41,9 +41,10 @@ public:
 protected:
     // Reads the three optional settings and refuses, before any block flag
     // changes, a layout that cannot fit: an image FS start beyond the device
-    // FS start, a code partition beyond the device FS start, file-system
-    // blocks this job programs that would run past the device end without
-    // any bad block (errors at `caller`). Then deselects the
+    // FS start, a code partition beyond the device FS start, a device FS
+    // start beyond the device, file-system blocks this job programs that
+    // would run past the device end without any bad block (errors at
+    // `caller`). Then deselects the
     // blocks between the two parts for programming.
     void InitializeEFS(SourcePlace caller);
 

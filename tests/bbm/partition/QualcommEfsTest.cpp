@@ -173,7 +173,6 @@ TEST_F(QualcommEfs, AFileSystemPastTheDeviceEndMattersOnlyWhereTheJobProgramsIt)
         {"the worked example, an image of 8 blocks", 950, 1000, 7, 7, 7},
         {"the worked example, an image up to block 959", 950, 1000, 959, 959, 1009},
         {"the worked example, an image up to the last FS block that fits", 950, 1000, 973, 973, 1023},
-        {"a device FS start beyond the device, no FS block programmed", 1023, 1100, 1023, 899, 899},
     };
     for (u32 id : {9u, 56u, 43u}) {
         for (const Case& c : cases) {
@@ -212,6 +211,7 @@ TEST_F(QualcommEfs, RefusedLayouts) {
          "Device FS start is less than the Image FS start."},
         {"code partition beyond the device FS start", 1024, 1000, 1000, 1001, 553,
          "Boot/Code Partition Size exceeds the Device FS start."},
+        {"device FS start beyond the device", 1024, 1023, 1100, 900, 553, "Device FS start exceeds device size."},
         {"the worked example on a whole-device image", 1024, 950, 1000, 900, 552,
          "The file system does not fit between the Device FS start and the device end."},
     };
