@@ -227,12 +227,19 @@ bool BBMgr_MtkFileTransBase::MapFileSystemArea(int socket, SourcePlace caller) {
             offset += s64(kRegionDataBlocks) - s64(m_BadBlksInRegion[socket][m]);
             if (offset <= s64(value)) ++q;
         }
-        if (q >= m_region_num)
-            ErrorRaisef(ERR_LAYOUT, caller.line, caller.file, "FS placement value %u of block %u is beyond the FS regions.",
-                        unsigned(value), unsigned(m_FS_Start + j));
-        if (started && q < region)
-            ErrorRaisef(ERR_LAYOUT, caller.line, caller.file, "FS placement values decrease at block %u.",
-                        unsigned(m_FS_Start + j));
+        // The regions' room depends on the socket's bad blocks: a value that
+        // this socket's regions cannot hold fails this socket alone.
+        char line[112];
+        if (q >= m_region_num) {
+            std::snprintf(line, sizeof line, "FS placement value %u of block %u is beyond the FS regions on DUT%d \n",
+                          unsigned(value), unsigned(m_FS_Start + j), int(SocketNumChange(socket + 1)));
+            return FailSocket(socket, line);
+        }
+        if (started && q < region) {
+            std::snprintf(line, sizeof line, "FS placement values decrease at block %u on DUT%d \n",
+                          unsigned(m_FS_Start + j), int(SocketNumChange(socket + 1)));
+            return FailSocket(socket, line);
+        }
         if (!started || q > region) {
             started = true;
             region = q;
@@ -240,9 +247,12 @@ bool BBMgr_MtkFileTransBase::MapFileSystemArea(int socket, SourcePlace caller) {
         }
         const u32 regionEnd = m_FS_Start + (region + 1) * kRegionBlocks;
         while (next < regionEnd && !IsGood(socket, next)) ++next;
-        if (next >= regionEnd)
-            ErrorRaisef(ERR_LAYOUT, caller.line, caller.file, "FS placement values overfill region %u at block %u.",
-                        unsigned(region), unsigned(m_FS_Start + j));
+        if (next >= regionEnd) {
+            char line[112];
+            std::snprintf(line, sizeof line, "FS placement values overfill region %u at block %u on DUT%d \n",
+                          unsigned(region), unsigned(m_FS_Start + j), int(SocketNumChange(socket + 1)));
+            return FailSocket(socket, line);
+        }
         map[m_FS_Start + j] = next++;
     }
     return false;
