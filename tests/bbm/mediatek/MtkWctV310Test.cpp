@@ -144,6 +144,17 @@ protected:
         const u8* at = window->bytes.data() + size_t(page) * PageBytes();
         return Bytes(at, at + PageBytes());
     }
+    // `raw` (an image page, main then spare) in 528-byte sectors, with the
+    // code bytes of the page the scheme built; the codes are checked apart.
+    static Bytes SectoredWithCodesOf(const Bytes& raw, const Bytes& built) {
+        Bytes out;
+        for (u32 k = 0; k < 4; ++k) {
+            out.insert(out.end(), raw.begin() + 512 * k, raw.begin() + 512 * (k + 1));
+            out.insert(out.end(), raw.begin() + 2048 + 16 * k, raw.begin() + 2048 + 16 * (k + 1));
+            std::copy(built.begin() + 528 * k + 520, built.begin() + 528 * k + 527, out.begin() + 528 * k + 520);
+        }
+        return out;
+    }
     // Each sector of a built page is a codeword.
     static void ExpectCodewords(const Bytes& page) {
         for (u32 k = 0; k < 4; ++k)
@@ -240,14 +251,7 @@ TEST_F(MtkWctV310, BadBlocksMoveBlocksAndPatchTheirSocket) {
     Bytes raw(image.begin() + 8 * BlockBytes(), image.begin() + 8 * BlockBytes() + PageBytes());
     Put16(raw, 2, 2);
     Put16(raw, 64 - 16 + 2, 3);
-    Bytes table;
-    for (u32 k = 0; k < 4; ++k) {
-        table.insert(table.end(), raw.begin() + 512 * k, raw.begin() + 512 * (k + 1));
-        table.insert(table.end(), raw.begin() + 2048 + 16 * k, raw.begin() + 2048 + 16 * (k + 1));
-        std::copy(map.socket[1].begin() + 528 * k + 520, map.socket[1].begin() + 528 * k + 527,
-                  table.begin() + 528 * k + 520);
-    }
-    EXPECT_EQ(map.socket[1], table);
+    EXPECT_EQ(map.socket[1], SectoredWithCodesOf(raw, map.socket[1]));
     ExpectCodewords(map.socket[1]);
     EXPECT_EQ(map.socket[0], Sectored(8, 0));
     EXPECT_EQ(PageOf(8, 1).mode, BadBlockMgr::DATA_MODE_SHARED);
@@ -269,14 +273,7 @@ TEST_F(MtkWctV310, ARegionTableOfAnySizeWithinItsDiskIsPatched) {
         Bytes raw(image.begin() + at, image.begin() + at + PageBytes());
         if (p == 0) Put16(raw, 2, 2);            // slot 1 = 4 / 2
         if (p == 3) Put16(raw, 2048 - 16 + 2, 3);  // group slot of group 1 at table byte 8178
-        Bytes table;
-        for (u32 k = 0; k < 4; ++k) {
-            table.insert(table.end(), raw.begin() + 512 * k, raw.begin() + 512 * (k + 1));
-            table.insert(table.end(), raw.begin() + 2048 + 16 * k, raw.begin() + 2048 + 16 * (k + 1));
-            std::copy(map.socket[1].begin() + 528 * k + 520, map.socket[1].begin() + 528 * k + 527,
-                      table.begin() + 528 * k + 520);
-        }
-        EXPECT_EQ(map.socket[1], table);
+        EXPECT_EQ(map.socket[1], SectoredWithCodesOf(raw, map.socket[1]));
         ExpectCodewords(map.socket[1]);
         EXPECT_EQ(map.socket[0], Sectored(8, p));
     }

@@ -5,20 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "PartitionFixture.h"
 #include "SourceLines.h"
 
 namespace {
 
+typedef std::vector<std::pair<std::string, u32>> Settings;
+
 struct Case {
     u32 id;
     const char* source;  // the scheme's file in the tree
     const char* file;    // the error file it reports
-    void (*settings)(sim::HostStub& host);
+    bool qmpRows;        // "QMP Partition 1-16" rows: blocks 0-3 and 4-9, 2 data blocks each
+    Settings settings;
 };
 
-void QmpRows(sim::HostStub& host) {
+void SetQmpRows(sim::HostStub& host) {
     for (int j = 1; j <= 16; ++j) {
         const std::string row = "QMP Partition " + std::to_string(j) + " ";
         const bool used = j <= 2;
@@ -28,27 +33,10 @@ void QmpRows(sim::HostStub& host) {
     }
 }
 
-void MbbsRows(sim::HostStub& host) {
-    host.SetSetting("MBBS BCH4: Blocks Group for U-Boot", 2);
-    host.SetSetting("ALG_MBBS: Partition 0 Start", 0);
-    host.SetSetting("ALG_MBBS: Partition 0 Length", 2);
-    host.SetSetting("ALG_MBBS: Partition 0 Size", 4);
-}
-
-void V21Rows(sim::HostStub& host) {
-    host.SetSetting("QMP Max Partitions", 1);
-    host.SetSetting("QMP Data Offset", 0);
-    host.SetSetting("QMP Partition 0 Start", 0);
-    host.SetSetting("QMP Partition 0 End", 9);
-    host.SetSetting("QMP Partition 0 Length", 4);
-}
-
-void WspTables(sim::HostStub& host) {
-    host.SetSetting("Bad Block Table Size", 40);
-    host.SetSetting("Bit Mask Table Size", 128);
-}
-
-void Defaults(sim::HostStub&) {}
+const Settings kMbbs = {{"MBBS BCH4: Blocks Group for U-Boot", 2},
+                        {"ALG_MBBS: Partition 0 Start", 0},
+                        {"ALG_MBBS: Partition 0 Length", 2},
+                        {"ALG_MBBS: Partition 0 Size", 4}};
 
 }  // namespace
 
@@ -56,19 +44,23 @@ class HostBufferPlaces : public partitiontest::PartitionFixture {};
 
 TEST_F(HostBufferPlaces, ANullAnswerNamesTheSchemesOwnLine) {
     const Case cases[] = {
-        {86, "bbm/partition/BBMgr_BH200_Broadcom.cpp", "..\\BBMgr_BH200_Broadcom", QmpRows},
-        {261, "bbm/partition/BBMgr_Skip_ECC_BL.cpp", "..\\BBMgr_Skip_ECC_BL", QmpRows},
-        {156, "bbm/partition/BBMgr_MixedStyleMPF.cpp", "..\\BBMgr_MixedStyleMPF", QmpRows},
-        {129, "bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp", "..\\BBMgr_NFC_ECC_Multiple_Partition", QmpRows},
-        {243, "bbm/partition/BBMgr_MBBS_MPF.cpp", "..\\BBMgr_MBBS_MPF", MbbsRows},
-        {249, "bbm/partition/BBMgr_MBBS_MPF_BCH4.cpp", "..\\BBMgr_MBBS_MPF_BCH4", MbbsRows},
-        {115, "bbm/partition/BBMgr_QualcommMPF_21.cpp", "..\\BBMgr_QualcommMPF_21", V21Rows},
-        {9, "bbm/partition/BBMgr_QualcommEFS.cpp", "..\\BBMgr_QualcommEFS", Defaults},
-        {148, "bbm/mediatek/BBMgr_MTK_WSP.cpp", "..\\BBMgr_MTK_WSP", WspTables},
+        {86, "bbm/partition/BBMgr_BH200_Broadcom.cpp", "..\\BBMgr_BH200_Broadcom", true, {}},
+        {261, "bbm/partition/BBMgr_Skip_ECC_BL.cpp", "..\\BBMgr_Skip_ECC_BL", true, {}},
+        {156, "bbm/partition/BBMgr_MixedStyleMPF.cpp", "..\\BBMgr_MixedStyleMPF", true, {}},
+        {129, "bbm/partition/BBMgr_NFC_ECC_Multiple_Partition.cpp", "..\\BBMgr_NFC_ECC_Multiple_Partition", true, {}},
+        {243, "bbm/partition/BBMgr_MBBS_MPF.cpp", "..\\BBMgr_MBBS_MPF", false, kMbbs},
+        {249, "bbm/partition/BBMgr_MBBS_MPF_BCH4.cpp", "..\\BBMgr_MBBS_MPF_BCH4", false, kMbbs},
+        {115, "bbm/partition/BBMgr_QualcommMPF_21.cpp", "..\\BBMgr_QualcommMPF_21", false,
+         {{"QMP Max Partitions", 1}, {"QMP Data Offset", 0}, {"QMP Partition 0 Start", 0},
+          {"QMP Partition 0 End", 9}, {"QMP Partition 0 Length", 4}}},
+        {9, "bbm/partition/BBMgr_QualcommEFS.cpp", "..\\BBMgr_QualcommEFS", false, {}},
+        {148, "bbm/mediatek/BBMgr_MTK_WSP.cpp", "..\\BBMgr_MTK_WSP", false,
+         {{"Bad Block Table Size", 40}, {"Bit Mask Table Size", 128}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        c.settings(Host());
+        if (c.qmpRows) SetQmpRows(Host());
+        for (const auto& setting : c.settings) Host().SetSetting(setting.first, setting.second);
         int schemeRefusals = 0;
         // Every allocation of Initialize in turn (a mark table taken without
         // a check just leaves the scheme without one).

@@ -133,8 +133,8 @@ TEST_F(QualcommV21, NComputingPartitionZeroAndBlockSeven) {
 // a bad data block of 182's partition 0, is served.
 TEST_F(QualcommV21, DataBeyondTheImageNeitherRefusesNorFailsASocket) {
     const struct {
-        const char* what;
         u32 id;
+        const char* what;
         std::vector<Partition> rows;
         u32 offset;
         u32 lastSelected;  // the host selects blocks 0 .. lastSelected
@@ -142,10 +142,10 @@ TEST_F(QualcommV21, DataBeyondTheImageNeitherRefusesNorFailsASocket) {
         u32 failed;
     } cases[] = {
         // Data blocks 1..10, device blocks 0..9: block 10 has none.
-        {"115: offset data past End, image to block 9", 115, {{0, 9, 10}}, kImageBlockBytes, 9, {}, 0},
-        {"182: offset data past End, image to block 9", 182, {{0, 9, 10}}, kImageBlockBytes, 9, {}, 0},
-        {"182: bad data block 8 beyond an image to block 7", 182, {{0, 19, 10}}, 0, 7, {8}, 0},
-        {"182: bad data block 6 of an image to block 7", 182, {{0, 19, 10}}, 0, 7, {6}, 0x1},
+        {115, "115: offset data past End, image to block 9", {{0, 9, 10}}, kImageBlockBytes, 9, {}, 0},
+        {182, "182: offset data past End, image to block 9", {{0, 9, 10}}, kImageBlockBytes, 9, {}, 0},
+        {182, "182: bad data block 8 beyond an image to block 7", {{0, 19, 10}}, 0, 7, {8}, 0},
+        {182, "182: bad data block 6 of an image to block 7", {{0, 19, 10}}, 0, 7, {6}, 0x1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
