@@ -9,9 +9,9 @@
 #include "SchemeRegistration.h"
 
 class BBMgr_MTK : public BBMgr_MtkFileTransBase {
-public:
+    BB_SCHEME_CLASS(BBMgr_MTK, BBMgr_MtkFileTransBase)
+
     BBMgr_MTK(const BB_SCHEME_PARAMS& params, u32 markOffset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_MTK>(params); }
     ~BBMgr_MTK() override;
 
     void Initialize() override;

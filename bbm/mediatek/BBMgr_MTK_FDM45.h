@@ -9,9 +9,9 @@
 #include "SchemeRegistration.h"
 
 class BBMgr_MTK_FDM45 : public BBMgr_MtkFileTransBase {
-public:
+    BB_SCHEME_CLASS(BBMgr_MTK_FDM45, BBMgr_MtkFileTransBase)
+
     BBMgr_MTK_FDM45(const BB_SCHEME_PARAMS& params, u32 markOffset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_MTK_FDM45>(params); }
     ~BBMgr_MTK_FDM45() override;
 
     void Initialize() override;

@@ -17,5 +17,5 @@ SourcePlace BBMgr_MTK_WCT::SchemePlace() const { return BB_HERE; }
 void BBMgr_MTK_WCT::CheckCodeImages() {
     if (FeatureMode() != 1) return;
     for (u32 i = 0; i + 1 < m_num_code_partitions; ++i)
-        if (m_dwPartitionAttr[i] & ATTR_U_IMAGE) ErrorRaise(553, __LINE__, kFile, "U-Image is not the last code image");
+        if (m_dwPartitionAttr[i] & ATTR_U_IMAGE) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "U-Image is not the last code image");
 }

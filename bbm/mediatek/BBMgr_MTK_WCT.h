@@ -9,9 +9,9 @@
 #include "SchemeRegistration.h"
 
 class BBMgr_MTK_WCT : public BBMgr_MtkWctBase {
-public:
+    BB_SCHEME_CLASS(BBMgr_MTK_WCT, BBMgr_MtkWctBase)
+
     BBMgr_MTK_WCT(const BB_SCHEME_PARAMS& params, u32 markOffset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_MTK_WCT>(params); }
     ~BBMgr_MTK_WCT() override;
 
 protected:

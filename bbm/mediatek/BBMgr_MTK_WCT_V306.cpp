@@ -29,9 +29,9 @@ void BBMgr_MTK_WCT_V306::CheckCodeImages() {
     if (FeatureMode() != 1) return;
     const u32 C = m_num_code_partitions;
     for (u32 i = 0; i + 1 < C; ++i) {
-        if (m_dwPartitionAttr[i] & ATTR_B_IMAGE) ErrorRaise(553, __LINE__, kFile, "B-Image is not the last code image");
+        if (m_dwPartitionAttr[i] & ATTR_B_IMAGE) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "B-Image is not the last code image");
         if (!(m_dwPartitionAttr[i] & ATTR_U_IMAGE)) continue;
-        if (!BImageLast()) ErrorRaise(553, __LINE__, kFile, "U-Image is not the last code image");
+        if (!BImageLast()) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "U-Image is not the last code image");
         m_UImageIdx = s32(i);
     }
 }

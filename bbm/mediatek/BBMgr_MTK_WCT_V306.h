@@ -9,9 +9,9 @@
 #include "SchemeRegistration.h"
 
 class BBMgr_MTK_WCT_V306 : public BBMgr_MtkWctBase {
-public:
+    BB_SCHEME_CLASS(BBMgr_MTK_WCT_V306, BBMgr_MtkWctBase)
+
     BBMgr_MTK_WCT_V306(const BB_SCHEME_PARAMS& params, u32 markOffset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_MTK_WCT_V306>(params); }
     ~BBMgr_MTK_WCT_V306() override;
 
     // The base behaviour, then every socket's replacement records erased.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ByteOrder.h"
+#include "MtkHostBuffers.h"
 #include "MtkSectorBch.h"
 #include "MtkSpacePage.h"
 #include "ose.h"
@@ -31,71 +32,38 @@ BBMgr_MTK_WCT_V310::BBMgr_MTK_WCT_V310(const BB_SCHEME_PARAMS& params, u32 markO
     m_goodBi1 = g_goodBi1;
 }
 
-BBMgr_MTK_WCT_V310::~BBMgr_MTK_WCT_V310() {
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        Give(m_dwBlockMap[s]);
-        Give(m_ctrlPos[s]);
-        Give(m_blkUsed[s]);
-        Give(m_sktPage[s]);
-        Give(m_bootRemap[s]);
-        Give(m_codeRemap[s]);
-        Give(m_fsMapPages[s]);
-        Give(m_fsMapBytes[s]);
-    }
-    Give(m_biMask[0]);
-    Give(m_biMask[1]);
-    Give(m_realMark);
-    Give(m_rmarkPattern);
-    Give(m_boot);
-    Give(m_images);
-    Give(m_phyBlkIdx);
-    Give(m_pageBuf);
-    Give(m_sharedPage);
-    Give(m_fsRgn);
-    Give(m_fsRgnEntries);
-    Give(m_RvdBlkIdx);
+BBMgr_MTK_WCT_V310::~BBMgr_MTK_WCT_V310() = default;
+
+template <class Buffer>
+void BBMgr_MTK_WCT_V310::Take(Buffer& buffer, u32 count, u8 fill) {
+    MtkHostBuffers::TakeFilled(buffer, *m_api_p, count, fill, BB_HERE, "Out of memory for the MTK WCT V310 maps");
 }
 
-void* BBMgr_MTK_WCT_V310::Take(u32 bytes, u8 fill) {
-    void* buffer = m_api_p->MemAlloc(bytes ? bytes : 1);
-    if (!buffer) ErrorRaise(553, __LINE__, kFile, "Out of memory for the MTK WCT V310 maps");
-    std::memset(buffer, fill, bytes);
-    return buffer;
-}
-
-void BBMgr_MTK_WCT_V310::Give(void* buffer) {
-    if (buffer) m_api_p->MemFree(buffer);
-}
-
-void BBMgr_MTK_WCT_V310::RefuseDescription(u16 line, const char* why) { ErrorRaise(553, line, kFile, why); }
+void BBMgr_MTK_WCT_V310::RefuseDescription(u16 line, const char* why) { ErrorRaise(ERR_SETTINGS, line, kFile, why); }
 
 // ---------------------------------------------------------------- Initialize
 
 void BBMgr_MTK_WCT_V310::Initialize() {
     BBMgr_Qualcomm::Initialize();
     RefuseUnfitDevice();
-    if (!m_biMask[0]) {
-        m_biMask[0] = static_cast<u8*>(Take(m_dev_blocks, 0));
-        m_biMask[1] = static_cast<u8*>(Take(m_dev_blocks, 0));
-        m_realMark = static_cast<u8*>(Take(m_dev_blocks, 0));
-    }
+    Take(m_biMask[0], m_dev_blocks, 0);
+    Take(m_biMask[1], m_dev_blocks, 0);
+    Take(m_realMark, m_dev_blocks, 0);
     ReadDescription();
     AllocateSocketState();
     SelectBlocks();
-    if (!m_pageBuf) {
-        m_pageBuf = static_cast<u8*>(Take(m_page_bytes, 0xFF));
-        m_sharedPage = static_cast<u8*>(Take(m_page_bytes, 0xFF));
-    }
+    Take(m_pageBuf, m_page_bytes, 0xFF);
+    Take(m_sharedPage, m_page_bytes, 0xFF);
     ReadRemarkSettings();
 }
 
 void BBMgr_MTK_WCT_V310::RefuseUnfitDevice() {
-    if (m_data_width != 8 && m_data_width != 16) ErrorRaise(553, __LINE__, kFile, "Unsupported data width");
+    if (m_data_width != 8 && m_data_width != 16) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Unsupported data width");
     // Whole 528-byte sectors: 512 main bytes and 16 spare bytes each.
     if (m_main_bytes == 0 || m_main_bytes % kSectorMain || m_spare_bytes * (kSectorMain / kSectorSpare) != m_main_bytes)
-        ErrorRaise(552, __LINE__, kFile, "Page size not supported by the MTK WCT V310 layout");
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Page size not supported by the MTK WCT V310 layout");
     if (m_dev_blocks < 2 || m_blk_bad_max >= m_dev_blocks)
-        ErrorRaise(552, __LINE__, kFile, "Too few blocks for the MTK WCT V310 layout");
+        ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Too few blocks for the MTK WCT V310 layout");
 }
 
 void BBMgr_MTK_WCT_V310::ReadDescription() {
@@ -119,23 +87,20 @@ void BBMgr_MTK_WCT_V310::ReadDescription() {
     if (h.FeatureSet != 0 || h.FDMVer != 0x500 || h.ECCVer != 3 || h.IMEXVer != 1) {
         dbgprintf("IM File is not supported. FeatureSet 0x%X FDMVer 0x%X ECCVer 0x%X IMEXVer 0x%X\n",
                   unsigned(h.FeatureSet), unsigned(h.FDMVer), unsigned(h.ECCVer), unsigned(h.IMEXVer));
-        ErrorRaise(553, __LINE__, kFile, "IM File is not supported");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "IM File is not supported");
     }
     if (h.blockSize != m_pages_per_blk * m_main_bytes / 1024 || h.pageSize != m_main_bytes ||
         h.ioWidth != m_data_width) {
         dbgprintf("IM File is unmatch with device. blockSize 0x%X pageSize 0x%X ioWidth 0x%X\n",
                   unsigned(h.blockSize), unsigned(h.pageSize), unsigned(h.ioWidth));
-        ErrorRaise(553, __LINE__, kFile, "IM File is unmatch with device");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "IM File is unmatch with device");
     }
     // Every table entry names at least one block: more entries than device
     // blocks cannot describe this device.
     if (h.bootCount > m_dev_blocks || h.imageCount > m_dev_blocks)
         RefuseDescription(__LINE__, "IM File Error: more boot regions or images than device blocks.\n");
-    Give(m_boot);
-    Give(m_images);
-    m_boot = m_images = nullptr;
-    m_boot = static_cast<tImage*>(Take(std::max<u32>(h.bootCount, 1) * sizeof(tImage), 0));
-    m_images = static_cast<tImage*>(Take(std::max<u32>(h.imageCount, 1) * sizeof(tImage), 0));
+    Take(m_boot, h.bootCount, 0);
+    Take(m_images, h.imageCount, 0);
     // Each table is read into its own storage and converted in place.
     auto readTable = [this](u32 offset, tImage* table, u32 count) {
         u8* raw = reinterpret_cast<u8*>(table);
@@ -183,9 +148,9 @@ void BBMgr_MTK_WCT_V310::ClassifyImages() {
     for (u32 i = 0; i < m_codeImageCnt; ++i) {
         const u32 attr = m_images[i].attr;
         if ((attr & ATTR_B_IMAGE) && i + 1 != m_codeImageCnt)
-            ErrorRaise(553, __LINE__, kFile, "B-Image is not the last code image");
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "B-Image is not the last code image");
         if (attr & ATTR_U_IMAGE) {
-            if (!BImageLast()) ErrorRaise(553, __LINE__, kFile, "U-Image is not the last code image");
+            if (!BImageLast()) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "U-Image is not the last code image");
             m_UImageIdx = s32(i);
         }
     }
@@ -199,10 +164,8 @@ void BBMgr_MTK_WCT_V310::CheckControlList() {
     // Each entry names a distinct device block, so the list is at most the device.
     if (m_ctrlSize > m_dev_blocks)
         RefuseDescription(__LINE__, "IM File Error: the control list size does not fit the device.\n");
-    Give(m_phyBlkIdx);
-    m_phyBlkIdx = nullptr;
-    m_phyBlkIdx = static_cast<u32*>(Take(std::max<u32>(m_ctrlSize, 1) * 4, 0));
-    u8* bytes = reinterpret_cast<u8*>(m_phyBlkIdx);
+    Take(m_phyBlkIdx, m_ctrlSize, 0);
+    u8* bytes = reinterpret_cast<u8*>(m_phyBlkIdx.get());
     GetImageData(u64(m_header.ctrlInfoOffset) + 4, bytes, m_ctrlSize * 4, true, false, true);
     for (u32 i = 0; i < m_ctrlSize; ++i) {
         u8 e[4];
@@ -210,34 +173,32 @@ void BBMgr_MTK_WCT_V310::CheckControlList() {
         m_phyBlkIdx[i] = ByteOrder::GetLe32(e);
     }
     // A block named twice would carry two images on the target.
-    u8* seen = static_cast<u8*>(Take(m_dev_blocks, 0));
+    HostBuffer<u8> seen;
+    Take(seen, m_dev_blocks, 0);
     for (u32 i = 0; i < m_ctrlSize; ++i) {
         const u32 block = m_phyBlkIdx[i];
         if (block >= m_dev_blocks || seen[block]) {
-            Give(seen);
+            seen.Release();
             RefuseDescription(__LINE__, block >= m_dev_blocks
                                             ? "IM File Error: a control list block lies beyond the device.\n"
                                             : "IM File Error: the control list names a block twice.\n");
         }
         seen[block] = 1;
     }
-    Give(seen);
+    seen.Release();
     dbgprintf("BBMgr_MTK_WCT_V310::Initialize() m_ctrlInfo.phyBlkIdx[0] 0x%X m_ctrlInfo.phyBlkIdx[%d] 0x%X \n",
               unsigned(m_phyBlkIdx[0]), int(m_ctrlSize - 1), unsigned(m_phyBlkIdx[m_ctrlSize - 1]));
 }
 
 void BBMgr_MTK_WCT_V310::InitFSData(u32 disks) {
-    if (disks == 0) ErrorRaise(553, __LINE__, kFile, "There is no need to make FS.\n");
+    if (disks == 0) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "There is no need to make FS.\n");
     dbgprintf("BBMgr_MTK_WCT_V310::InitFSData() Start\n");
     const u64 blockBytes = u64(m_pages_per_blk) * m_page_bytes;
     const u32 blockMain = m_pages_per_blk * m_main_bytes;
     // First pass: count the regions and their entries; each region is at
     // least one block, so there are at most as many as device blocks.
-    Give(m_fsRgn);
-    Give(m_fsRgnEntries);
-    m_fsRgn = nullptr;
-    m_fsRgnEntries = nullptr;
-    m_fsRgn = static_cast<FsRegion*>(Take(m_dev_blocks * sizeof(FsRegion), 0));
+    m_fsRgnEntries.Release();
+    Take(m_fsRgn, m_dev_blocks, 0);
     m_fsRgnTotal = 0;
     m_fsTablePages = 0;
     u32 entries = 0;
@@ -252,22 +213,21 @@ void BBMgr_MTK_WCT_V310::InitFSData(u32 disks) {
             r.first = u32(a);
             r.header = WctRegionHeader::Parse(bytes);
             const WctRegionHeader& h = r.header;
-            // The table holds one 16-bit slot per data block and the group
-            // slots in its last 16 bytes.
-            if (h.mapping_table_size < kFsGroupSlotBytes || h.GroupNum > kFsMaxGroups ||
-                h.mapping_table_size > 2 * m_dev_blocks + kFsGroupSlotBytes ||
-                u64(h.DataBlknum) * 2 > h.mapping_table_size - kFsGroupSlotBytes)
-                RefuseDescription(__LINE__, "IM File Error: a region's mapping table does not fit.\n");
+            // The group slots are the table's last 16 bytes: one u16 for
+            // each of at most 8 groups. The table's size is bounded only by
+            // its map blocks, which must stay within the disk.
+            if (h.GroupNum > kFsMaxGroups)
+                RefuseDescription(__LINE__, "IM File Error: a region has more groups than its table's group slots.\n");
             r.mapBlocks = h.MapBlocksFor(blockMain);
             if (const char* why = h.Check(r.first, m_dev_blocks, r.mapBlocks)) RefuseDescription(__LINE__, why);
             const u64 next = h.NextRegion(r.first, r.mapBlocks);
-            if (next > end) ErrorRaise(553, __LINE__, kFile, "IM File Error.\n");
+            if (next > end) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "IM File Error.\n");
             r.entriesAt = entries;
             entries += h.PhysicalBlkNum;
-            r.tablePages = (h.mapping_table_size + m_main_bytes - 1) / m_main_bytes;
+            r.tablePages = u32((u64(h.mapping_table_size) + m_main_bytes - 1) / m_main_bytes);
             r.pagesAt = m_fsTablePages;
             m_fsTablePages += r.tablePages;
-            if (entries > 4 * m_dev_blocks || m_fsTablePages > m_dev_blocks)
+            if (entries > 4 * m_dev_blocks || m_fsTablePages > m_dev_blocks * m_pages_per_blk)
                 RefuseDescription(__LINE__, "IM File Error: too many file-system regions.\n");
             EnableBlocks(h.MapBlock(r.first), u32(next));
             ++m_fsRgnTotal;
@@ -275,7 +235,7 @@ void BBMgr_MTK_WCT_V310::InitFSData(u32 disks) {
         }
     }
     // Second pass: every region's entry list.
-    m_fsRgnEntries = static_cast<u32*>(Take(std::max<u32>(entries, 1) * 4, 0));
+    Take(m_fsRgnEntries, entries, 0);
     for (u32 i = 0; i < m_fsRgnTotal; ++i) {
         const FsRegion& r = m_fsRgn[i];
         const u64 at = u64(r.first) * blockBytes + WctRegionHeader::EntryOffset(0);
@@ -290,38 +250,28 @@ void BBMgr_MTK_WCT_V310::InitFSData(u32 disks) {
                 RefuseDescription(__LINE__, "IM File Error: a region entry lies beyond the device or its groups.\n");
         }
     }
-    if (!m_RvdBlkIdx) m_RvdBlkIdx = static_cast<u32*>(Take(kFsMaxGroups * 4, 0));
+    if (!m_RvdBlkIdx) Take(m_RvdBlkIdx, kFsMaxGroups, 0);
 }
 
 void BBMgr_MTK_WCT_V310::AllocateSocketState() {
     const u32 n = m_dev_blocks;
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_dwBlockMap[s]) {
-            m_dwBlockMap[s] = static_cast<u32*>(Take(n * 4, 0xFF));
-            m_ctrlPos[s] = static_cast<u32*>(Take(n * 4, 0xFF));
-            m_blkUsed[s] = static_cast<u8*>(Take(n, 0));
-            m_sktPage[s] = static_cast<u8*>(Take(m_page_bytes, 0xFF));
-            m_fsMapBytes[s] = static_cast<u32*>(Take(n * 4, 0));
-        }
-        Give(m_bootRemap[s]);
-        Give(m_codeRemap[s]);
-        m_bootRemap[s] = m_codeRemap[s] = nullptr;
-        m_bootRemap[s] = static_cast<RemapRecord*>(Take(std::max<u32>(m_header.bootCount, 1) * sizeof(RemapRecord), 0));
-        m_codeRemap[s] = static_cast<RemapRecord*>(Take(std::max<u32>(m_codeImageCnt, 1) * sizeof(RemapRecord), 0));
-    }
+    Take(m_dwBlockMap, n, 0xFF);
+    Take(m_ctrlPos, n, 0xFF);
+    Take(m_blkUsed, n, 0);
+    Take(m_sktPage, m_page_bytes, 0xFF);
+    Take(m_fsMapBytes, n, 0);
+    Take(m_bootRemap, m_header.bootCount, 0);
+    Take(m_codeRemap, m_codeImageCnt, 0);
 }
 
 void BBMgr_MTK_WCT_V310::SelectBlocks() {
     if (m_fsImageCnt) InitFSData(m_fsImageCnt);
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        Give(m_fsMapPages[s]);
-        m_fsMapPages[s] = nullptr;
-        if (m_fsTablePages) m_fsMapPages[s] = static_cast<u8*>(Take(m_fsTablePages * m_page_bytes, 0xFF));
-    }
+    m_fsMapPages.Release();
+    if (m_fsTablePages) Take(m_fsMapPages, m_fsTablePages * m_page_bytes, 0xFF);
     for (u32 i = 0; i < m_header.bootCount; ++i) EnableBlocks(m_boot[i].start, m_boot[i].start + m_boot[i].blocks);
     for (u32 i = 0; i < m_codeImageCnt; ++i)
         EnableBlocks(m_images[i].start, m_images[i].start + m_images[i].blocks);
-    if (m_api_p->GetBlockFlag(1, 0)) ErrorRaise(553, __LINE__, kFile, "DummyBlk shouldn't be programmed!");
+    if (m_api_p->GetBlockFlag(1, 0)) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "DummyBlk shouldn't be programmed!");
     EnableBlocks(0, 1);
     m_api_p->CommitBlockFlags();
 }
@@ -336,7 +286,7 @@ void BBMgr_MTK_WCT_V310::ReadRemarkSettings() {
         }
         // The text goes into page 0 of the dummy block: at most one page.
         const u32 length = u32(strnlen(pattern, m_main_bytes));
-        m_rmarkPattern = static_cast<char*>(Take(length + 1, 0));
+        Take(m_rmarkPattern, length + 1, 0);
         std::memcpy(m_rmarkPattern, pattern, length);
     }
     u32 value = 0;
@@ -365,7 +315,7 @@ void BBMgr_MTK_WCT_V310::GetImageData(u64 offset, u8* destination, u32 length, b
     if (offset >= imageBytes || !destination || length == 0) {
         dbgprintf("offset %d pbuf 0x%X size %d\n", int(offset), unsigned(reinterpret_cast<uintptr_t>(destination)),
                   int(length));
-        ErrorRaise(553, __LINE__, kFile, "Invalid parameter for GetImageData.\n");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Invalid parameter for GetImageData.\n");
     }
     u64 at = offset;
     for (u32 done = 0; done < length;) {
@@ -379,10 +329,10 @@ void BBMgr_MTK_WCT_V310::GetImageData(u64 offset, u8* destination, u32 length, b
             take = std::min(take, m_main_bytes - inPage);
         }
         // The whole read stays inside the device's image.
-        if (at + take > imageBytes) ErrorRaise(553, __LINE__, kFile, "Invalid parameter for GetImageData.\n");
+        if (at + take > imageBytes) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Invalid parameter for GetImageData.\n");
         u8* got = destination + done;
         if (m_api_p->ImageDataRead(u32(at), &got, take) < take || !got)
-            ErrorRaise(553, __LINE__, kFile, "Size unmatch.\n");
+            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Size unmatch.\n");
         if (got != destination + done) std::memmove(destination + done, got, take);
         done += take;
         at += take;
@@ -602,8 +552,14 @@ bool BBMgr_MTK_WCT_V310::MakeRegionRemap(int s, const FsRegion& r) {
     u8* table = m_fsMapPages[s] + size_t(r.pagesAt) * m_page_bytes;
     const u64 blockBytes = u64(m_pages_per_blk) * m_page_bytes;
     GetImageData(mapFirst * blockBytes, table, r.tablePages * m_page_bytes, false, false, false);
-    // Table byte t lies at main byte t mod M of table page t div M.
-    auto put16 = [&](u32 t, u16 value) { PutDev16(table + size_t(t / m_main_bytes) * m_page_bytes, t % m_main_bytes, value); };
+    // Table byte t lies at main byte t mod M of table page t div M; a slot
+    // outside the region's table pages (a table too small for its slots)
+    // is not written.
+    const s64 tableMain = s64(r.tablePages) * m_main_bytes;
+    auto put16 = [&](s64 t, u16 value) {
+        if (t < 0 || t + 1 >= tableMain) return;
+        PutDev16(table + size_t(t / m_main_bytes) * m_page_bytes, u32(t % m_main_bytes), value);
+    };
     bool replaced = false;
     for (u32 j = 0; j < h.DataBlknum; ++j) {
         const u32 d = WctRegionHeader::EntryBlock(list[j]), g = WctRegionHeader::EntryGroup(list[j]);
@@ -616,8 +572,8 @@ bool BBMgr_MTK_WCT_V310::MakeRegionRemap(int s, const FsRegion& r) {
             ++x;
         if (x >= P) return FailSocket(s);
         m_dwBlockMap[s][dataFirst + j] = WctRegionHeader::EntryBlock(list[x]);
-        put16(2 * j, u16(x / G));
-        put16(T - kFsGroupSlotBytes + 2 * g, u16(x / G + 1));
+        put16(2 * s64(j), u16(x / G));
+        put16(s64(T) - kFsGroupSlotBytes + 2 * g, u16(x / G + 1));
         m_RvdBlkIdx[g] = x + 1;
         replaced = true;
     }
@@ -651,7 +607,7 @@ int BBMgr_MTK_WCT_V310::BB_MarkGetNumPages(int block) {
 
 int BBMgr_MTK_WCT_V310::BB_MarkQueryPage(int index, int block, int& page, u16* compareData, u16* compareMask) {
     (void)block;
-    if (m_data_width != 8 && m_data_width != 16) ErrorRaise(553, __LINE__, kFile, "Unsupported data width");
+    if (m_data_width != 8 && m_data_width != 16) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Unsupported data width");
     const u32 wordBytes = m_data_width / 8;
     for (u32 w = 0; w < m_page_size + m_spare_size; ++w) compareData[w] = compareMask[w] = 0xFFFF;
     page = 0;
@@ -675,8 +631,8 @@ int BBMgr_MTK_WCT_V310::BB_MarkQueryPage(int index, int block, int& page, u16* c
 }
 
 u16 BBMgr_MTK_WCT_V310::BB_MarkAnalyzePageResult(int index, int block, u16* resultWords) {
-    if (block < 0 || u32(block) >= m_dev_blocks) ErrorRaise(553, __LINE__, kFile, "Parament Error");
-    if (m_data_width != 8 && m_data_width != 16) ErrorRaise(553, __LINE__, kFile, "Unsupported data width");
+    if (block < 0 || u32(block) >= m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Parament Error");
+    if (m_data_width != 8 && m_data_width != 16) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Unsupported data width");
     const u32 wordBytes = m_data_width / 8;
     if (index == 2) {
         const u32 w = (m_main_bytes + (m_bb_mark_offset & 0xFF) * wordBytes) / wordBytes;
@@ -823,7 +779,7 @@ void BBMgr_MTK_WCT_V310::BuildPage(int s, PageKind kind, u32 b, u32 p, u32 image
     const u8* source = m_pageBuf;
     if (kind == kFsMap) {
         const FsRegion* r = MapRegionOf(b);
-        if (!r || !m_fsMapPages[s]) ErrorRaise(553, __LINE__, kFile, "Algo logic error!.\n");
+        if (!r || !m_fsMapPages[s]) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Algo logic error!.\n");
         dbgprintf("PageDataGet disk %d region %d\n", int(r->disk), int(r - m_fsRgn));
         const u32 tablePage = (b - r->header.MapBlock(r->first)) * m_pages_per_blk + p;
         source = m_fsMapPages[s] + size_t(r->pagesAt + tablePage) * m_page_bytes;

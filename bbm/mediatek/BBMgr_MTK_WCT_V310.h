@@ -17,12 +17,13 @@
 
 #include "BBMgr_Qualcomm.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 #include "WctRegionHeader.h"
 
 class BBMgr_MTK_WCT_V310 : public BBMgr_Qualcomm {
-public:
+    BB_SCHEME_CLASS(BBMgr_MTK_WCT_V310, BBMgr_Qualcomm)
+
     BBMgr_MTK_WCT_V310(const BB_SCHEME_PARAMS& params, u32 markOffset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_MTK_WCT_V310>(params); }
     ~BBMgr_MTK_WCT_V310() override;
 
     static constexpr u32 kHeaderBytes = 48;
@@ -85,30 +86,27 @@ public:
     // The sector layout: sector k = main bytes 512k.. then spare bytes 16k..
     void ConvertFormat(u8* destination, const u8* source) const;
 
-    // The value the dummy block carries at its mark position.
-    u16 RemarkValue() const { return m_goodBi1; }
-
     // ---- state (read by the tests) ----
     ImFileHeader m_header;
-    tImage* m_boot;
-    tImage* m_images;
+    HostBuffer<tImage> m_boot;
+    HostBuffer<tImage> m_images;
     u32 m_codeImageCnt;
     u32 m_fsImageCnt;
     s32 m_UImageIdx;
     u32 m_ctrlSize;
-    u32* m_phyBlkIdx;
-    u8* m_biMask[2];
-    u8* m_realMark;  // per block, the sockets whose factory mark position is not erased
-    char* m_rmarkPattern;
+    HostBuffer<u32> m_phyBlkIdx;
+    HostBuffer<u8> m_biMask[2];
+    HostBuffer<u8> m_realMark;  // per block, the sockets whose factory mark position is not erased
+    HostBuffer<char> m_rmarkPattern;
     u16 m_goodBi1;
-    u32* m_dwBlockMap[MAX_SOCKETS];
-    u32* m_ctrlPos[MAX_SOCKETS];
-    u8* m_blkUsed[MAX_SOCKETS];
-    u8* m_sktPage[MAX_SOCKETS];
-    u8* m_pageBuf;
-    u8* m_sharedPage;
-    RemapRecord* m_bootRemap[MAX_SOCKETS];
-    RemapRecord* m_codeRemap[MAX_SOCKETS];
+    SocketBuffers<u32> m_dwBlockMap;
+    SocketBuffers<u32> m_ctrlPos;
+    SocketBuffers<u8> m_blkUsed;
+    SocketBuffers<u8> m_sktPage;
+    HostBuffer<u8> m_pageBuf;
+    HostBuffer<u8> m_sharedPage;
+    SocketBuffers<RemapRecord> m_bootRemap;
+    SocketBuffers<RemapRecord> m_codeRemap;
     u32 m_bootRgn1Start[MAX_SOCKETS];
     u32 m_bootEnd[MAX_SOCKETS];
     u32 m_bootLastPos[MAX_SOCKETS];
@@ -116,12 +114,12 @@ public:
     u32 m_image0LastPos[MAX_SOCKETS];
     // File-system regions.
     u32 m_fsRgnTotal;
-    FsRegion* m_fsRgn;
-    u32* m_fsRgnEntries;
+    HostBuffer<FsRegion> m_fsRgn;
+    HostBuffer<u32> m_fsRgnEntries;
     u32 m_fsTablePages;
-    u8* m_fsMapPages[MAX_SOCKETS];
-    u32* m_fsMapBytes[MAX_SOCKETS];
-    u32* m_RvdBlkIdx;
+    SocketBuffers<u8> m_fsMapPages;
+    SocketBuffers<u32> m_fsMapBytes;
+    HostBuffer<u32> m_RvdBlkIdx;
     u32 m_failed;  // sockets failed by this bad-block read
 
 private:
@@ -142,8 +140,9 @@ private:
     // Image reads: GetImageData's checks, then the converted values.
     void GetImageData(u64 offset, u8* destination, u32 length, bool mainOnly, bool values32, bool words16);
     void ExchangeWords(u8* bytes, u32 length) const;
-    void* Take(u32 bytes, u8 fill);
-    void Give(void* buffer);
+    // A host buffer of `count` elements (at least one), every byte `fill`.
+    template <class Buffer>
+    void Take(Buffer& buffer, u32 count, u8 fill);
     [[noreturn]] void RefuseDescription(u16 line, const char* why);
     void EnableBlocks(u32 first, u32 end);
     void DisableBlocks(u32 first, u32 end);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ByteOrder.h"
+#include "MtkHostBuffers.h"
 #include "MtkSpareCodes.h"
 #include "ose.h"
 #include "SchemeRegistration.h"
@@ -26,12 +27,6 @@ BBMgr_MTK_WSP::BBMgr_MTK_WSP(const BB_SCHEME_PARAMS& params, u32 markOffset) : B
 
 BBMgr_MTK_WSP::~BBMgr_MTK_WSP() {
     dbgprintf("BBMgr_MTK_WSP: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        for (u8** buffer : {&m_BadBlkList[s], &m_BitMaskTable[s], &m_PageBuf[s]}) {
-            if (*buffer) m_api_p->MemFree(*buffer);
-            *buffer = nullptr;
-        }
-    }
 }
 
 // ---------------------------------------------------------------- set-up
@@ -47,9 +42,7 @@ void BBMgr_MTK_WSP::Initialize() {
     m_usRBAStartNo = m_dev_blocks - m_usRBABlkAmount;
     m_usUBAStartNo = 0;
     m_pageBytes = m_main_bytes + m_spare_bytes;
-    // The list table holds one u16 entry per two of its bytes: no socket may
-    // keep more bad blocks than that.
-    m_blk_bad_max = m_usBBTSize / 2;
+    m_blk_bad_max = m_usBBTSize;
     BadBlockMgr::Initialize();
     AllocateTables();
 
@@ -82,19 +75,13 @@ u32 BBMgr_MTK_WSP::ListPages() const {
     return (m_usBBTSize + half - 1) / half;
 }
 
-u8* BBMgr_MTK_WSP::Take(u32 bytes) {
-    void* buffer = m_api_p->MemAlloc(bytes ? bytes : 1);
-    if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the WSP tables");
-    std::memset(buffer, 0xFF, bytes ? bytes : 1);
-    return static_cast<u8*>(buffer);
-}
-
 void BBMgr_MTK_WSP::AllocateTables() {
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_BadBlkList[s]) m_BadBlkList[s] = Take(m_usBBTSize);
-        if (!m_BitMaskTable[s]) m_BitMaskTable[s] = Take(m_usBitMaskSize);
-        if (!m_PageBuf[s]) m_PageBuf[s] = Take(m_pageBytes);
-    }
+    auto take = [this](SocketBuffers<u8>& tables, u32 bytes, SourcePlace where) {
+        MtkHostBuffers::TakeFilled(tables, *m_api_p, bytes, 0xFF, where, "Out of memory for the WSP tables");
+    };
+    take(m_BadBlkList, m_usBBTSize, BB_HERE);
+    take(m_BitMaskTable, m_usBitMaskSize, BB_HERE);
+    take(m_PageBuf, m_pageBytes, BB_HERE);
 }
 
 void BBMgr_MTK_WSP::SelectProgramBlocks() {
@@ -167,7 +154,9 @@ void BBMgr_MTK_WSP::WriteBadBlockList(int socket) {
 bool BBMgr_MTK_WSP::CalculateReplacementBlks() {
     bool stop = false;
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (PlaceReplacements(s)) {
+        // The list table holds one u16 entry per two of its bytes: a socket
+        // with more bad user blocks than that cannot be described.
+        if (ListedInRange(s, 0, m_usRBAStartNo - 1) <= m_usBBTSize / 2 && PlaceReplacements(s)) {
             WriteBadBlockList(s);
             continue;
         }

@@ -8,11 +8,12 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_MTK_WSP : public BadBlockMgr {
-public:
+    BB_SCHEME_CLASS(BBMgr_MTK_WSP, BadBlockMgr)
+
     BBMgr_MTK_WSP(const BB_SCHEME_PARAMS& params, u32 markOffset);
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params) { return ConstructScheme<BBMgr_MTK_WSP>(params); }
     ~BBMgr_MTK_WSP() override;
 
     void Initialize() override;
@@ -43,9 +44,9 @@ public:
     u32 m_pageBytes;
     u32 m_NextReplBlk[MAX_SOCKETS];
     u32 m_user_blk_num;  // U
-    u8* m_BadBlkList[MAX_SOCKETS];
-    u8* m_BitMaskTable[MAX_SOCKETS];
-    u8* m_PageBuf[MAX_SOCKETS];
+    SocketBuffers<u8> m_BadBlkList;
+    SocketBuffers<u8> m_BitMaskTable;
+    SocketBuffers<u8> m_PageBuf;
     u32 m_TableBlk[MAX_SOCKETS][2];  // [0] the highest good block, [1] the next below it
     const char* m_spec_func_BBT_size;
     const char* m_spec_func_bit_mask_size;
@@ -54,7 +55,6 @@ public:
 private:
     void RefuseUnfitLayout();
     void AllocateTables();
-    u8* Take(u32 bytes);
     void SelectProgramBlocks();
     // Table blocks, replacements and bit mask of one socket; false when the
     // replacements reach the table blocks.

@@ -19,16 +19,7 @@ const char* const BBMgr_MtkFileTransBase::kStartNames[kPartitions] = MTK_PARTITI
 const char* const BBMgr_MtkFileTransBase::kSizeNames[kPartitions] = MTK_PARTITION_NAMES("Size");
 const char* const BBMgr_MtkFileTransBase::kCodeFlagNames[kPartitions] = MTK_PARTITION_NAMES("CodeFlag");
 
-BBMgr_MtkFileTransBase::~BBMgr_MtkFileTransBase() {
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_dwBlockMap[s]) m_api_p->MemFree(m_dwBlockMap[s]);
-        if (m_PageBuf[s]) m_api_p->MemFree(m_PageBuf[s]);
-        if (m_BadBlksInRegion[s]) m_api_p->MemFree(m_BadBlksInRegion[s]);
-        m_dwBlockMap[s] = nullptr;
-        m_PageBuf[s] = nullptr;
-        m_BadBlksInRegion[s] = nullptr;
-    }
-}
+BBMgr_MtkFileTransBase::~BBMgr_MtkFileTransBase() = default;
 
 // ---------------------------------------------------------------- settings
 
@@ -86,17 +77,15 @@ void BBMgr_MtkFileTransBase::RefuseUnfitLayout(SourcePlace caller) {
 }
 
 void BBMgr_MtkFileTransBase::AllocateBuffers(SourcePlace caller) {
-    auto take = [&](u32 bytes, u8 fill) {
-        void* buffer = m_api_p->MemAlloc(bytes);
-        if (!buffer) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the MTK block maps");
-        std::memset(buffer, fill, bytes);
-        return buffer;
-    };
+    constexpr const char* kMessage = "Out of memory for the MTK block maps";
+    const bool regions = m_bFileSystem && m_region_num;
+    m_dwBlockMap.Allocate(*m_api_p, m_dev_blocks, caller, kMessage);
+    m_PageBuf.Allocate(*m_api_p, m_page_bytes, caller, kMessage);
+    if (regions) m_BadBlksInRegion.Allocate(*m_api_p, m_region_num, caller, kMessage);
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_dwBlockMap[s]) m_dwBlockMap[s] = static_cast<u32*>(take(m_dev_blocks * 4, 0xFF));
-        if (!m_PageBuf[s]) m_PageBuf[s] = static_cast<u8*>(take(m_page_bytes, 0xFF));
-        if (m_bFileSystem && m_region_num && !m_BadBlksInRegion[s])
-            m_BadBlksInRegion[s] = static_cast<u32*>(take(m_region_num * 4, 0x00));
+        std::memset(m_dwBlockMap[s], 0xFF, m_dev_blocks * 4);
+        std::memset(m_PageBuf[s], 0xFF, m_page_bytes);
+        if (regions) std::memset(m_BadBlksInRegion[s], 0x00, m_region_num * 4);
     }
 }
 
@@ -178,7 +167,8 @@ bool BBMgr_MtkFileTransBase::FailCodeAreaOverrun(int socket) {
     const u32 end = m_bFileSystem ? CodeAreaEnd() : (m_FS_Start < NumBlocksProgGet() ? m_FS_Start : NumBlocksProgGet());
     for (u32 b = 0; b < end; ++b) {
         const u32 block = m_dwBlockMap[socket][b];
-        if (block == kNoBlock || block < m_FS_Start) continue;
+        // Only a code block this job programs would overwrite the area.
+        if (block == kNoBlock || block < m_FS_Start || !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, b)) continue;
         char line[96];
         std::snprintf(line, sizeof line, "Not enough good blocks for the code area on DUT%d",
                       int(SocketNumChange(socket + 1)));
@@ -237,12 +227,19 @@ bool BBMgr_MtkFileTransBase::MapFileSystemArea(int socket, SourcePlace caller) {
             offset += s64(kRegionDataBlocks) - s64(m_BadBlksInRegion[socket][m]);
             if (offset <= s64(value)) ++q;
         }
-        if (q >= m_region_num)
-            ErrorRaisef(ERR_LAYOUT, caller.line, caller.file, "FS placement value %u of block %u is beyond the FS regions.",
-                        unsigned(value), unsigned(m_FS_Start + j));
-        if (started && q < region)
-            ErrorRaisef(ERR_LAYOUT, caller.line, caller.file, "FS placement values decrease at block %u.",
-                        unsigned(m_FS_Start + j));
+        // The regions' room depends on the socket's bad blocks: a value that
+        // this socket's regions cannot hold fails this socket alone.
+        char line[112];
+        if (q >= m_region_num) {
+            std::snprintf(line, sizeof line, "FS placement value %u of block %u is beyond the FS regions on DUT%d \n",
+                          unsigned(value), unsigned(m_FS_Start + j), int(SocketNumChange(socket + 1)));
+            return FailSocket(socket, line);
+        }
+        if (started && q < region) {
+            std::snprintf(line, sizeof line, "FS placement values decrease at block %u on DUT%d \n",
+                          unsigned(m_FS_Start + j), int(SocketNumChange(socket + 1)));
+            return FailSocket(socket, line);
+        }
         if (!started || q > region) {
             started = true;
             region = q;
@@ -250,9 +247,12 @@ bool BBMgr_MtkFileTransBase::MapFileSystemArea(int socket, SourcePlace caller) {
         }
         const u32 regionEnd = m_FS_Start + (region + 1) * kRegionBlocks;
         while (next < regionEnd && !IsGood(socket, next)) ++next;
-        if (next >= regionEnd)
-            ErrorRaisef(ERR_LAYOUT, caller.line, caller.file, "FS placement values overfill region %u at block %u.",
-                        unsigned(region), unsigned(m_FS_Start + j));
+        if (next >= regionEnd) {
+            char line[112];
+            std::snprintf(line, sizeof line, "FS placement values overfill region %u at block %u on DUT%d \n",
+                          unsigned(region), unsigned(m_FS_Start + j), int(SocketNumChange(socket + 1)));
+            return FailSocket(socket, line);
+        }
         map[m_FS_Start + j] = next++;
     }
     return false;
@@ -261,7 +261,7 @@ bool BBMgr_MtkFileTransBase::MapFileSystemArea(int socket, SourcePlace caller) {
 // ---------------------------------------------------------------- pages
 
 void BBMgr_MtkFileTransBase::CopyImagePage(const u8* image) {
-    for (u8* buffer : m_PageBuf) std::memcpy(buffer, image, m_page_bytes);
+    for (int s = 0; s < MAX_SOCKETS; ++s) std::memcpy(m_PageBuf[s], image, m_page_bytes);
 }
 
 void BBMgr_MtkFileTransBase::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],

@@ -12,6 +12,7 @@
 
 #include "BBMgr_Qualcomm.h"
 #include "MtkSpareCodes.h"
+#include "SocketBuffers.h"
 
 class BBMgr_MtkFileTransBase : public BBMgr_Qualcomm {
 public:
@@ -40,13 +41,13 @@ public:
     u32 m_dwPartitionStartBlock[kPartitions];  // all ones = partition unused
     u32 m_dwPartitionSize[kPartitions];
     u32 m_dwPartitionCodeFlag[kPartitions];  // 0 = the file-system partition
-    u32* m_dwBlockMap[MAX_SOCKETS];            // image block -> device block, all ones = unmapped
-    u8* m_PageBuf[MAX_SOCKETS];
+    SocketBuffers<u32> m_dwBlockMap;          // image block -> device block, all ones = unmapped
+    SocketBuffers<u8> m_PageBuf;
     u32 m_Codepart_num;     // C: code partitions before the file-system partition
     u32 m_FS_Start;         // F: first block of the file-system area (image and device)
     u32 m_region_num;       // R
     u32 m_logical_blk_num;  // L: file-system data blocks
-    u32* m_BadBlksInRegion[MAX_SOCKETS];
+    SocketBuffers<u32> m_BadBlksInRegion;
     u8 m_bFileSystem;
 
 protected:

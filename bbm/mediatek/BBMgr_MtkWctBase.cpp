@@ -6,26 +6,10 @@
 #include <utility>
 
 #include "ByteOrder.h"
+#include "MtkHostBuffers.h"
 #include "ose.h"
 
-BBMgr_MtkWctBase::~BBMgr_MtkWctBase() {
-    auto give = [this](void* buffer) {
-        if (buffer) m_api_p->MemFree(buffer);
-    };
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        give(m_dwBlockMap[s]);
-        give(m_MapTableIdx[s]);
-        give(m_PageBuf[s]);
-        give(m_ExHeader[s]);
-        give(m_BadBlksInRegion[s]);
-        give(m_FSRemapRec[s]);
-    }
-    give(m_pattern_data);
-    give(m_logical_remap_blk);
-    give(m_ExHeaderImage);
-    give(m_RegionEntries);
-    give(m_RvdBlkIdx);
-}
+BBMgr_MtkWctBase::~BBMgr_MtkWctBase() = default;
 
 // ---------------------------------------------------------------- Initialize
 
@@ -41,14 +25,9 @@ void BBMgr_MtkWctBase::Initialize() {
     SetBlockFlags();
 }
 
-void* BBMgr_MtkWctBase::Take(u32 bytes, u8 fill) {
-    void* buffer = m_api_p->MemAlloc(bytes);
-    if (!buffer) {
-        SourcePlace at = SchemePlace();
-        ErrorRaise(553, at.line, at.file, "Out of memory for the MTK WCT maps");
-    }
-    std::memset(buffer, fill, bytes);
-    return buffer;
+template <class Buffer>
+void BBMgr_MtkWctBase::Take(Buffer& buffer, u32 count, u8 fill) {
+    MtkHostBuffers::TakeFilled(buffer, *m_api_p, count, fill, SchemePlace(), "Out of memory for the MTK WCT maps");
 }
 
 void BBMgr_MtkWctBase::ReadSettings() {
@@ -57,7 +36,7 @@ void BBMgr_MtkWctBase::ReadSettings() {
     m_api_p->SpecialFeatureGet("ECC Version", &m_ECCVersion);
     m_api_p->SpecialFeatureGet("Feature set", &m_Feature);
     m_api_p->SpecialFeatureGet("Map Table Offset", &m_MapTableOffset);
-    if (FeatureMode() == 0) ErrorRaise(553, at.line, at.file, "Feature set 0 selects no control page arrangement.");
+    if (FeatureMode() == 0) ErrorRaise(ERR_SETTINGS, at.line, at.file, "Feature set 0 selects no control page arrangement.");
     m_bFileSystem = 0;
     m_FS_Start_L = m_dev_blocks;
     if (FeatureMode() == 1) {
@@ -75,14 +54,14 @@ void BBMgr_MtkWctBase::ReadSettings() {
             m_api_p->SpecialFeatureGet("FielSystem Start Physical Block", &m_FS_Start_P);
             m_api_p->SpecialFeatureGet("FileSystem Physical number of Blocks", &m_FS_Blocks_P);
             const u32 regions = m_FS_Blocks_P / kRegionBlocks;
-            if (regions > kMaxRegions) ErrorRaise(552, at.line, at.file, "More than 255 FS regions.");
+            if (regions > kMaxRegions) ErrorRaise(ERR_LAYOUT, at.line, at.file, "More than 255 FS regions.");
             m_region_num = u16(regions);
         }
     }
     m_api_p->SpecialFeatureGet("Max Partitions", &m_Partitions);
-    if (m_Partitions == 0) ErrorRaise(553, at.line, at.file, "Image Error: Number of Partitions set to 0.");
+    if (m_Partitions == 0) ErrorRaise(ERR_SETTINGS, at.line, at.file, "Image Error: Number of Partitions set to 0.");
     if (m_Partitions > u32(kPartitions))
-        ErrorRaise(553, at.line, at.file, "Image Error: Number of Partitions exceeds 16.");
+        ErrorRaise(ERR_SETTINGS, at.line, at.file, "Image Error: Number of Partitions exceeds 16.");
 }
 
 void BBMgr_MtkWctBase::ReadPartitions() {
@@ -99,7 +78,7 @@ void BBMgr_MtkWctBase::ReadPartitions() {
             m_api_p->SpecialFeatureGet(name, field[f]);
         }
         if (m_dwPartitionStartBlock[i] > m_dev_blocks && m_dwPartitionStartBlock[i] != kUnusedPartition)
-            ErrorRaise(553, at.line, at.file, "Partition Address exceeds device size.");
+            ErrorRaise(ERR_SETTINGS, at.line, at.file, "Partition Address exceeds device size.");
         if (FeatureMode() == 1 && !fileSystemFound && (m_dwPartitionAttr[i] & ATTR_FS_START)) {
             fileSystemFound = true;
             codePartitions = i;
@@ -107,7 +86,7 @@ void BBMgr_MtkWctBase::ReadPartitions() {
         }
     }
     if (FeatureMode() == 1 && !fileSystemFound && !ModeOneWithoutFileSystem())
-        ErrorRaise(553, at.line, at.file, "Feature set 1 needs a partition with Attribute 0x04.");
+        ErrorRaise(ERR_SETTINGS, at.line, at.file, "Feature set 1 needs a partition with Attribute 0x04.");
     m_num_code_partitions = codePartitions;
     m_num_fs_partitions = m_Partitions - codePartitions;
     m_HeaderBlocks = m_dwPartitionStartBlock[0];
@@ -129,7 +108,7 @@ u32 BBMgr_MtkWctBase::ReadImageLe32(u64 offset) const {
     u8 bytes[4];
     if (!ReadImage(offset, bytes, 4)) {
         SourcePlace at = SchemePlace();
-        const_cast<BBMgr_MtkWctBase*>(this)->ErrorRaise(552, at.line, at.file, "Image too short for the MTK WCT layout.");
+        const_cast<BBMgr_MtkWctBase*>(this)->ErrorRaise(ERR_LAYOUT, at.line, at.file, "Image too short for the MTK WCT layout.");
     }
     return ByteOrder::GetLe32(bytes);
 }
@@ -138,61 +117,56 @@ void BBMgr_MtkWctBase::ReadImageLayout() {
     SourcePlace at = SchemePlace();
     if (m_bFileSystem && FeatureMode() != 1) m_logical_blk_num = ReadImageLe32(m_MapTableOffset);
     if (m_bFileSystem && !Fmd5()) {
-        if (m_MapTableOffset < m_page_bytes) ErrorRaise(552, at.line, at.file, "Map Table Offset leaves no pattern page.");
-        m_pattern_data = static_cast<u8*>(Take(m_page_bytes, 0xFF));
+        if (m_MapTableOffset < m_page_bytes) ErrorRaise(ERR_LAYOUT, at.line, at.file, "Map Table Offset leaves no pattern page.");
+        Take(m_pattern_data, m_page_bytes, 0xFF);
         if (!ReadImage(m_MapTableOffset - m_page_bytes, m_pattern_data, m_page_bytes))
-            ErrorRaise(552, at.line, at.file, "Image too short for the MTK WCT layout.");
+            ErrorRaise(ERR_LAYOUT, at.line, at.file, "Image too short for the MTK WCT layout.");
     }
     if (FeatureMode() != 1) return;
     const u32 o = m_ex_addr % M(), page = m_ex_addr / M();
     const u32 pages = o + kExHeaderBytes > M() ? 2 : 1;
     if (m_ex_header0 >= m_dev_blocks || m_ex_header1 >= m_dev_blocks || u64(page) + pages > m_pages_per_blk)
-        ErrorRaise(553, at.line, at.file, "Ex-Header Block or Addr beyond the device.");
-    m_ExHeaderImage = static_cast<u8*>(Take(kExHeaderBytes, 0x00));
+        ErrorRaise(ERR_SETTINGS, at.line, at.file, "Ex-Header Block or Addr beyond the device.");
+    Take(m_ExHeaderImage, kExHeaderBytes, 0x00);
     const u64 first = u64(m_ex_header0) * m_pages_per_blk * m_page_bytes + u64(page) * m_page_bytes + o;
     const u32 head = pages == 1 ? kExHeaderBytes : M() - o;
     bool read = ReadImage(first, m_ExHeaderImage, head);
     if (read && head < kExHeaderBytes)
         read = ReadImage(first - o + m_page_bytes, m_ExHeaderImage + head, kExHeaderBytes - head);
-    if (!read) ErrorRaise(552, at.line, at.file, "Image too short for the MTK WCT layout.");
+    if (!read) ErrorRaise(ERR_LAYOUT, at.line, at.file, "Image too short for the MTK WCT layout.");
 }
 
 void BBMgr_MtkWctBase::RefuseUnfitLayout() {
     SourcePlace at = SchemePlace();
     if (!MtkSpareCodes::Fits(MtkSpareCodes::PageShape{M(), M(), m_spare_bytes}))
-        ErrorRaise(552, at.line, at.file, "Page size not supported by the MTK spare layout");
-    if (m_FS_Start_L > m_dev_blocks) ErrorRaise(553, at.line, at.file, "FielSystem Start Block exceeds device size.");
+        ErrorRaise(ERR_LAYOUT, at.line, at.file, "Page size not supported by the MTK spare layout");
+    if (m_FS_Start_L > m_dev_blocks) ErrorRaise(ERR_SETTINGS, at.line, at.file, "FielSystem Start Block exceeds device size.");
     for (u32 i = 0; i < m_num_code_partitions; ++i) {
         if (m_dwPartitionStartBlock[i] == kUnusedPartition) continue;
         if (u64(m_dwPartitionStartBlock[i]) + m_dwPartitionSize[i] > m_dev_blocks)
-            ErrorRaise(553, at.line, at.file, "Partition Address exceeds device size.");
+            ErrorRaise(ERR_SETTINGS, at.line, at.file, "Partition Address exceeds device size.");
     }
     if (!m_bFileSystem || Fmd5()) return;
     if (u64(m_FS_Start_P) + u64(m_region_num) * kRegionBlocks > m_dev_blocks)
-        ErrorRaise(552, at.line, at.file, "FS area exceeds device size.");
+        ErrorRaise(ERR_LAYOUT, at.line, at.file, "FS area exceeds device size.");
     if (u64(m_logical_blk_num) > u64(m_region_num) * kRegionDataBlocks)
-        ErrorRaise(552, at.line, at.file, "FS data blocks exceed the FS regions.");
+        ErrorRaise(ERR_LAYOUT, at.line, at.file, "FS data blocks exceed the FS regions.");
     if (u64(m_FS_Start_L) + m_logical_blk_num + m_region_num > m_dev_blocks)
-        ErrorRaise(552, at.line, at.file, "FS image blocks exceed device size.");
+        ErrorRaise(ERR_LAYOUT, at.line, at.file, "FS image blocks exceed device size.");
 }
 
 void BBMgr_MtkWctBase::AllocateBuffers() {
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_dwBlockMap[s]) m_dwBlockMap[s] = static_cast<u32*>(Take(m_dev_blocks * 4, 0xFF));
-        if (!m_PageBuf[s]) m_PageBuf[s] = static_cast<u8*>(Take(m_page_bytes, 0xFF));
-        if (Fmd5() && !m_MapTableIdx[s]) m_MapTableIdx[s] = static_cast<u32*>(Take(m_dev_blocks * 4, 0xFF));
-        if (FeatureMode() == 1 && !m_ExHeader[s]) m_ExHeader[s] = static_cast<u8*>(Take(kExHeaderBytes, 0x00));
-        if (!m_bFileSystem) continue;
-        if (!Fmd5() && m_region_num && !m_BadBlksInRegion[s])
-            m_BadBlksInRegion[s] = static_cast<u32*>(Take(m_region_num * 4u, 0x00));
-        if (Fmd5() && !m_FSRemapRec[s])
-            m_FSRemapRec[s] = static_cast<FSRemapRecord*>(Take((m_blk_bad_max + 1) * sizeof(FSRemapRecord), 0xFF));
-    }
-    if (m_bFileSystem && Fmd5()) {
-        if (!m_logical_remap_blk) m_logical_remap_blk = static_cast<RemapBlock*>(Take(kMaxRegions * sizeof(RemapBlock), 0xFF));
-        if (!m_RegionEntries) m_RegionEntries = static_cast<u32*>(Take(m_dev_blocks * 4, 0x00));
-        if (!m_RvdBlkIdx) m_RvdBlkIdx = static_cast<u32*>(Take(WctRegionHeader::kMaxGroups * 4, 0x00));
-    }
+    Take(m_dwBlockMap, m_dev_blocks, 0xFF);
+    Take(m_PageBuf, m_page_bytes, 0xFF);
+    if (Fmd5()) Take(m_MapTableIdx, m_dev_blocks, 0xFF);
+    if (FeatureMode() == 1) Take(m_ExHeader, kExHeaderBytes, 0x00);
+    if (!m_bFileSystem) return;
+    if (!Fmd5() && m_region_num) Take(m_BadBlksInRegion, m_region_num, 0x00);
+    if (!Fmd5()) return;
+    Take(m_FSRemapRec, m_blk_bad_max + 1, 0xFF);
+    Take(m_logical_remap_blk, kMaxRegions, 0xFF);
+    Take(m_RegionEntries, m_dev_blocks, 0x00);
+    Take(m_RvdBlkIdx, WctRegionHeader::kMaxGroups, 0x00);
 }
 
 bool BBMgr_MtkWctBase::ReadRegionEntries(const RemapBlock& r) {
@@ -215,22 +189,22 @@ void BBMgr_MtkWctBase::ReadFmd5Regions() {
         const u32 diskBlocks = FeatureMode() == 1 ? m_dwPartitionSize[p] : m_logical_blk_num;
         if (diskStart >= m_dev_blocks) continue;
         for (u64 a = diskStart; a < u64(diskStart) + diskBlocks;) {
-            if (count == kMaxRegions) ErrorRaise(552, at.line, at.file, "More than 255 FS regions.");
+            if (count == kMaxRegions) ErrorRaise(ERR_LAYOUT, at.line, at.file, "More than 255 FS regions.");
             u8 bytes[WctRegionHeader::kBytes];
             if (a >= m_dev_blocks || !ReadImage(a * m_pages_per_blk * m_page_bytes, bytes, sizeof bytes))
-                ErrorRaise(552, at.line, at.file, "Image too short for the MTK WCT layout.");
+                ErrorRaise(ERR_LAYOUT, at.line, at.file, "Image too short for the MTK WCT layout.");
             RemapBlock& r = m_logical_remap_blk[count];
             r.header = WctRegionHeader::Parse(bytes);
             r.first = u32(a);
             r.disk = d;
-            if (const char* why = r.header.Check(r.first, m_dev_blocks)) ErrorRaise(552, at.line, at.file, why);
+            if (const char* why = r.header.Check(r.first, m_dev_blocks)) ErrorRaise(ERR_LAYOUT, at.line, at.file, why);
             r.log_blk_num = r.header.MapBlock(r.first);
             r.mapping_table_size = r.header.mapping_table_size;
-            if (!ReadRegionEntries(r)) ErrorRaise(552, at.line, at.file, "Image too short for the MTK WCT layout.");
+            if (!ReadRegionEntries(r)) ErrorRaise(ERR_LAYOUT, at.line, at.file, "Image too short for the MTK WCT layout.");
             for (u32 i = 0; i < r.header.PhysicalBlkNum; ++i)
                 if (WctRegionHeader::EntryBlock(m_RegionEntries[i]) >= m_dev_blocks ||
                     WctRegionHeader::EntryGroup(m_RegionEntries[i]) >= r.header.GroupNum)
-                    ErrorRaise(552, at.line, at.file, "FS region entry beyond the device or its groups.");
+                    ErrorRaise(ERR_LAYOUT, at.line, at.file, "FS region entry beyond the device or its groups.");
             ++count;
             a = r.header.NextRegion(r.first);
         }
@@ -278,7 +252,7 @@ void BBMgr_MtkWctBase::SetBlockFlags() {
 void BBMgr_MtkWctBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
     if (logical >= m_dev_blocks) {
         SourcePlace at = SchemePlace();
-        ErrorRaise(40, at.line, at.file, nullptr);
+        ErrorRaise(ERR_SCHEME, at.line, at.file, nullptr);
     }
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         const u32 block = MapEntry(s, logical);
@@ -361,6 +335,8 @@ bool BBMgr_MtkWctBase::PlaceCounted(int socket, u32 first, u32 end, u32 shift) {
         // Without a file system the stream runs on past the last code
         // partition, over blocks that are never programmed.
         if (block >= m_dev_blocks && !m_bFileSystem && j >= CodePartitionsEnd()) break;
+        // A block past the device end matters where this job programs it.
+        if (block >= m_dev_blocks && !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, j)) continue;
         if (block >= m_dev_blocks)
             return FailSocketf(socket, "Not enough good blocks for the code area on DUT%d", int(SocketNumChange(socket + 1)));
         m_dwBlockMap[socket][j] = block;
@@ -526,7 +502,7 @@ bool BBMgr_MtkWctBase::MapRegionFmd5(int s, u32 region) {
     const WctRegionHeader& h = r.header;
     if (!ReadRegionEntries(r)) {
         SourcePlace at = SchemePlace();
-        ErrorRaise(552, at.line, at.file, "Image too short for the MTK WCT layout.");
+        ErrorRaise(ERR_LAYOUT, at.line, at.file, "Image too short for the MTK WCT layout.");
     }
     for (u32 g = 0; g < h.GroupNum; ++g) m_RvdBlkIdx[g] = h.RvdBlkStartAddr;
     const u32 firstData = h.FirstDataBlock(r.first);

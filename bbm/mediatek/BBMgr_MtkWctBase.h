@@ -16,6 +16,7 @@
 
 #include "BBMgr_Qualcomm.h"
 #include "MtkSpareCodes.h"
+#include "SocketBuffers.h"
 #include "WctRegionHeader.h"
 
 class BBMgr_MtkWctBase : public BBMgr_Qualcomm {
@@ -84,28 +85,28 @@ public:
     u32 m_num_fs_partitions;
     u32 m_MapTableOffset;
     s32 m_UImageIdx;  // a U-Image accepted before a B-Image (revision 306), -1 none
-    u32* m_dwBlockMap[MAX_SOCKETS];
-    u32* m_MapTableIdx[MAX_SOCKETS];
-    u8* m_PageBuf[MAX_SOCKETS];
-    u8* m_pattern_data;
-    u8* m_ExHeader[MAX_SOCKETS];
+    SocketBuffers<u32> m_dwBlockMap;
+    SocketBuffers<u32> m_MapTableIdx;
+    SocketBuffers<u8> m_PageBuf;
+    HostBuffer<u8> m_pattern_data;
+    SocketBuffers<u8> m_ExHeader;
     u32 m_FS_Start_L;
     u32 m_FS_Start_P;
     u32 m_FS_Blocks_P;
     u16 m_region_num;
     u32 m_logical_blk_num;
-    u32* m_BadBlksInRegion[MAX_SOCKETS];
-    FSRemapRecord* m_FSRemapRec[MAX_SOCKETS];
+    SocketBuffers<u32> m_BadBlksInRegion;
+    SocketBuffers<FSRemapRecord> m_FSRemapRec;
     u32 m_FSRemapCount[MAX_SOCKETS];
-    RemapBlock* m_logical_remap_blk;
+    HostBuffer<RemapBlock> m_logical_remap_blk;
     u32 m_HeaderBlocks;
     u8 m_bFileSystem;
     u16 m_ex_header0;
     u16 m_ex_header1;
     u32 m_ex_addr;
-    u8* m_ExHeaderImage;  // the extended header as the image holds it
-    u32* m_RegionEntries;  // work list: one region's entries
-    u32* m_RvdBlkIdx;      // work list: next reserved entry per group
+    HostBuffer<u8> m_ExHeaderImage;  // the extended header as the image holds it
+    HostBuffer<u32> m_RegionEntries;  // work list: one region's entries
+    HostBuffer<u32> m_RvdBlkIdx;      // work list: next reserved entry per group
 
 protected:
     struct ControlLayout {
@@ -166,7 +167,10 @@ private:
     void ReadFmd5Regions();
     void SetBlockFlags();
     void CommitRun();
-    void* Take(u32 bytes, u8 fill);
+    // A host buffer of `count` elements, every byte `fill` (553 at the
+    // scheme's place on a null answer).
+    template <class Buffer>
+    void Take(Buffer& buffer, u32 count, u8 fill);
     bool ReadImage(u64 offset, u8* out, u32 length) const;
     u32 ReadImageLe32(u64 offset) const;
     // Entry `index` of the image's map table; false past the table or image.

@@ -15,14 +15,16 @@ const char kListHeader[] = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";  // written withou
 // ---------------------------------------------------------------- pages
 
 void BBMgr_MtkWctBase::CopyImagePage(const u8* image) {
-    for (u8* buffer : m_PageBuf) {
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        u8* buffer = m_PageBuf[s];
         std::memcpy(buffer, image, m_page_bytes);
         if (m_data_width == 16) BBMgr_SwapEndian(buffer, m_page_bytes, nullptr, 16);
     }
 }
 
 void BBMgr_MtkWctBase::FinishPages(bool fileSystemPage, bool withSpare, u32 value) {
-    for (u8* buffer : m_PageBuf) {
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        u8* buffer = m_PageBuf[s];
         if (withSpare) SetSpare(buffer, fileSystemPage, value);
         if (m_data_width == 16) BBMgr_SwapEndian(buffer, m_page_bytes, nullptr, 16);
     }
@@ -116,7 +118,7 @@ void BBMgr_MtkWctBase::BuildBootHeaderPage(const u8* image) {
 
 void BBMgr_MtkWctBase::BuildListHeaderPage(const u8* image) {
     CopyImagePage(image);
-    for (u8* buffer : m_PageBuf) std::memcpy(buffer, kListHeader, sizeof kListHeader - 1);
+    for (int s = 0; s < MAX_SOCKETS; ++s) std::memcpy(m_PageBuf[s], kListHeader, sizeof kListHeader - 1);
     FinishPages(false, false, 0);
 }
 

@@ -15,20 +15,14 @@ constexpr u32 kWindowEnd = 0x20000000;   // image blocks from here on are mapped
 
 BBMgr_BH200_Broadcom::~BBMgr_BH200_Broadcom() {
     dbgprintf("BBMgr_BH200_Broadcom: dtor\n");
-    for (auto& list : m_XorBadList) {
-        if (list) m_api_p->MemFree(list);
-        list = nullptr;
-    }
 }
 
 void BBMgr_BH200_Broadcom::Initialize() {
     InitializePartitions(nullptr, true, true, BB_HERE);
     ComputeStartOffset();
     dbgprintf("m_dev_blocks = %d, m_dwStartOffset = 0x%4X\n", int(m_dev_blocks), unsigned(m_dwStartOffset));
-    for (auto& list : m_XorBadList) {
-        if (!list) list = static_cast<u32*>(m_api_p->MemAlloc(4 * std::max<u32>(m_blk_bad_max, 1)));
-        if (!list) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the converted bad-block lists");
-    }
+    m_XorBadList.Allocate(*m_api_p, std::max<u32>(m_blk_bad_max, 1), BB_HERE,
+                          "Out of memory for the converted bad-block lists");
 }
 
 // Devices of up to 128 MiB of main bytes sit at 0x18000000 in the window,

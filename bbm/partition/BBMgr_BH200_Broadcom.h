@@ -7,6 +7,7 @@
 #pragma once
 
 #include "BBMgr_PartitionSkipBase.h"
+#include "SocketBuffers.h"
 #include "SchemeRegistration.h"
 
 class BBMgr_BH200_Broadcom : public BBMgr_PartitionSkipBase {
@@ -23,7 +24,7 @@ class BBMgr_BH200_Broadcom : public BBMgr_PartitionSkipBase {
     u32 ImageBlockOf(u32 deviceBlock) const;
     u32 DeviceBlockOf(u32 imageBlock) const;
 
-    u32* m_XorBadList[MAX_SOCKETS] = {};  // the socket's bad blocks as image blocks, ascending
+    SocketBuffers<u32> m_XorBadList;  // the socket's bad blocks as image blocks, ascending
     u32 m_dwStartOffset = 0;
 
 private:

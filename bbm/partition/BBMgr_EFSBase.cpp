@@ -1,5 +1,6 @@
 #include "BBMgr_EFSBase.h"
 
+#include <algorithm>
 #include <cstdio>
 
 BBMgr_EFSBase::BBMgr_EFSBase(const BB_SCHEME_PARAMS& params, u32 markOffset)
@@ -10,15 +11,9 @@ BBMgr_EFSBase::BBMgr_EFSBase(const BB_SCHEME_PARAMS& params, u32 markOffset)
       m_CodePartSize(900),
       m_ImageFSStartName("EFS: Image Start block"),
       m_DeviceFSStartName("EFS: Device Start block"),
-      m_CodePartSizeName("EFS: Boot/Code Partition Size"),
-      m_BlockMap{} {}
+      m_CodePartSizeName("EFS: Boot/Code Partition Size") {}
 
-BBMgr_EFSBase::~BBMgr_EFSBase() {
-    for (auto& map : m_BlockMap) {
-        if (map) m_api_p->MemFree(map);
-        map = nullptr;
-    }
-}
+BBMgr_EFSBase::~BBMgr_EFSBase() = default;
 
 void BBMgr_EFSBase::InitializeEFS(SourcePlace caller) {
     BadBlockMgr::Initialize();
@@ -27,26 +22,30 @@ void BBMgr_EFSBase::InitializeEFS(SourcePlace caller) {
     m_api_p->SpecialFeatureGet(m_CodePartSizeName, &m_CodePartSize);
     if (m_ImageFSStart > m_DeviceFSStart)
         ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Device FS start is less than the Image FS start.");
-    // The padding below must not wrap, and every block named must exist.
+    // The padding below must not wrap, and every block the maps index must
+    // exist.
     if (m_CodePartSize > m_DeviceFSStart)
         ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Boot/Code Partition Size exceeds the Device FS start.");
     if (m_DeviceFSStart > m_dev_blocks)
         ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Device FS start exceeds device size.");
-    if (u64(m_DeviceFSStart) + FileSystemBlocks() > m_dev_blocks)
+    // Even without a bad block, the file-system blocks this job programs
+    // would run past the device end.
+    const u32 programmedFS = SelectedFileSystemEnd() - FirstFSBlock();
+    if (programmedFS != 0 && u64(m_DeviceFSStart) + programmedFS > m_dev_blocks)
         ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "The file system does not fit between the Device FS start and the device end.");
     m_FSPadding = m_DeviceFSStart - m_CodePartSize;
-    for (auto& map : m_BlockMap) {
-        if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (!map) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the EFS block maps");
-    }
+    m_BlockMap.Allocate(*m_api_p, m_dev_blocks, caller, "Out of memory for the EFS block maps");
     for (u32 b = m_CodePartSize; b < m_ImageFSStart; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
 }
 
-// The file system's logical blocks: from its first block up to the blocks
-// the scheme programs.
-u32 BBMgr_EFSBase::FileSystemBlocks() {
-    const u32 programmed = NumBlocksProgGet();
-    return programmed > FirstFSBlock() ? programmed - FirstFSBlock() : 0;
+// One past the last file-system logical block the host selects (below the
+// blocks the scheme programs); the first file-system block when it selects
+// none.
+u32 BBMgr_EFSBase::SelectedFileSystemEnd() {
+    const u32 programmed = std::min(NumBlocksProgGet(), m_dev_blocks);
+    for (u32 end = programmed; end > FirstFSBlock(); --end)
+        if (m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, end - 1)) return end;
+    return FirstFSBlock();
 }
 
 void BBMgr_EFSBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
@@ -61,12 +60,13 @@ void BBMgr_EFSBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
 
 u32 BBMgr_EFSBase::ListedAtOrBelow(int s, u32 block) const { return ListedInRange(s, 0, block); }
 
-// A socket whose file system, past its bad blocks, would run beyond the
-// device end cannot be served.
+// A socket on which a file-system block this job programs, past the bad
+// blocks, would lie beyond the device end cannot be served.
 bool BBMgr_EFSBase::FileSystemFits(int s) {
-    if (m_DeviceFSStart >= m_dev_blocks) return FileSystemBlocks() == 0;
-    const u32 good = m_dev_blocks - m_DeviceFSStart - ListedInRange(s, m_DeviceFSStart, m_dev_blocks - 1);
-    return FileSystemBlocks() <= good;
+    const u32 end = SelectedFileSystemEnd();
+    for (u32 logical = FirstFSBlock(); logical < end; ++logical)
+        if (m_BlockMap[s][logical] == kNoBlock && m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, logical)) return false;
+    return true;
 }
 
 bool BBMgr_EFSBase::CheckSocketsAndMap(SocketCheck check) {
@@ -75,7 +75,8 @@ bool BBMgr_EFSBase::CheckSocketsAndMap(SocketCheck check) {
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         char line[160];
         bool refused = check(*this, s, line, sizeof line);
-        if (!refused && !FileSystemFits(s)) {
+        if (!refused && m_BlockMap[s]) MapSocket(s);
+        if (!refused && m_BlockMap[s] && !FileSystemFits(s)) {
             std::snprintf(line, sizeof line, "The file system does not fit past the bad blocks on DUT%d \n",
                           int(SocketNumChange(u32(s) + 1)));
             refused = true;

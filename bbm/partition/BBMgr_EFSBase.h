@@ -11,6 +11,7 @@
 #pragma once
 
 #include "BBMgr_Qualcomm.h"
+#include "SocketBuffers.h"
 
 class BBMgr_EFSBase : public BBMgr_Qualcomm {
 public:
@@ -30,7 +31,7 @@ public:
     const char* m_ImageFSStartName;
     const char* m_DeviceFSStartName;
     const char* m_CodePartSizeName;
-    u32* m_BlockMap[MAX_SOCKETS];
+    SocketBuffers<u32> m_BlockMap;
 
     // The refusals two or more schemes share: they write socket s's line
     // and answer true when it applies.
@@ -41,8 +42,9 @@ protected:
     // Reads the three optional settings and refuses, before any block flag
     // changes, a layout that cannot fit: an image FS start beyond the device
     // FS start, a code partition beyond the device FS start, a device FS
-    // start beyond the device, a file system that would run past the device
-    // end without any bad block (errors at `caller`). Then deselects the
+    // start beyond the device, file-system blocks this job programs that
+    // would run past the device end without any bad block (errors at
+    // `caller`). Then deselects the
     // blocks between the two parts for programming.
     void InitializeEFS(SourcePlace caller);
 
@@ -70,6 +72,6 @@ protected:
 
 
 private:
-    u32 FileSystemBlocks();
+    u32 SelectedFileSystemEnd();
     bool FileSystemFits(int s);
 };

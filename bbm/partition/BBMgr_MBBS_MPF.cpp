@@ -15,10 +15,6 @@ constexpr const char* kShortage = "Not enough blocks in partition %d on SKT %d \
 
 BBMgr_MBBS_MPF::~BBMgr_MBBS_MPF() {
     dbgprintf("BBMgr_MBBS_MPF: dtor\n");
-    for (auto& map : m_BadMap) {
-        if (map) m_api_p->MemFree(map);
-        map = nullptr;
-    }
 }
 
 void BBMgr_MBBS_MPF::Initialize() {
@@ -80,10 +76,7 @@ void BBMgr_MBBS_MPF::ReadStrategies(const char* prefix, SourcePlace caller) {
 }
 
 void BBMgr_MBBS_MPF::AllocateBadMaps(SourcePlace caller) {
-    for (auto& map : m_BadMap) {
-        if (!map) map = static_cast<u8*>(m_api_p->MemAlloc(m_dev_blocks));
-        if (!map) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the bad-block maps");
-    }
+    m_BadMap.Allocate(*m_api_p, m_dev_blocks, caller, "Out of memory for the bad-block maps");
 }
 
 void BBMgr_MBBS_MPF::FillBadMap(int s) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "BBMgr_PartitionBase.h"
+#include "SocketBuffers.h"
 #include "SchemeRegistration.h"
 
 class BBMgr_MBBS_MPF : public BBMgr_PartitionBase {
@@ -32,7 +33,7 @@ class BBMgr_MBBS_MPF : public BBMgr_PartitionBase {
 
     static constexpr int kStrategies = 2;
     u32 m_BBSPartition[kStrategies];  // last partition of strategies 1 and 2
-    u8* m_BadMap[MAX_SOCKETS] = {};    // per device block: 1 = listed bad
+    SocketBuffers<u8> m_BadMap;    // per device block: 1 = listed bad
 
 protected:
     // The partition settings under `prefix` ("<prefix> Partition N

@@ -27,11 +27,6 @@ constexpr u32 kSpareUsed = 64;
 
 BBMgr_MBBS_MPF_BCH4::~BBMgr_MBBS_MPF_BCH4() {
     dbgprintf("BBMgr_MBBS_MPF_BCH4: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_TablePage[s]) m_api_p->MemFree(m_TablePage[s]);
-        if (m_PhysPage[s]) m_api_p->MemFree(m_PhysPage[s]);
-        m_TablePage[s] = m_PhysPage[s] = nullptr;
-    }
 }
 
 // Every check comes before the first block flag changes.
@@ -84,10 +79,9 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
 
     AllocateBlockMaps(BB_HERE);
     AllocateBadMaps(BB_HERE);
+    m_TablePage.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Out of memory for the BB-Table");
+    m_PhysPage.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Out of memory for the BB-Table");
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_TablePage[s]) m_TablePage[s] = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!m_PhysPage[s]) m_PhysPage[s] = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!m_TablePage[s] || !m_PhysPage[s]) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the BB-Table");
         std::memset(m_TablePage[s], 0xFF, m_page_bytes);
         std::memset(m_PhysPage[s], 0xFF, m_page_bytes);
     }
@@ -156,16 +150,18 @@ void BBMgr_MBBS_MPF_BCH4::MapBlocks_BBT(int s) {
     }
 }
 
-// The two table logical blocks are the device's last two; a partition that
-// reaches them, or whose blocks land on the table candidates, would put two
-// logical blocks on one device block.
+// The two table logical blocks are the device's last two: the tables take
+// their place whatever a partition put there (Initialize warns when the
+// host selects them). A block this job programs that lands on a table's
+// device block would put two logical blocks on one device block.
 void BBMgr_MBBS_MPF_BCH4::CheckTableBlocksFree(int s) {
     u32* map = m_BlockMap[s];
     const u32 mainBlock = m_dev_blocks - 1, mirrorBlock = m_dev_blocks - 2;
-    bool shared = map[mainBlock] != kNoBlock || map[mirrorBlock] != kNoBlock;
     MapBlocks_BBT(s);
+    bool shared = false;
     for (u32 b = 0; b < mirrorBlock && !shared; ++b)
-        shared = map[b] != kNoBlock && (map[b] == map[mainBlock] || map[b] == map[mirrorBlock]);
+        shared = map[b] != kNoBlock && (map[b] == map[mainBlock] || map[b] == map[mirrorBlock]) &&
+                 m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, b);
     if (!shared) return;
     EventLogPostf("Partition blocks share the BB-Table blocks on SKT %d \n", int(SocketNumChange(u32(s) + 1)));
     FailSocket(s);
@@ -220,14 +216,11 @@ void BBMgr_MBBS_MPF_BCH4::SealTablePage(int s, LinBBT::Copy copy) {
     BBMgr_SwapEndian(m_PhysPage[s], m_page_bytes, nullptr, 0);
 }
 
+// Only the pattern counts: a table whose parity no longer matches still
+// lists the blocks the target found bad, and dropping it would program
+// over them.
 bool BBMgr_MBBS_MPF_BCH4::TablePageValid(const u8* logic) const {
-    if (LinBBT::FindPattern(logic + kMainBytes + kPatternSpare) == LinBBT::kNone) return false;
-    u8 parity[kParityBytes];
-    for (u32 q = 0; q < kQuarters; ++q) {
-        BCH_4bits_m13(logic + kQuarterBytes * q, parity, kQuarterBytes, kParityBytes);
-        if (std::memcmp(parity, logic + kMainBytes + kParityBytes * q, kParityBytes) != 0) return false;
-    }
-    return true;
+    return LinBBT::FindPattern(logic + kMainBytes + kPatternSpare) != LinBBT::kNone;
 }
 
 void BBMgr_MBBS_MPF_BCH4::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
@@ -277,8 +270,8 @@ int BBMgr_MBBS_MPF_BCH4::BB_TableQueryPage(int index, int& block, int& page) {
     return 1;
 }
 
-// A page counts as a table only with its pattern and matching parity; any
-// other page read leaves the socket's buffers erased.
+// A page counts as a table by its pattern ("Bbt0" or "1tbB"); any other
+// page read leaves the socket's buffers erased.
 int BBMgr_MBBS_MPF_BCH4::BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]) {
     dbgprintf("BBMgr_MBBS_MPF_BCH4::BB_TableAnalyzeResult pageindex %d\n", index);
     for (int s = 0; s < MAX_SOCKETS; ++s) {

@@ -45,8 +45,8 @@ class BBMgr_MBBS_MPF_BCH4 : public BBMgr_MBBS_MPF {
     u32 m_UBootGroup = 0;     // blocks per group in the boot loader partitions
     u32 m_BBTInitVersion = 0;
     u8 m_bResetBBTVersion = 0;
-    u8* m_TablePage[MAX_SOCKETS] = {};  // logical layout
-    u8* m_PhysPage[MAX_SOCKETS] = {};   // device layout
+    SocketBuffers<u8> m_TablePage;  // logical layout
+    SocketBuffers<u8> m_PhysPage;   // device layout
     u8 m_BBTExist = 0xF0;               // bit s: socket s needs no table read
 
 private:
@@ -54,7 +54,7 @@ private:
     void MapBlocks_BBT(int s);
     // Fails the socket when a partition block shares a device block with a table.
     void CheckTableBlocksFree(int s);
-    // A table page read back counts only with its pattern and matching parity.
+    // A table page read back counts by its pattern alone.
     bool TablePageValid(const u8* logic) const;
     void StartNewTable(int s);
     void SealTablePage(int s, LinBBT::Copy copy);

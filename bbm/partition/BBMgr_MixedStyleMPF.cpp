@@ -13,6 +13,7 @@ BB_SCHEME(BBMgr_MixedStyleMPF, "Mixed style Multiple Partition", 156, BBMgr_Mixe
 
 namespace {
 
+constexpr const char* kPagesMessage = "Out of memory for the page buffers";
 constexpr u32 kSectorBytes = 528;
 constexpr u32 kSectorData = 512;
 constexpr u32 kBlocksPerSector = kSectorData * 4;
@@ -35,13 +36,6 @@ BBMgr_MixedStyleMPF::BBMgr_MixedStyleMPF(const BB_SCHEME_PARAMS& params, u32 mar
 }
 
 BBMgr_MixedStyleMPF::~BBMgr_MixedStyleMPF() {
-    for (auto& buffer : m_SocketPageBuf) {
-        if (buffer) m_api_p->MemFree(buffer);
-        buffer = nullptr;
-    }
-    if (m_BadBlockInfo_p) m_api_p->MemFree(m_BadBlockInfo_p);
-    if (m_PageBuf) m_api_p->MemFree(m_PageBuf);
-    m_BadBlockInfo_p = m_PageBuf = nullptr;
     dbgprintf("BBMgr_MixedStyleMPF: dtor\n");
 }
 
@@ -94,12 +88,12 @@ int BBMgr_MixedStyleMPF::FindPartition(u32 block) const {
     return kPartitions;
 }
 
-// Every used partition must lie on the device with room for its data, in a
-// style the scheme knows, and every one of its image blocks must be found
-// in it and land inside it: packing or overlapping that would leave image
-// blocks unplaced (and silently unprogrammed) is refused, as is a map block
-// that would change places with a block 0 no partition
-// holds.
+// Every used partition must lie on the device in a style the scheme knows,
+// and every image block of its data that this job programs must be found in
+// it and land inside it: a length beyond the partition, packing or
+// overlapping that would leave such a block unplaced (and silently
+// unprogrammed) is refused; data the image does not reach is not. So is a
+// map block that would change places with a block 0 no partition holds.
 void BBMgr_MixedStyleMPF::RefuseUnplaceable() {
     for (int j = 0; j < kPartitions; ++j) {
         if (!IsPartitionUsed(j)) continue;
@@ -108,20 +102,26 @@ void BBMgr_MixedStyleMPF::RefuseUnplaceable() {
             ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition End Address exceeds device size.");
         if (m_PartStyle[j] > kMapOneToOne)
             ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "Invalid setting for \"QMP Partition %d Style\"", j + 1);
-        if (length > end - start + 1)
-            ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "Partition#%d: length exceeds the partition", j);
-        const bool reverse = m_PartStyle[j] == kMapReverseSkip;
-        const u32 first = reverse ? end - length + 1 : m_PartDataStart[j];
-        for (u32 b = first; b - first < length; ++b) {
+        for (u32 b = 0; b < NumBlocksProgGet(); ++b) {
+            if (!HoldsData(j, b) || !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, b)) continue;
             const u32 target = DeviceTarget(j, b);
-            if (FindPartition(b) != j || target < start || target > end)
-                ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "Partition#%d: image block %u cannot be placed", j,
-                            unsigned(b));
+            if (FindPartition(b) == j && target >= start && target <= end) continue;
+            if (length > end - start + 1)
+                ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "Partition#%d: length exceeds the partition", j);
+            ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "Partition#%d: image block %u cannot be placed", j, unsigned(b));
         }
     }
     if (FirstMapPartition() == kPartitions) return;
     if (FindPartition(0) == kPartitions)
         ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "BB map block needs block 0 in a partition");
+}
+
+// Image block b is one of partition j's data blocks: the last Length
+// blocks up to End in reverse skip, else Length blocks from its data start.
+bool BBMgr_MixedStyleMPF::HoldsData(int j, u32 b) const {
+    const u64 length = m_PartLength[j];
+    if (m_PartStyle[j] == kMapReverseSkip) return u64(b) <= m_PartEnd[j] && u64(b) + length > m_PartEnd[j];
+    return b >= m_PartDataStart[j] && u64(b) < m_PartDataStart[j] + length;
 }
 
 void BBMgr_MixedStyleMPF::PostPartitions() {
@@ -150,19 +150,12 @@ void BBMgr_MixedStyleMPF::SelectBlocks() {
     }
 }
 
-u8* BBMgr_MixedStyleMPF::AllocatePage(SourcePlace caller) {
-    u8* page = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-    if (!page) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the page buffers");
-    return page;
-}
-
 void BBMgr_MixedStyleMPF::Initialize() {
     dbgprintf("*******StdNand was built at %s*******************\n", __DATE__ " " __TIME__);
     BadBlockMgr::Initialize();
     m_BBMapBlock = kUnset;
-    for (auto& buffer : m_SocketPageBuf)
-        if (!buffer) buffer = AllocatePage(BB_HERE);
-    if (!m_PageBuf) m_PageBuf = AllocatePage(BB_HERE);
+    m_SocketPageBuf.Allocate(*m_api_p, m_page_bytes, BB_HERE, kPagesMessage);
+    m_PageBuf.Allocate(*m_api_p, m_page_bytes, BB_HERE, kPagesMessage);
 
     for (int j = 0; j < kPartitions; ++j) ReadPartition(j);
     for (int j = 0; j < kPartitions; ++j) {
@@ -178,8 +171,7 @@ void BBMgr_MixedStyleMPF::Initialize() {
     PostPartitions();
     SelectBlocks();
 
-    if (!m_BadBlockInfo_p) m_BadBlockInfo_p = static_cast<u8*>(m_api_p->MemAlloc(m_dev_blocks));
-    if (!m_BadBlockInfo_p) ErrorRaise(ERR_ASSERT, __LINE__, kFile, "assert failed: m_BadBlockInfo_p");
+    m_BadBlockInfo_p.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "assert failed: m_BadBlockInfo_p", ERR_ASSERT);
     std::memset(m_BadBlockInfo_p, 0, m_dev_blocks);
 
     m_bbmarkmask = 0xFF00;

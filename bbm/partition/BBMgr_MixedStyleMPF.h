@@ -12,6 +12,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_MixedStyleMPF : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgr_MixedStyleMPF, BadBlockMgr)
@@ -53,21 +54,22 @@ class BBMgr_MixedStyleMPF : public BadBlockMgr {
     u32 m_PartLength[kPartitions];
     u32 m_PartStyle[kPartitions];
     u32 m_PartMaxBB[kPartitions];
-    u8* m_SocketPageBuf[MAX_SOCKETS] = {};
+    SocketBuffers<u8> m_SocketPageBuf;
     u32 m_BBTablepages = 0;
     u32 m_BBTablepagesPerBlock = 1;
     s32 m_TablePageDone[MAX_SOCKETS];
-    u8* m_BadBlockInfo_p = nullptr;  // per device block: mask of sockets whose table marks it bad
+    HostBuffer<u8> m_BadBlockInfo_p;  // per device block: mask of sockets whose table marks it bad
     u32 m_BBMarkLocation = 0;
     u16 m_bbmarkmask = 0xFF00;
     u32 m_BBMapBlock = kUnset;  // the map block programmed first
-    u8* m_PageBuf = nullptr;
+    HostBuffer<u8> m_PageBuf;
     bool m_NoPadding[kPartitions] = {};
 
 private:
     void ReadPartition(int j);
     void RefuseUnplaceable();
     void PostPartitions();
+    bool HoldsData(int j, u32 b) const;
     void SelectBlocks();
     bool AnyStyle(u32 a, u32 b) const;
     int FirstMapPartition() const;
@@ -76,6 +78,5 @@ private:
     u32 DeviceTarget(int j, u32 block) const { return block + m_PartStart[j] - m_PartDataStart[j]; }
     void BuildTablePage(int s, u32 page, u32 target);
     u32 Sectors() const;
-    u8* AllocatePage(SourcePlace caller);
     bool ListedBad(int s, u32 block) const { return ListedInRange(s, block, block) != 0; }
 };

@@ -21,8 +21,7 @@ void BBMgr_NC_L300_04::MapBlocks() {
     options.offsetBlocks = m_DataOffsetBlocks;
     options.firstPartition = 1;
     options.skipAnyListed = true;
-    PartitionMap::MapBlocks(*this, LayoutGet(), m_BlockMap, m_dev_blocks, m_PartBadBlocks,
-                            "Not enough blocks in partition %d on DUT%d \n", BB_HERE, options);
+    MapPartitions(options, BB_HERE);
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         if (!m_BlockMap[s]) continue;
         MapPartitionZero(s);
@@ -31,8 +30,9 @@ void BBMgr_NC_L300_04::MapBlocks() {
 }
 
 // Logical block L of partition 0 goes to device block L - offset; a bad one
-// has no device block. A socket on which a data block of partition 0 is bad
-// cannot hold the image and is failed, rather than written at no block.
+// has no device block. A socket on which a data block of partition 0 that
+// this job programs is bad cannot hold the image and is failed, rather than
+// written at no block.
 void BBMgr_NC_L300_04::MapPartitionZero(int socket) {
     if (!IsPartitionUsed(0)) return;
     if (m_PartEnd[0] >= m_dev_blocks) ErrorRaise(ERR_ASSERT, __LINE__, kFile, "assert failed: endPart<m_dev_blocks");
@@ -44,7 +44,8 @@ void BBMgr_NC_L300_04::MapPartitionZero(int socket) {
         const u32 device = mapped ? logical - m_DataOffsetBlocks : kNoBlock;
         const bool bad = mapped && PartitionMap::Listed(*this, socket, device);
         m_BlockMap[socket][logical] = bad ? kNoBlock : device;
-        if (bad && logical >= dataFirst && logical < dataEnd) badData = true;
+        if (bad && logical >= dataFirst && logical < dataEnd && m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, logical))
+            badData = true;
     }
     if (!badData) return;
     EventLogPostf("Bad block in partition 0 on DUT%d \n", int(SocketNumChange(u32(socket) + 1)));

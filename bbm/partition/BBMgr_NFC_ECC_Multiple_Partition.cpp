@@ -11,11 +11,9 @@ constexpr u32 kEntries = 64;
 }  // namespace
 
 BBMgr_NFC_ECC_Multiple_Parition::BBMgr_NFC_ECC_Multiple_Parition(const BB_SCHEME_PARAMS& params, u32 markOffset)
-    : BBMgr_GenericMPF(params, markOffset), m_NfcBBmark_p(nullptr) {
-    if (m_data_width != 8 && m_data_width != 16)
-        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
-    m_NfcBBmark_p = static_cast<u16*>(m_api_p->MemAlloc(2 * kEntries));
-    if (!m_NfcBBmark_p) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the bad block mark codes");
+    : BBMgr_GenericMPF(params, markOffset) {
+    RefuseOtherWidths(BB_HERE);
+    m_NfcBBmark_p.Allocate(*m_api_p, kEntries, BB_HERE, "Out of memory for the bad block mark codes");
     for (u32 k = 0; k < kEntries; ++k) m_NfcBBmark_p[k] = SpecialBBmarkCodes::IGNORE;
     if (m_data_width == 8) {
         m_NfcBBmark_p[0] = m_NfcBBmark_p[53] = SpecialBBmarkCodes::LOW_BYTE_ERASED;
@@ -26,10 +24,7 @@ BBMgr_NFC_ECC_Multiple_Parition::BBMgr_NFC_ECC_Multiple_Parition(const BB_SCHEME
     }
 }
 
-BBMgr_NFC_ECC_Multiple_Parition::~BBMgr_NFC_ECC_Multiple_Parition() {
-    if (m_NfcBBmark_p) m_api_p->MemFree(m_NfcBBmark_p);
-    m_NfcBBmark_p = nullptr;
-}
+BBMgr_NFC_ECC_Multiple_Parition::~BBMgr_NFC_ECC_Multiple_Parition() = default;
 
 int BBMgr_NFC_ECC_Multiple_Parition::FillBadBlocksWithZeros() { return 1; }
 

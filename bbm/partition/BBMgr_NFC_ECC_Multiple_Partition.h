@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BBMgr_GenericMPF.h"
+#include "HostBuffer.h"
 #include "SchemeRegistration.h"
 
 class BBMgr_NFC_ECC_Multiple_Parition : public BBMgr_GenericMPF {
@@ -19,5 +20,5 @@ class BBMgr_NFC_ECC_Multiple_Parition : public BBMgr_GenericMPF {
     bool HasSpecialBBmark() override;
     u16* GetSpecialBBmark() override;
 
-    u16* m_NfcBBmark_p;  // 64 codes from the host
+    HostBuffer<u16> m_NfcBBmark_p;  // 64 codes from the host
 };

@@ -17,7 +17,6 @@ constexpr u16 kCompareWord = 0x0000;
 
 BBMgr_QMP_spBBM::BBMgr_QMP_spBBM(const BB_SCHEME_PARAMS& params, u32 markOffset)
     : BBMgr_QualcommMPF(params, markOffset),
-      m_BBTable(nullptr),
       m_BBMPageInBlock(0),
       m_BBMPageCount(2),
       m_BBMMainOffset(0),
@@ -27,15 +26,13 @@ BBMgr_QMP_spBBM::BBMgr_QMP_spBBM(const BB_SCHEME_PARAMS& params, u32 markOffset)
 
 BBMgr_QMP_spBBM::~BBMgr_QMP_spBBM() {
     dbgprintf("BBMgr_QMP_spBBM Destruct()\n");
-    if (m_BBTable) m_api_p->MemFree(m_BBTable);
-    m_BBTable = nullptr;
 }
 
 void BBMgr_QMP_spBBM::Initialize() {
     dbgprintf("BBMgr_QMP_spBBM Initialize()\n");
     BBMgr_QualcommMPF::Initialize();
-    if (!m_BBTable) m_BBTable = static_cast<u8*>(m_api_p->MemAlloc(m_dev_blocks));
-    if (!m_BBTable) ErrorRaise(ERR_SETTINGS, __LINE__, "Not Enough Available Memory., NULL == m_BBTable\n", "");
+    // This error names its reason where the file name would stand.
+    m_BBTable.Allocate(*m_api_p, m_dev_blocks, SourcePlace{__LINE__, "Not Enough Available Memory., NULL == m_BBTable\n"}, "");
     ReadMarkLocation();
     EventLogPostf("If use the BBM specified BBM detection, then:\n");
     EventLogPostf("BB location in Main Area: #%d(byte or word, depends on device, 0 based), takes #%d bytes\n",

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BBMgr_QualcommMPF.h"
+#include "HostBuffer.h"
 #include "SchemeRegistration.h"
 
 class BBMgr_QMP_spBBM : public BBMgr_QualcommMPF {
@@ -26,7 +27,7 @@ class BBMgr_QMP_spBBM : public BBMgr_QualcommMPF {
     int BB_MarkGetNumPages(int block) override;
     int BB_GetBadBlockInfo(u8* badBlockInfo) override;
 
-    u8* m_BBTable;  // one byte per block, bit s = the mark failed on socket s
+    HostBuffer<u8> m_BBTable;  // one byte per block, bit s = the mark failed on socket s
     u16 m_BBMPageInBlock;
     u16 m_BBMPageCount;
     u16 m_BBMMainOffset;

@@ -15,11 +15,6 @@ constexpr u32 kMarkTableEntries = 64;
 
 BBMgr_QualcommMPF_21::~BBMgr_QualcommMPF_21() {
     dbgprintf("BBMgr_QualcommMPF_21: dtor\n");
-    ReleasePartitionArrays();
-    for (auto& map : m_BlockMap) {
-        if (map) m_api_p->MemFree(map);
-        map = nullptr;
-    }
     if (m_SpecialBBmark_p) m_api_p->MemFree(m_SpecialBBmark_p);
     m_SpecialBBmark_p = nullptr;
 }
@@ -52,27 +47,12 @@ void BBMgr_QualcommMPF_21::ReadCountAndOffset() {
         ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Data Offset exceeds device size.");
 }
 
-// The arrays are sized anew for this Initialize's partition count.
+// The arrays are sized for this Initialize's partition count.
 void BBMgr_QualcommMPF_21::AllocatePartitionArrays() {
-    ReleasePartitionArrays();
-    auto take = [&]() {
-        auto* array = static_cast<u32*>(m_api_p->MemAlloc(m_PartCount * 4));
-        if (!array) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the partition tables");
-        return array;
-    };
-    m_PartStart = take();
-    m_PartEnd = take();
-    m_PartLength = take();
-    m_PartSize = take();
-    for (auto& counts : m_PartBadBlocks) counts = take();
-}
-
-void BBMgr_QualcommMPF_21::ReleasePartitionArrays() {
-    for (u32** array : {&m_PartStart, &m_PartEnd, &m_PartLength, &m_PartSize, &m_PartBadBlocks[0],
-                        &m_PartBadBlocks[1], &m_PartBadBlocks[2], &m_PartBadBlocks[3]}) {
-        if (*array) m_api_p->MemFree(*array);
-        *array = nullptr;
-    }
+    constexpr const char* kMessage = "Out of memory for the partition tables";
+    for (HostBuffer<u32>* array : {&m_PartStart, &m_PartEnd, &m_PartLength, &m_PartSize})
+        array->Allocate(*m_api_p, m_PartCount, BB_HERE, kMessage);
+    m_PartBadBlocks.Allocate(*m_api_p, m_PartCount, BB_HERE, kMessage);
 }
 
 void BBMgr_QualcommMPF_21::ReadPartitions() {
@@ -92,10 +72,14 @@ void BBMgr_QualcommMPF_21::ReadPartitions() {
     const PartitionMap::Layout layout = LayoutGet();
     if (const char* problem = PartitionMap::LayoutProblem(layout)) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, problem);
     // With the offset a partition's last data blocks would lie past its End
-    // and have no device block.
-    for (u32 j = 0; j < m_PartCount; ++j)
-        if (layout.Used(int(j)) && u64(m_PartLength[j]) + m_DataOffsetBlocks > m_PartSize[j])
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Length is invalid value.");
+    // and have no device block: refused where this job programs one.
+    for (u32 j = 0; j < m_PartCount; ++j) {
+        if (!layout.Used(int(j)) || u64(m_PartLength[j]) + m_DataOffsetBlocks <= m_PartSize[j]) continue;
+        const u64 dataEnd = u64(m_PartStart[j]) + m_DataOffsetBlocks + m_PartLength[j];
+        for (u64 b = u64(m_PartStart[j]) + m_PartSize[j]; b < dataEnd && b < m_dev_blocks; ++b)
+            if (m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, u32(b)))
+                ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Length is invalid value.");
+    }
 }
 
 // Logical block b stays selected only when it holds data of a used
@@ -115,18 +99,14 @@ void BBMgr_QualcommMPF_21::SelectPartitionData() {
 }
 
 void BBMgr_QualcommMPF_21::AllocateBlockMaps() {
-    for (auto& map : m_BlockMap) {
-        if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (!map) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the partition block maps");
-    }
+    m_BlockMap.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Out of memory for the partition block maps");
 }
 
 // The mark positions: the default one (5 on 8-bit devices with 512-word
 // pages, else 0) and "BB Mark position", which must lie before the table's
 // end code.
 void BBMgr_QualcommMPF_21::ReadMarkPosition() {
-    if (m_data_width != 8 && m_data_width != 16)
-        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
+    RefuseOtherWidths(BB_HERE);
     m_DefaultMarkWord = (m_page_size == 512 && m_data_width == 8) ? 5 : 0;
     u32 position = m_DefaultMarkWord;
     m_api_p->SpecialFeatureGet("BB Mark position", &position);
@@ -155,8 +135,15 @@ PartitionMap::Layout BBMgr_QualcommMPF_21::LayoutGet() const {
 void BBMgr_QualcommMPF_21::MapBlocks() {
     PartitionMap::MapOptions options;
     options.offsetBlocks = m_DataOffsetBlocks;
-    PartitionMap::MapBlocks(*this, LayoutGet(), m_BlockMap, m_dev_blocks, m_PartBadBlocks,
-                            "Not enough blocks in partition %d on DUT%d \n", BB_HERE, options);
+    MapPartitions(options, BB_HERE);
+}
+
+void BBMgr_QualcommMPF_21::MapPartitions(const PartitionMap::MapOptions& options, SourcePlace caller) {
+    u32* const maps[MAX_SOCKETS] = {m_BlockMap[0], m_BlockMap[1], m_BlockMap[2], m_BlockMap[3]};
+    u32* const partBad[MAX_SOCKETS] = {m_PartBadBlocks[0], m_PartBadBlocks[1], m_PartBadBlocks[2],
+                                        m_PartBadBlocks[3]};
+    PartitionMap::MapBlocks(*this, LayoutGet(), maps, m_dev_blocks, partBad,
+                            "Not enough blocks in partition %d on DUT%d \n", caller, options);
 }
 
 bool BBMgr_QualcommMPF_21::BadBlocksReadNotify() {

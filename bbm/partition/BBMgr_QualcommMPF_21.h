@@ -7,6 +7,7 @@
 
 #include "BBMgr_Qualcomm.h"
 #include "PartitionMap.h"
+#include "SocketBuffers.h"
 #include "SchemeRegistration.h"
 
 class BBMgr_QualcommMPF_21 : public BBMgr_Qualcomm {
@@ -28,13 +29,13 @@ class BBMgr_QualcommMPF_21 : public BBMgr_Qualcomm {
     bool IsPartitionUsed(u32 j);
 
     // Host arrays of m_PartCount entries each.
-    u32* m_PartStart = nullptr;  // all ones = partition unused
-    u32* m_PartEnd = nullptr;
-    u32* m_PartLength = nullptr;
-    u32* m_PartSize = nullptr;
-    u32* m_PartBadBlocks[MAX_SOCKETS] = {};
+    HostBuffer<u32> m_PartStart;  // all ones = partition unused
+    HostBuffer<u32> m_PartEnd;
+    HostBuffer<u32> m_PartLength;
+    HostBuffer<u32> m_PartSize;
+    SocketBuffers<u32> m_PartBadBlocks;
     u16* m_SpecialBBmark_p = nullptr;
-    u32* m_BlockMap[MAX_SOCKETS] = {};
+    SocketBuffers<u32> m_BlockMap;
     u32 m_PartCount = 0;
     u32 m_DataOffset = 0;
     u32 m_DataOffsetBlocks = 0;
@@ -44,6 +45,9 @@ class BBMgr_QualcommMPF_21 : public BBMgr_Qualcomm {
 protected:
     PartitionMap::Layout LayoutGet() const;
     virtual void MapBlocks();
+    // The used partitions mapped onto every socket's map, a shortage named
+    // at `caller`.
+    void MapPartitions(const PartitionMap::MapOptions& options, SourcePlace caller);
     // The spare-area word of "BB Mark position" on a 16-bit device.
     virtual u32 MarkWordOf(u32 position) const { return position / 2; }
 
@@ -55,5 +59,4 @@ private:
     void SelectPartitionData();
     void AllocateBlockMaps();
     void BuildMarkTable();
-    void ReleasePartitionArrays();
 };

@@ -19,50 +19,23 @@ constexpr u32 kPageSlack = 100;    // the page buffer's room beyond a page
 
 BBMgr_Skip_ECC_BL::~BBMgr_Skip_ECC_BL() {
     dbgprintf("BBMgr_Skip_ECC_BL: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_BootTable[s]) m_api_p->MemFree(m_BootTable[s]);
-        if (m_BootPage[s]) m_api_p->MemFree(m_BootPage[s]);
-        m_BootTable[s] = m_BootPage[s] = nullptr;
-    }
 }
 
 void BBMgr_Skip_ECC_BL::Initialize() {
     const u32 sectors = m_main_bytes / kSectorBytes;
     if (m_main_bytes % kSectorBytes != 0 || m_spare_bytes < kCodeStride * sectors)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The page has no room for a code per 256-byte sector.");
-    RefuseCodesOverTheMark(sectors);
     InitializePartitions(nullptr, true, true, BB_HERE);
     AllocateBootBuffers();
 }
 
-// The codes of block 0 page 0 must not cover the spare bytes where the
-// engine reads and checks the bad-block mark ("BB: mark position", else the
-// default position: byte 5 of 512-byte pages on 8-bit devices, else word
-// 0): a code byte there would fail the image's mark check at the first
-// Program, after the erase, and would mark block 0 bad on the device.
-void BBMgr_Skip_ECC_BL::RefuseCodesOverTheMark(u32 sectors) {
-    u32 word = (m_data_width == 8 && m_main_bytes == 512) ? 5 : 0;
-    u32 position = 0;
-    if (m_api_p->SpecialFeatureGet("BB: mark position", &position) && position < m_spare_size) word = position;
-    const u32 bytesPerWord = m_data_width / 8;
-    const u32 first = word * bytesPerWord, last = first + bytesPerWord - 1;
-    for (u32 j = 0; j < sectors; ++j)
-        if (first <= kCodeStride * j + 2 && last >= kCodeStride * j)
-            ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The boot page codes would cover the bad-block mark position.");
-}
-
 void BBMgr_Skip_ECC_BL::AllocateBootBuffers() {
+    constexpr const char* kMessage = "Out of memory for the boot table pages";
+    m_BootTable.Allocate(*m_api_p, kBootTableBytes, BB_HERE, kMessage);
+    m_BootPage.Allocate(*m_api_p, m_full_page_bytes + kPageSlack, BB_HERE, kMessage);
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_BootTable[s]) {
-            m_BootTable[s] = static_cast<u8*>(m_api_p->MemAlloc(kBootTableBytes));
-            if (m_BootTable[s]) std::memset(m_BootTable[s], 0xFF, kBootTableBytes);
-        }
-        if (!m_BootPage[s]) {
-            m_BootPage[s] = static_cast<u8*>(m_api_p->MemAlloc(m_full_page_bytes + kPageSlack));
-            if (m_BootPage[s]) std::memset(m_BootPage[s], 0xFF, m_full_page_bytes + kPageSlack);
-        }
-        if (!m_BootTable[s] || !m_BootPage[s])
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Out of memory for the boot table pages");
+        std::memset(m_BootTable[s], 0xFF, m_BootTable.size());
+        std::memset(m_BootPage[s], 0xFF, m_BootPage.size());
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BBMgr_PartitionSkipBase.h"
+#include "SocketBuffers.h"
 #include "SchemeRegistration.h"
 
 class BBMgr_Skip_ECC_BL : public BBMgr_PartitionSkipBase {
@@ -24,11 +25,10 @@ class BBMgr_Skip_ECC_BL : public BBMgr_PartitionSkipBase {
     void MapBlocks() override;
 
     static constexpr u32 kBootTableBytes = 34;
-    u8* m_BootTable[MAX_SOCKETS] = {};  // entry i: low byte of logical block i + 1's device block
-    u8* m_BootPage[MAX_SOCKETS] = {};
+    SocketBuffers<u8> m_BootTable;  // entry i: low byte of logical block i + 1's device block
+    SocketBuffers<u8> m_BootPage;
 
 private:
-    void RefuseCodesOverTheMark(u32 sectors);
     void AllocateBootBuffers();
     void BuildBootPage(int s, const u8* imagePage);
 };

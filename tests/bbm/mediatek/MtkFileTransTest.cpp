@@ -179,26 +179,50 @@ TEST_F(MtkFileTrans, CodeBlocksThatWouldReachTheFileSystemAreaFailTheSocket) {
     EXPECT_EQ(Translate(29)[1], 31u);
 }
 
-TEST_F(MtkFileTrans, PlacementValuesTheRegionsCannotHoldAreRefused) {
+// A code block pushed into the file-system area matters only where this job
+// programs it: an image that ends within the code area is served.
+TEST_F(MtkFileTrans, CodeBlocksBeyondTheImageMayReachTheFileSystemArea) {
+    SetRows({{0, 10, 1, 0, 0}, {10, 20, 1, 0, 0}, {32, 256, 0, 10, 0}});
+    SetPlacementImage(32, 1, mtktest::Ascending(10));
+    Host().SetAllBlockFlags(1, false);
+    for (u32 b = 0; b < 27; ++b) Host().SetBlockFlag(1, b, 1);
+    BuildInitialized(99);
+    Host().ClearEventLog();
+    ASSERT_FALSE(PowerUp({{3, 4, 5}, {3, 4}}));
+    EXPECT_EQ(Host().SocketFailReports().size(), 0u);
+    EXPECT_EQ(Translate(26)[0], 29u);
+    Host().SetAllBlockFlags(1, true);
+}
+
+// How much a region holds depends on each socket's bad blocks, so a
+// placement value that a socket's regions cannot hold fails that socket
+// alone: with region 0 holding 244 blocks, value 243 fits a socket without
+// bad blocks there and not one with a bad block in region 0.
+TEST_F(MtkFileTrans, PlacementValuesASocketsRegionsCannotHoldFailThatSocket) {
     struct Case {
         const char* what;
+        u32 regions;
         std::vector<u32> values;
-        const char* message;
+        const char* line;  // socket index 0 (host socket 4), bad block kF + 5
     };
     const Case cases[] = {
-        {"beyond the regions", {0, 1, 244}, "FS placement value 244 of block 102 is beyond the FS regions."},
-        {"decreasing across regions", {0, 250, 3}, "FS placement values decrease at block 102."},
+        {"beyond the regions", 1, {0, 1, 243}, "FS placement value 243 of block 102 is beyond the FS regions on DUT4 \n"},
+        {"decreasing across regions", 2, {0, 243, 3}, "FS placement values decrease at block 102 on DUT4 \n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Host().ResetSockets();
-        SetRows({{0, 10, 1, 0, 0}, {10, 20, 1, 0, 0}, {kF, c.what[0] == 'b' ? 256u : 512u, 0, 3, 0}});
-        SetPlacementImage(kF, c.what[0] == 'b' ? 1 : 2, c.values);
+        SetRows({{0, 10, 1, 0, 0}, {10, 20, 1, 0, 0}, {kF, 256 * c.regions, 0, 3, 0}});
+        SetPlacementImage(kF, c.regions, c.values);
         BuildInitialized(99);
-        sim::HostException e = Raised([&] { PowerUp({}); });
-        EXPECT_EQ(e.code, 552u);
-        EXPECT_EQ(e.message, c.message);
-        EXPECT_EQ(e.file, "..\\BBMgr_MTK");
+        Host().ClearEventLog();
+        EXPECT_FALSE(PowerUp({{kF + 5}, {}, {}, {}}));
+        EXPECT_EQ(EventLogLines(c.line), 1);
+        EXPECT_EQ(Host().FailedMask(), 0x1u);
+        // Socket index 1 keeps every data block in region 0, after its
+        // pattern block kF: blocks kF + 1 .. kF + 3.
+        EXPECT_EQ(Translate(kF + 2)[1], kF + 3);
+        DestroyScheme();
     }
 }
 
@@ -208,9 +232,10 @@ TEST_F(MtkFileTrans, RepeatedPlacementValuesCannotOverfillARegion) {
     SetRows({{0, 10, 1, 0, 0}, {10, 20, 1, 0, 0}, {kF, 512, 0, 300, 0}});
     SetPlacementImage(kF, 2, std::vector<u32>(300, 0));
     BuildInitialized(99);
-    sim::HostException e = Raised([&] { PowerUp({}); });
-    EXPECT_EQ(e.code, 552u);
-    EXPECT_EQ(e.message, "FS placement values overfill region 0 at block 355.");
+    Host().ClearEventLog();
+    EXPECT_TRUE(PowerUp({}));  // every socket fails
+    EXPECT_EQ(EventLogLines("FS placement values overfill region 0 at block 355 on DUT4 \n"), 1);
+    EXPECT_EQ(Host().FailedMask(), 0xFu);
 }
 
 TEST_F(MtkFileTrans, AnImageWithoutItsPlacementTableIsRefused) {

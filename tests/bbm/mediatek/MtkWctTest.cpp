@@ -32,6 +32,15 @@ protected:
             Host().SetSetting(n + "Max Blks", parts[i].maxBlks);
         }
     }
+    // A 64-block device whose one code partition, blocks 0-59, is counted
+    // from block 0 (feature mode 3, no file system).
+    void SixtyBlockCodeArea() {
+        geometry.devBlocks = 64;
+        geometry.imgBlocks = 64;
+        SetParts({{0, 60, 0, 0}});
+        Host().SetSetting("Feature set", 3);
+        Host().SetSetting("FielSystem Start Block", 0xFFFFFFFF);
+    }
     size_t BlockBytes() const { return size_t(geometry.pagesPerBlock) * PageBytes(); }
     // An erased image of `blocks` blocks.
     Bytes Image(u32 blocks) const { return Bytes(blocks * BlockBytes(), 0xFF); }
@@ -515,16 +524,26 @@ TEST_F(MtkWct, PartitionStartAtTheDeviceEndIsAccepted) {
 }
 
 TEST_F(MtkWct, CodeAreaPastTheDeviceEndFailsTheSocket) {
-    geometry.devBlocks = 64;
-    geometry.imgBlocks = 64;
-    SetParts({{0, 60, 0, 0}});
-    Host().SetSetting("Feature set", 3);
-    Host().SetSetting("FielSystem Start Block", 0xFFFFFFFF);
+    SixtyBlockCodeArea();
     BuildInitialized(178);
     Host().ClearEventLog();
     EXPECT_FALSE(PowerUp({{1, 2, 3, 4, 5}, {1, 2}}));
     EXPECT_EQ(Host().FailedMask(), 0x1) << EventLogJoined();
     EXPECT_EQ(Translate(59)[1], 61u);
+}
+
+// The same layout with an image that ends at block 54: what lies beyond it
+// may run past the device end.
+TEST_F(MtkWct, CodeAreaPastTheDeviceEndBeyondTheImageIsServed) {
+    SixtyBlockCodeArea();
+    Host().SetAllBlockFlags(1, false);
+    for (u32 b = 0; b < 55; ++b) Host().SetBlockFlag(1, b, 1);
+    BuildInitialized(178);
+    Host().ClearEventLog();
+    EXPECT_FALSE(PowerUp({{1, 2, 3, 4, 5}, {1, 2}}));
+    EXPECT_EQ(Host().FailedMask(), 0x0) << EventLogJoined();
+    EXPECT_EQ(Translate(54)[0], 59u);
+    Host().SetAllBlockFlags(1, true);
 }
 
 TEST_F(MtkWct, RevisionCodeImageRules) {

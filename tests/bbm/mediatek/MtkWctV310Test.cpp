@@ -144,6 +144,17 @@ protected:
         const u8* at = window->bytes.data() + size_t(page) * PageBytes();
         return Bytes(at, at + PageBytes());
     }
+    // `raw` (an image page, main then spare) in 528-byte sectors, with the
+    // code bytes of the page the scheme built; the codes are checked apart.
+    static Bytes SectoredWithCodesOf(const Bytes& raw, const Bytes& built) {
+        Bytes out;
+        for (u32 k = 0; k < 4; ++k) {
+            out.insert(out.end(), raw.begin() + 512 * k, raw.begin() + 512 * (k + 1));
+            out.insert(out.end(), raw.begin() + 2048 + 16 * k, raw.begin() + 2048 + 16 * (k + 1));
+            std::copy(built.begin() + 528 * k + 520, built.begin() + 528 * k + 527, out.begin() + 528 * k + 520);
+        }
+        return out;
+    }
     // Each sector of a built page is a codeword.
     static void ExpectCodewords(const Bytes& page) {
         for (u32 k = 0; k < 4; ++k)
@@ -240,17 +251,32 @@ TEST_F(MtkWctV310, BadBlocksMoveBlocksAndPatchTheirSocket) {
     Bytes raw(image.begin() + 8 * BlockBytes(), image.begin() + 8 * BlockBytes() + PageBytes());
     Put16(raw, 2, 2);
     Put16(raw, 64 - 16 + 2, 3);
-    Bytes table;
-    for (u32 k = 0; k < 4; ++k) {
-        table.insert(table.end(), raw.begin() + 512 * k, raw.begin() + 512 * (k + 1));
-        table.insert(table.end(), raw.begin() + 2048 + 16 * k, raw.begin() + 2048 + 16 * (k + 1));
-        std::copy(map.socket[1].begin() + 528 * k + 520, map.socket[1].begin() + 528 * k + 527,
-                  table.begin() + 528 * k + 520);
-    }
-    EXPECT_EQ(map.socket[1], table);
+    EXPECT_EQ(map.socket[1], SectoredWithCodesOf(raw, map.socket[1]));
     ExpectCodewords(map.socket[1]);
     EXPECT_EQ(map.socket[0], Sectored(8, 0));
     EXPECT_EQ(PageOf(8, 1).mode, BadBlockMgr::DATA_MODE_SHARED);
+}
+
+// A table of T bytes fills ceil(T / 2048) pages of its map block, however
+// large T is, while its map blocks stay within the disk: with T = 8192 the
+// whole map block (4 pages) is table, the group slots in its last page.
+TEST_F(MtkWctV310, ARegionTableOfAnySizeWithinItsDiskIsPatched) {
+    tableBytes = 8192;
+    Build({{}, {21}});
+    EXPECT_EQ(Translate(10)[1], 24u);
+    const Bytes image = Description();
+    for (u32 p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        auto map = PageOf(8, p);
+        ASSERT_EQ(map.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+        const size_t at = 8 * BlockBytes() + size_t(p) * PageBytes();
+        Bytes raw(image.begin() + at, image.begin() + at + PageBytes());
+        if (p == 0) Put16(raw, 2, 2);            // slot 1 = 4 / 2
+        if (p == 3) Put16(raw, 2048 - 16 + 2, 3);  // group slot of group 1 at table byte 8178
+        EXPECT_EQ(map.socket[1], SectoredWithCodesOf(raw, map.socket[1]));
+        ExpectCodewords(map.socket[1]);
+        EXPECT_EQ(map.socket[0], Sectored(8, p));
+    }
 }
 
 TEST_F(MtkWctV310, RotatedCodeImage) {
@@ -292,8 +318,8 @@ TEST_F(MtkWctV310, MalformedDescriptionsAreRefused) {
         {"list longer than the device", [](MtkWctV310& t) { t.ctrl.resize(1025, 0); },
          "IM File Error: the control list size does not fit the device.\n"},
         {"no boot region", [](MtkWctV310& t) { t.boot.clear(); }, "Invalid parameter for GetImageData.\n"},
-        {"region table too large", [](MtkWctV310& t) { t.tableBytes = 0x10000; },
-         "IM File Error: a region's mapping table does not fit.\n"},
+        // 8 map blocks of 4 pages: the region runs past its 4-block disk.
+        {"region table past its disk", [](MtkWctV310& t) { t.tableBytes = 0x10000; }, "IM File Error.\n"},
     };
     for (const Case& c : cases) {
         ctrl.clear();

@@ -85,21 +85,32 @@ TEST_F(WspTraining, TableBlocksAreTheHighestGoodBlocks) {
     EXPECT_EQ(Wsp()->m_bb_table[1][1].aux, 1022u);
 }
 
-TEST_F(WspTraining, NoSocketKeepsMoreBadBlocksThanItsListHolds) {
-    // 20 table bytes hold 10 entries: an 11th bad block fails the socket and
-    // its table is built from its lowest 10.
+// 20 table bytes hold 10 entries: only the bad user blocks go into the
+// list, so a socket fails when it has more of them than that; bad blocks of
+// the reserved area do not count, and up to "Bad Block Table Size" bad
+// blocks a socket are kept.
+TEST_F(WspTraining, ASocketFailsOnlyWithMoreBadUserBlocksThanItsListHolds) {
     Sizes(20, 128);
+    std::vector<u32> ten, eleven;
+    for (u32 b = 1; b <= 10; ++b) ten.push_back(10 * b);
+    eleven = ten;
+    eleven.push_back(110);
+    std::vector<u32> tenAndReserved = ten;
+    for (u32 b : {1002u, 1005u, 1010u}) tenAndReserved.push_back(b);
     BuildInitialized(148);
-    std::vector<u32> eleven;
-    for (u32 b = 1; b <= 11; ++b) eleven.push_back(10 * b);
     Host().ClearEventLog();
-    EXPECT_FALSE(PowerUp({{}, eleven}));
+    EXPECT_FALSE(PowerUp({tenAndReserved, eleven}));
     ASSERT_EQ(Host().SocketFailReports().size(), 1u);
     EXPECT_EQ(Host().SocketFailReports()[0].mask, 0x2);
-    EXPECT_EQ(Wsp()->m_bb_listed[1], 10u);
+    EXPECT_EQ(EventLogLines("Bad block Table overflow : 11 bad blocks on DUT2 \n"), 1);
+    EXPECT_EQ(Wsp()->m_bb_listed[0], 13u);
     auto list = PageOf(1023, 4);
-    EXPECT_EQ(At(list.socket[1], 18, 2), (Bytes{100, 0}));
-    EXPECT_EQ(Translate(100)[1], 1011u);
+    EXPECT_EQ(At(list.socket[0], 18, 2), (Bytes{100, 0}));
+    // Reserved blocks 1002, 1005 and 1010 are bad: the ten replacements are
+    // 1003, 1004, 1006-1009 and 1011-1014.
+    EXPECT_EQ(Translate(10)[0], 1003u);
+    EXPECT_EQ(Translate(70)[0], 1011u);
+    EXPECT_EQ(Translate(100)[0], 1014u);
 }
 
 TEST_F(WspTraining, ALargeListFillsHalfPagesAndKeepsTheRestOfThePage) {

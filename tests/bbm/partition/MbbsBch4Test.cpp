@@ -1,6 +1,6 @@
 // Scheme 249: boot loader partitions in groups, the table blocks counted down
 // from the table location, the settings it refuses, and the read-back of
-// its tables (a table counts only with its pattern and a matching parity).
+// its tables (a table counts by its pattern alone).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,15 +94,17 @@ TEST_F(MbbsBch4, ShortagesFailJustThatSocket) {
         {"a group of three bad blocks", {{0, 6, 6}}, 4, {3, 4, 5}, "Not enough blocks in partition 0 on SKT 4 \n"},
         {"one good table candidate", {{0, 6, 6}}, 2, {1023}, nullptr},
         {"no good table candidate", {{0, 6, 6}}, 2, {1022, 1023}, "Not enough blocks to store BBTable on SKT 4 \n"},
-        // Mended: the skip pushes the partition's last block onto a table
-        // candidate, or the partition holds the table logical blocks.
+        // The skip pushes the partition's last data block onto the mirror
+        // table's block; a block the job does not program may go there.
         {"a partition ending below the candidates", {{0, 3, 3}, {3, 1010, 1017}}, 4, {500}, nullptr},
-        {"skip reaching the main table's block", {{0, 3, 3}, {3, 1010, 1019}}, 4, {500},
+        {"skip pushing a spare block onto the mirror's block", {{0, 3, 3}, {3, 1010, 1019}}, 4, {500}, nullptr},
+        {"skip pushing a data block onto the mirror's block", {{0, 3, 3}, {3, 1019, 1020}}, 4, {500},
          "Partition blocks share the BB-Table blocks on SKT 4 \n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Host().ResetSockets();
+        Host().SetAllBlockFlags(1, true);  // the host's selection of a fresh job
         SetRows(c.rows);
         Host().SetSetting("BB-Table reserved block number", c.reserved);
         BuildInitialized(249);
@@ -114,15 +116,23 @@ TEST_F(MbbsBch4, ShortagesFailJustThatSocket) {
     }
 }
 
-// Mended: a partition over the table logical blocks shares their device
-// blocks on every socket.
-TEST_F(MbbsBch4, PartitionOverTheTableBlocksFailsEverySocket) {
+// A partition over the table logical blocks gives them up to the tables
+// (the host is warned when it selects them); a socket fails only where a
+// block the job programs would share a table's device block.
+TEST_F(MbbsBch4, TableBlocksTakeTheirPlaceOverAPartition) {
     SetRows({{0, 3, 3}, {3, 10, 1021}});
+    Host().SetAllBlockFlags(1, false);
+    for (u32 b = 0; b < 8; ++b) Host().SetBlockFlag(1, b, 1);
     BuildInitialized(249);
-    PowerUp({{}, {}, {}, {}});
-    EXPECT_EQ(EventLogLinesWith("Partition blocks share the BB-Table blocks"), 4);
-    ASSERT_EQ(Host().SocketFailReports().size(), 4u);
-    for (const auto& report : Host().SocketFailReports()) EXPECT_EQ(report.detail, 1u);
+    EXPECT_EQ(EventLogLinesWith("Warning: BBT reserved block"), 0);
+    EXPECT_FALSE(PowerUp({{}, {1023}, {}, {}}));
+    EXPECT_EQ(EventLogLinesWith("Partition blocks share the BB-Table blocks"), 0);
+    EXPECT_EQ(Host().SocketFailReports().size(), 0u);
+    EXPECT_EQ(Translate(1023)[0], 1023u);
+    EXPECT_EQ(Translate(1022)[0], 1022u);
+    EXPECT_EQ(Translate(1023)[1], 1022u);  // the main table below a bad 1023
+    EXPECT_EQ(Translate(1022)[1], 1021u);
+    Host().SetAllBlockFlags(1, true);
 }
 
 TEST_F(MbbsBch4, RefusedLayoutsAndSettings) {
@@ -159,7 +169,9 @@ TEST_F(MbbsBch4, RefusedLayoutsAndSettings) {
     }
 }
 
-TEST_F(MbbsBch4, TableReadBackNeedsPatternAndParity) {
+// A page with the pattern is the socket's table even when its parity no
+// longer matches: the blocks only the table lists stay bad.
+TEST_F(MbbsBch4, TableReadBackNeedsOnlyThePattern) {
     TwoRows();
     BuildInitialized(249);
     Scheme()->BB_InitialHandleBBMark();
@@ -173,17 +185,19 @@ TEST_F(MbbsBch4, TableReadBackNeedsPatternAndParity) {
     const struct {
         const char* what;
         int flipAt;  // -1: the page as written
+        u8 flip;
         bool taken;
     } cases[] = {
-        {"the page as written", -1, true},
-        {"a map byte changed (parity no longer matches)", 3, false},
-        {"a parity byte changed", 512, false},
-        {"the pattern changed", 2105, false},
+        {"the page as written", -1, 0, true},
+        // Block 12's pair becomes 00 (bad) and the parity no longer matches.
+        {"a map byte changed", 3, 0x03, true},
+        {"a parity byte changed", 512, 0x01, true},
+        {"the pattern changed", 2105, 0x01, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<u8> page = written;
-        if (c.flipAt >= 0) page[c.flipAt] ^= 0x01;
+        if (c.flipAt >= 0) page[c.flipAt] ^= c.flip;
         Scheme()->BB_InitialHandleBBMark();
         EXPECT_EQ(ReadBack(0, page), c.taken ? 0 : 1);  // 0: every socket has its table
         std::vector<u8> info(1024, 0);
@@ -192,13 +206,16 @@ TEST_F(MbbsBch4, TableReadBackNeedsPatternAndParity) {
             EXPECT_EQ(info[7], 0x0F);
             EXPECT_EQ(info[900], 0x0F);
             EXPECT_EQ(info[8], 0x00);
+            EXPECT_EQ(info[12], c.flipAt == 3 ? 0x0F : 0x00);
         }
-        // A new table starts from an all-good map with version 0: nothing of
-        // the page read back stays, so block 3 (flipped in) is not bad.
+        // A table read back keeps its map, with the version one higher; a
+        // new table starts from an all-good map with version 0, so nothing
+        // of the page read back stays.
         EXPECT_FALSE(PowerUp({{}, {}, {}, {}}));
         const std::vector<u8> next = TablePage(1023, 1);
         EXPECT_EQ(next[2108], c.taken ? 0x01 : 0x00);
         EXPECT_EQ(next[1], c.taken ? 0x3F : 0xFF);
+        EXPECT_EQ(next[3], c.flipAt == 3 ? 0xFC : 0xFF);
         EXPECT_EQ(next[0], 0xFF);
     }
 }

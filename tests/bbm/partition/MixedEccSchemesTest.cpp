@@ -19,12 +19,7 @@ constexpr u32 kNo = 0xFFFFFFFF;
 
 using partitiontest::Blocks;
 
-class MixedEcc : public partitiontest::PartitionFixture {
-protected:
-    // This device keeps its mark in spare byte 0, under the first code:
-    // 261 is tried with the marks read at byte 32.
-    void MarksAtByte32() { Host().SetSetting("BB: mark position", 32); }
-};
+class MixedEcc : public partitiontest::PartitionFixture {};
 
 TEST_F(MixedEcc, BothSchemesSkipInsidePartitionsAndDeselectTheRest) {
     for (u32 id : {259u, 261u}) {
@@ -32,7 +27,6 @@ TEST_F(MixedEcc, BothSchemesSkipInsidePartitionsAndDeselectTheRest) {
         Host().ResetSockets();
         Host().SetAllBlockFlags(1, true);
         SetPartitions({{0, 9, 4}, {10, 99, 50}});
-        MarksAtByte32();
         BuildInitialized(id);
         std::vector<u32> off = Blocks(4, 10);
         for (u32 b : Blocks(60, 1024)) off.push_back(b);
@@ -49,7 +43,6 @@ TEST_F(MixedEcc, BothSchemesSkipInsidePartitionsAndDeselectTheRest) {
 
 TEST_F(MixedEcc, ShortageLineNamesTheSocket) {
     SetPartitions({{0, 9, 8}});
-    MarksAtByte32();
     BuildInitialized(261);
     EXPECT_FALSE(PowerUp({{}, {}, {1, 2, 3}, {}}));
     EXPECT_EQ(EventLogLines("Not enough blocks in partition 0 on SKT 2 \n"), 1);
@@ -81,7 +74,6 @@ TEST_F(MixedEcc, OnChipEccIsExpectedFromThe2ndPartitionsStart) {
 TEST_F(MixedEcc, BootTablePageCarriesEachSocketsBlocksAndCodes) {
     geometry.maxBad = 400;
     SetPartitions({{0, 0, 1}, {1, 499, 100}});
-    MarksAtByte32();
     BuildInitialized(261);
     // Socket 0: logical block 1 on device block 300 (blocks 1-299 bad).
     EXPECT_FALSE(PowerUp({Blocks(1, 300), {}, {5}, {}}));
@@ -104,7 +96,10 @@ TEST_F(MixedEcc, BootTablePageCarriesEachSocketsBlocksAndCodes) {
     skiptest::ExpectSharedImagePage(Scheme(), 0, 1, window->info, PagePattern(0, 1));
 }
 
-TEST_F(MixedEcc, BootPagesThatCannotBeWrittenAreRefused) {
+// The codes go where the layout puts them, whatever spare byte the engine
+// reads marks at (a job that writes a code over it switches the image's
+// mark check off); only a spare area without room for them is refused.
+TEST_F(MixedEcc, BootPagesAreRefusedOnlyWithoutRoomForTheCodes) {
     struct Case {
         const char* what;
         u32 spareWords;
@@ -112,9 +107,8 @@ TEST_F(MixedEcc, BootPagesThatCannotBeWrittenAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {"this device: its mark under the first code", 64, -1,
-         "The boot page codes would cover the bad-block mark position."},
-        {"a mark under the last code", 64, 30, "The boot page codes would cover the bad-block mark position."},
+        {"this device: its mark under the first code", 64, -1, nullptr},
+        {"a mark under the last code", 64, 30, nullptr},
         {"a mark in the erased byte between codes", 64, 3, nullptr},
         {"8 sectors need 32 spare bytes", 16, 20, "The page has no room for a code per 256-byte sector."},
     };

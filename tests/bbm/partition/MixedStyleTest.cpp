@@ -251,6 +251,41 @@ TEST_F(Mixed, RefusesLayoutsItCannotPlace) {
     }
 }
 
+// The image blocks that cannot be placed matter only where this job
+// programs them: an image that ends before them is served.
+TEST_F(Mixed, UnplaceableDataBeyondTheImageIsServed) {
+    const struct {
+        const char* what;
+        std::vector<Row> rows;
+        u32 lastSelected;  // the host selects blocks 0 .. lastSelected
+        const char* message;  // null: served
+    } cases[] = {
+        {"more data than blocks, image up to block 9", {{0, 9, 11, 1}}, 9, nullptr},
+        {"more data than blocks, image up to block 10", {{0, 9, 11, 1}}, 10, "Partition#0: length exceeds the partition"},
+        {"packing, image up to block 3", {{0, 9, 4, kNo, 0xFFFF0081}, {10, 19, 4, 1}}, 3, nullptr},
+        {"packing, image up to block 4", {{0, 9, 4, kNo, 0xFFFF0081}, {10, 19, 4, 1}}, 4,
+         "Partition#1: image block 4 cannot be placed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host().ResetSockets();
+        Host().SetAllBlockFlags(1, false);
+        for (u32 b = 0; b <= c.lastSelected; ++b) Host().SetBlockFlag(1, b, 1);
+        SetRows(c.rows);
+        if (c.message) {
+            const sim::HostException e = Refused(156);
+            EXPECT_EQ(e.code, 553u);
+            EXPECT_EQ(e.message, c.message);
+            continue;
+        }
+        BuildInitialized(156);
+        EXPECT_FALSE(PowerUp({{}, {2}, {}, {}}));
+        EXPECT_EQ(Translate(3)[1], 4u);
+        DestroyScheme();
+    }
+    Host().SetAllBlockFlags(1, true);
+}
+
 TEST_F(Mixed, PackedPartitionAtTheEndTakesNoImageRoom) {
     // Partition 2 packed after partition 1: only valid when nothing follows
     // that the packing would move.

@@ -159,6 +159,45 @@ TEST_F(QualcommEfs, ASocketWhoseBadBlocksPushTheFileSystemPastTheEndFails) {
     }
 }
 
+// Whether the file system runs past the device end is judged on the blocks
+// this job programs: an image that ends before them is served, whatever a
+// larger one would need.
+TEST_F(QualcommEfs, AFileSystemPastTheDeviceEndMattersOnlyWhereTheJobProgramsIt) {
+    struct Case {
+        const char* what;
+        u32 imageFS, deviceFS;
+        u32 lastSelected;  // the host selects blocks 0 .. lastSelected
+        u32 logical, device;  // a translation on the socket without bad blocks
+    };
+    const Case cases[] = {
+        {"the worked example, an image of 8 blocks", 950, 1000, 7, 7, 7},
+        {"the worked example, an image up to block 959", 950, 1000, 959, 959, 1009},
+        {"the worked example, an image up to the last FS block that fits", 950, 1000, 973, 973, 1023},
+    };
+    for (u32 id : {9u, 56u, 43u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(id) + ": " + c.what);
+            Host().ResetSockets();
+            Host().SetAllBlockFlags(1, false);
+            for (u32 b = 0; b <= c.lastSelected; ++b) Host().SetBlockFlag(1, b, 1);
+            SetEfs(c.imageFS, c.deviceFS, 900);
+            BuildInitialized(id);
+            Host().ClearEventLog();
+            EXPECT_FALSE(PowerUp({{}, {5}, {}, {}}));
+            EXPECT_EQ(Host().FailedMask(), 0x0) << EventLogJoined();
+            EXPECT_EQ(Translate(c.logical)[0], c.device);
+            DestroyScheme();
+        }
+    }
+    // One block more and the last one lies past the end on every socket.
+    Host().SetAllBlockFlags(1, false);
+    for (u32 b = 0; b <= 974; ++b) Host().SetBlockFlag(1, b, 1);
+    SetEfs(950, 1000, 900);
+    const sim::HostException e = Refused(9);
+    EXPECT_EQ(e.code, 552u);
+    EXPECT_EQ(e.message, "The file system does not fit between the Device FS start and the device end.");
+}
+
 TEST_F(QualcommEfs, RefusedLayouts) {
     struct Case {
         const char* what;

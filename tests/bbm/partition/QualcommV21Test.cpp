@@ -128,6 +128,40 @@ TEST_F(QualcommV21, NComputingPartitionZeroAndBlockSeven) {
     EXPECT_EQ(Host().FailedMask(), 0x2u);
 }
 
+// What a partition's data cannot hold matters only where this job programs
+// it: an image that ends before the data without a device block, or before
+// a bad data block of 182's partition 0, is served.
+TEST_F(QualcommV21, DataBeyondTheImageNeitherRefusesNorFailsASocket) {
+    const struct {
+        u32 id;
+        const char* what;
+        std::vector<Partition> rows;
+        u32 offset;
+        u32 lastSelected;  // the host selects blocks 0 .. lastSelected
+        std::vector<u32> bad;  // socket index 0
+        u32 failed;
+    } cases[] = {
+        // Data blocks 1..10, device blocks 0..9: block 10 has none.
+        {115, "115: offset data past End, image to block 9", {{0, 9, 10}}, kImageBlockBytes, 9, {}, 0},
+        {182, "182: offset data past End, image to block 9", {{0, 9, 10}}, kImageBlockBytes, 9, {}, 0},
+        {182, "182: bad data block 8 beyond an image to block 7", {{0, 19, 10}}, 0, 7, {8}, 0},
+        {182, "182: bad data block 6 of an image to block 7", {{0, 19, 10}}, 0, 7, {6}, 0x1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host().ResetSockets();
+        Host().SetAllBlockFlags(1, false);
+        for (u32 b = 0; b <= c.lastSelected; ++b) Host().SetBlockFlag(1, b, 1);
+        SetLayout(c.rows, c.offset);
+        BuildInitialized(c.id);
+        Host().ClearEventLog();
+        EXPECT_FALSE(PowerUp({c.bad, {}, {}, {}}));
+        EXPECT_EQ(Host().FailedMask(), c.failed);
+        DestroyScheme();
+    }
+    Host().SetAllBlockFlags(1, true);
+}
+
 TEST_F(QualcommV21, MarkPositionOnSixteenBitDevices) {
     struct Case {
         u32 id;
