@@ -208,6 +208,7 @@ void ApplySettings(const RawArguments& raw, JobOptions& options) {
         SettingsFileContent content;
         std::string error;
         if (!ReadSettingsFile(path, content, error)) Fail(error);
+        options.settingsFiles.push_back(path);
         for (const auto& entry : content.strings) SetSettingValue(options, entry.first, entry.second);
     }
     for (const std::string& text : raw.sets) {

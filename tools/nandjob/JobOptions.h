@@ -46,6 +46,8 @@ struct JobOptions {
     std::map<int, int> options;
     std::map<int, std::string> jobStrings;
     int jobType = 1;
+    // The --settings files the settings above were read from.
+    std::vector<std::string> settingsFiles;
 
     // Host socket numbers (1 to 4) that hold a device.
     std::set<int> sockets{1, 2, 3, 4};

@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 std::string Cause(const std::error_code& code) { return code ? ": " + code.message() : std::string(); }
 
+constexpr const char* kWriteCheckName = ".nandjob-write-check";
+
 // Every name a run writes below --out and that a later run might not write
 // again; events.log and debug.log are written by every run that gets that far.
 bool RemoveEarlierResults(const std::string& dir, std::string& error) {
@@ -56,13 +58,22 @@ bool PrepareOutputFolder(const std::string& dir, std::string& error) {
         error = "--out: " + dir + " is not a folder that can be made" + Cause(code);
         return false;
     }
-    const std::string probe = (fs::path(dir) / ".nandjob-write-check").string();
+    const std::string probe = (fs::path(dir) / kWriteCheckName).string();
     if (!WriteOutputFile(probe, [](std::ostream& out) { out << "nandjob\n"; }, error)) {
         error = "--out: " + dir + " cannot take the job's files (" + error + ")";
         return false;
     }
     fs::remove(probe, code);
     return RemoveEarlierResults(dir, error);
+}
+
+std::vector<std::string> OutputFileNames() {
+    std::vector<std::string> names = {"events.log", "debug.log", "report.json", kWriteCheckName};
+    for (int socket = 1; socket <= kHostSockets; ++socket) {
+        names.push_back("socket-" + std::to_string(socket) + ".pages");
+        names.push_back("read-" + std::to_string(socket) + ".bin");
+    }
+    return names;
 }
 
 }  // namespace nandjob

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace nandjob {
 
@@ -18,5 +19,9 @@ bool WriteOutputFile(const std::string& path, const std::function<void(std::ostr
 // written and removed in it; then removes the files of an earlier run
 // (dumps, read-backs, report) so the folder holds only this run's files.
 bool PrepareOutputFolder(const std::string& dir, std::string& error);
+
+// Every name below --out that a run writes or removes: its results and the
+// file that proves the folder takes files.
+std::vector<std::string> OutputFileNames();
 
 }  // namespace nandjob

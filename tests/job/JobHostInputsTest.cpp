@@ -1,0 +1,88 @@
+// What nandjob does with the user's own files: every file a job reads is
+// still there afterwards, unchanged, whatever --out names; nothing in --out
+// can make the job block; a failed write names its cause.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DefaultImage.h"
+#include "JobHostCase.h"
+#include "JobResult.h"
+#include "PageDump.h"
+
+using namespace nandjob;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ImageBytes(u32 blocks) {
+    const std::vector<u8> image = DefaultImage(blocks);
+    return std::string(image.begin(), image.end());
+}
+
+// DIR/dev holds socket 1's dump as a one-block program job left it.
+void SavedDevice(const std::string& dir) {
+    WriteTestFile(dir + "/image.bin", ImageBytes(1));
+    const CommandRun run = RunCommandWithoutHanging(
+        {"--image", dir + "/image.bin", "--sockets", "1", "--quiet", "--out", dir + "/dev", "erase", "program"}, dir);
+    ASSERT_EQ(run.status, kExitPass) << run.err;
+    ASSERT_TRUE(fs::file_size(dir + "/dev/socket-1.pages") > 0);
+}
+
+const std::vector<std::string> kSavedDeviceFiles = {"DIR/image.bin", "DIR/dev/socket-1.pages"};
+
+}  // namespace
+
+// --out may not be the --devices folder, nor hold a file the job reads:
+// such a job is refused before anything in --out is touched.
+TEST(JobHostInputs, OutputsNeverReplaceInputs) {
+    const std::vector<std::string> verifySaved = {"--image", "DIR/image.bin", "--sockets", "1", "--quiet",
+                                                  "--devices", "DIR/dev"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = verifySaved;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    RunJobHostCases("inputs", {
+        {"--out is the --devices folder", with({"--out", "DIR/dev", "verify"}), kExitUsage,
+         "--out: DIR/dev is the --devices folder, whose dumps the job starts from", SavedDevice, kSavedDeviceFiles},
+        {"--out is the --devices folder by another name", with({"--out", "DIR/dev/../dev/.", "verify"}), kExitUsage,
+         "is the --devices folder", SavedDevice, kSavedDeviceFiles},
+        {"--out is a link to the --devices folder", with({"--out", "DIR/link", "verify"}), kExitUsage,
+         "is the --devices folder",
+         [](const std::string& dir) {
+             SavedDevice(dir);
+             fs::create_directory_symlink(dir + "/dev", dir + "/link");
+         },
+         kSavedDeviceFiles},
+        {"a dump in --out is a hard link of the one the job reads", with({"--out", "DIR/out", "verify"}), kExitUsage,
+         "--out: DIR/out/socket-1.pages is the dump of socket 1 (--devices), which the job would replace",
+         [](const std::string& dir) {
+             SavedDevice(dir);
+             fs::create_directories(dir + "/out");
+             fs::create_hard_link(dir + "/dev/socket-1.pages", dir + "/out/socket-1.pages");
+         },
+         kSavedDeviceFiles},
+        {"the image is named like a read-back in --out",
+         {"--image", "DIR/out/read-1.bin", "--sockets", "1", "--quiet", "--out", "DIR/out", "program"}, kExitUsage,
+         "--out: DIR/out/read-1.bin is the image (--image), which the job would replace",
+         [](const std::string& dir) {
+             fs::create_directories(dir + "/out");
+             WriteTestFile(dir + "/out/read-1.bin", ImageBytes(1));
+         },
+         {"DIR/out/read-1.bin"}},
+        {"the settings file is named like the report in --out",
+         {"--settings", "DIR/out/report.json", "--sockets", "1", "--quiet", "--out", "DIR/out", "id"}, kExitUsage,
+         "--out: DIR/out/report.json is a settings file (--settings), which the job would replace",
+         [](const std::string& dir) {
+             fs::create_directories(dir + "/out");
+             WriteTestFile(dir + "/out/report.json", "Verify Level=50\n");
+         },
+         {"DIR/out/report.json"}},
+        {"another folder takes the results of the saved devices", with({"--out", "DIR/out", "verify"}), kExitPass, "",
+         SavedDevice, kSavedDeviceFiles,
+         [](const std::string& dir, const CommandRun&) {
+             EXPECT_EQ(ReadTestFile(dir + "/out/socket-1.pages"), ReadTestFile(dir + "/dev/socket-1.pages"));
+         }},
+    });
+}
