@@ -1,7 +1,10 @@
 #include "JobHostCase.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,31 @@ void DrainFifos(const std::string& dir, const std::atomic<bool>& done) {
         if (fd >= 0) ::close(fd);
 }
 
+// Files this process writes may grow to `bytes` at most while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long bytes) : m_active(bytes > 0) {
+        if (!m_active) return;
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = m_before;
+        limit.rlim_cur = rlim_t(bytes);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        if (!m_active) return;
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    bool m_active;
+    struct rlimit m_before {};
+    void (*m_signal)(int) = SIG_DFL;
+};
+
 }  // namespace
 
 void WriteTestFile(const std::string& path, const std::string& bytes) {
@@ -106,7 +134,11 @@ void RunJobHostCases(const std::string& label, const std::vector<JobHostCase>& c
         for (const std::string& input : c.inputs) before.push_back(Snapshot(InDir(input, dir)));
         std::vector<std::string> args;
         for (const std::string& arg : c.args) args.push_back(InDir(arg, dir));
-        const CommandRun run = RunCommandWithoutHanging(args, dir);
+        CommandRun run;
+        {
+            FileSizeLimit limit(c.fileSizeLimit);
+            run = RunCommandWithoutHanging(args, dir);
+        }
         EXPECT_EQ(run.status, c.status) << run.err << run.out;
         if (c.message.empty())
             EXPECT_EQ(run.err, "");

@@ -30,6 +30,9 @@ struct JobHostCase {
     std::vector<std::string> inputs;
     // Runs after the row's checks, in its folder, for what the row adds.
     std::function<void(const std::string& dir, const CommandRun& run)> check = nullptr;
+    // When not 0: the largest file the command may write, in bytes, as on a
+    // full disk (the write past it fails with EFBIG).
+    long fileSizeLimit = 0;
 };
 
 void RunJobHostCases(const std::string& label, const std::vector<JobHostCase>& cases);

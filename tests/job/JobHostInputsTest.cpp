@@ -8,7 +8,8 @@
 #include "DefaultImage.h"
 #include "JobHostCase.h"
 #include "JobResult.h"
-#include "PageDump.h"
+#include "OutputFile.h"
+#include "ScopedTempDir.h"
 
 using namespace nandjob;
 namespace fs = std::filesystem;
@@ -85,4 +86,49 @@ TEST(JobHostInputs, OutputsNeverReplaceInputs) {
              EXPECT_EQ(ReadTestFile(dir + "/out/socket-1.pages"), ReadTestFile(dir + "/dev/socket-1.pages"));
          }},
     });
+}
+
+// A write that fails names its cause, for every kind of output; the file it
+// could not write whole is gone, and no report stands beside it.
+TEST(JobHostInputs, AFailedWriteNamesItsCause) {
+    auto image = [](const std::string& dir) { WriteTestFile(dir + "/image.bin", ImageBytes(1)); };
+    auto noReport = [](const std::string& dir, const CommandRun&) {
+        EXPECT_FALSE(fs::exists(dir + "/out/report.json"));
+    };
+    const std::vector<std::string> job = {"--image", "DIR/image.bin", "--sockets", "1", "--quiet", "--out", "DIR/out"};
+    auto with = [&](const char* operation) {
+        std::vector<std::string> args = job;
+        args.push_back(operation);
+        return args;
+    };
+    // An id job leaves the device erased, so its dump is empty; its event
+    // log is some hundred bytes, its debug print several thousand.
+    RunJobHostCases("write-cause", {
+        {"a dump", with("program"), kExitFailed, "nandjob: cannot write DIR/out/socket-1.pages: File too large", image,
+         {"DIR/image.bin"},
+         [&](const std::string& dir, const CommandRun& run) {
+             noReport(dir, run);
+             EXPECT_FALSE(fs::exists(dir + "/out/socket-1.pages"));
+         },
+         4096},
+        {"events.log", with("id"), kExitFailed, "nandjob: cannot write DIR/out/events.log: File too large", image,
+         {"DIR/image.bin"}, noReport, 200},
+        {"debug.log", with("id"), kExitFailed, "nandjob: cannot write DIR/out/debug.log: File too large", image,
+         {"DIR/image.bin"}, noReport, 4000},
+    });
+}
+
+// The file a failed write took back is only ever its own: a device the
+// output path leads to stays where it is.
+TEST(JobHostInputs, AFailedWriteKeepsWhatItDidNotMake) {
+    ScopedTempDir dir("full");
+    const std::string link = dir / "full";
+    fs::create_symlink("/dev/full", link);
+    for (size_t bytes : {size_t(10), size_t(1) << 20}) {
+        SCOPED_TRACE(bytes);
+        std::string error;
+        EXPECT_FALSE(WriteOutputFile(link, [&](std::ostream& out) { out << std::string(bytes, 'x'); }, error));
+        EXPECT_EQ(error, "cannot write " + link + ": No space left on device");
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
 }

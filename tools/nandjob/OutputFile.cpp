@@ -1,10 +1,15 @@
 #include "OutputFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <ostream>
 
+#include "FileWriteBuffer.h"
 #include "JobOptions.h"
 
 namespace nandjob {
@@ -39,15 +44,27 @@ bool RemoveEarlierResults(const std::string& dir, std::string& error) {
 }  // namespace
 
 bool WriteOutputFile(const std::string& path, const std::function<void(std::ostream&)>& write, std::string& error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) write(file);
-    errno = 0;
-    if (file.is_open()) file.close();
-    if (file) return true;
-    const int cause = errno;
-    error = "cannot write " + path + (cause ? std::string(": ") + std::strerror(cause) : std::string());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    // Only a file of its own is taken back: never a device the path names.
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    int failure = 0;
+    {
+        FileWriteBuffer buffer(fd);
+        std::ostream out(&buffer);
+        write(out);
+        buffer.Flush();
+        failure = buffer.Failure();
+    }
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0) return true;
+    error = "cannot write " + path + ": " + std::strerror(failure);
     std::error_code ignored;
-    fs::remove(path, ignored);
+    if (regular) fs::remove(path, ignored);
     return false;
 }
 
