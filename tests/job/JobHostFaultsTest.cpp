@@ -82,13 +82,6 @@ void RunCases(const std::vector<Case>& cases) {
     }
 }
 
-auto Symlink(const std::string& name, const std::string& target) {
-    return [=](const std::string& dir) {
-        fs::create_directories(dir + "/out");
-        fs::create_symlink(target, dir + "/out/" + name);
-    };
-}
-
 auto Settings(const std::string& text) {
     return [=](const std::string& dir) { WriteFile(dir + "/s.txt", text); };
 }
@@ -102,28 +95,15 @@ std::vector<std::string> Small(std::vector<std::string> more) {
 
 }  // namespace
 
-// Outputs that cannot be written fail the job, also with --quiet, and leave
-// no report beside them.
+// An --out that cannot take files is a usage error that names it (outputs
+// whose writes fail: JobHostInputsTest).
 TEST(JobHostFaults, OutputThatCannotBeWritten) {
     RunCases({
-        {"events.log on a full disk", Small({}), kExitFailed, "cannot write", "", Symlink("events.log", "/dev/full")},
-        {"debug.log on a full disk", Small({}), kExitFailed, "debug.log", "",
-         Symlink("debug.log", "/dev/full")},
         {"--out is a file", {"--quiet", "--out", "DIR/file"}, kExitUsage, "DIR", "",
          [](const std::string& dir) { WriteFile(dir + "/file", "x"); }},
         {"--out below a file", {"--quiet", "--out", "DIR/file/out"}, kExitUsage, "--out:", "",
          [](const std::string& dir) { WriteFile(dir + "/file", "x"); }},
     });
-}
-
-TEST(JobHostFaults, ReportIsWrittenLastAndOnlyWhenEverythingElseWas) {
-    const std::string dir = FreshDir("report-last");
-    fs::create_directories(dir + "/out");
-    fs::create_symlink("/dev/full", dir + "/out/events.log");
-    Command command = RunCommand({"--sockets", "1", "--quiet", "--out", dir + "/out"});
-    EXPECT_EQ(command.status, kExitFailed);
-    EXPECT_TRUE(fs::exists(dir + "/out/socket-1.pages"));
-    EXPECT_FALSE(fs::exists(dir + "/out/report.json"));
 }
 
 // The output folder holds only this run's files: an earlier run's dumps of
@@ -206,8 +186,6 @@ TEST(JobHostFaults, TheTerminalTellsWhatHappened) {
          "  not run (the host's stop request): blank program verify"},
         {"scheme programs fewer blocks", {"--sockets", "1", "--set", "BB: max allowed=1020", "program"}, kExitPass, "",
          "image blocks not programmed: 4 (the scheme programs at most 4 blocks)"},
-        {"failed output also with --quiet", Small({}), kExitFailed, "nandjob: cannot write", "",
-         Symlink("events.log", "/dev/full")},
         {"marks at other spare bytes", {"--sockets", "1", "--bad", "1:3", "--mark-bytes", "5", "program"}, kExitPass,
          "", "bad blocks: 1 (3)"},
     });

@@ -3,6 +3,12 @@
 // can make the job block; a failed write names its cause.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 
 #include "DefaultImage.h"
@@ -112,7 +118,13 @@ TEST(JobHostInputs, AFailedWriteNamesItsCause) {
          },
          4096},
         {"events.log", with("id"), kExitFailed, "nandjob: cannot write DIR/out/events.log: File too large", image,
-         {"DIR/image.bin"}, noReport, 200},
+         {"DIR/image.bin"},
+         [&](const std::string& dir, const CommandRun& run) {
+             noReport(dir, run);
+             // The dumps come first and were written whole.
+             EXPECT_TRUE(fs::exists(dir + "/out/socket-1.pages"));
+         },
+         200},
         {"debug.log", with("id"), kExitFailed, "nandjob: cannot write DIR/out/debug.log: File too large", image,
          {"DIR/image.bin"}, noReport, 4000},
     });
@@ -131,4 +143,75 @@ TEST(JobHostInputs, AFailedWriteKeepsWhatItDidNotMake) {
         EXPECT_EQ(error, "cannot write " + link + ": No space left on device");
         EXPECT_TRUE(fs::is_symlink(link));
     }
+}
+
+namespace {
+
+void MakeFifo(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path; }
+
+void MakeSocketFile(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    ::close(fd);
+}
+
+}  // namespace
+
+// Whatever stands in --out at the name of an output (or of the file that
+// proves the folder takes files) is replaced by this run's file: a FIFO, a
+// link to one or to a device, a socket. The job never blocks on it.
+TEST(JobHostInputs, NoOutputCanHangTheJob) {
+    struct Kind {
+        const char* what;
+        std::function<void(const std::string& dir, const std::string& path)> make;
+    };
+    const Kind kinds[] = {
+        {"FIFO", [](const std::string&, const std::string& path) { MakeFifo(path); }},
+        {"link to a FIFO",
+         [](const std::string& dir, const std::string& path) {
+             MakeFifo(dir + "/fifo");
+             fs::create_symlink(dir + "/fifo", path);
+         }},
+        {"link to /dev/full", [](const std::string&, const std::string& path) { fs::create_symlink("/dev/full", path); }},
+        {"socket", [](const std::string&, const std::string& path) { MakeSocketFile(path); }},
+    };
+    const std::vector<std::string> names = {"events.log", "debug.log",  "report.json",
+                                            "socket-1.pages", "read-1.bin", ".nandjob-write-check"};
+    std::vector<std::string> whats;
+    for (const std::string& name : names)
+        for (const Kind& kind : kinds) whats.push_back(std::string(kind.what) + " as " + name);
+    std::vector<JobHostCase> cases;
+    size_t row = 0;
+    for (const std::string& name : names)
+        for (const Kind& kind : kinds) {
+            const std::string output = name;
+            auto make = kind.make;
+            cases.push_back(
+                {whats[row++].c_str(),
+                 {"--image", "DIR/image.bin", "--sockets", "1", "--quiet", "--out", "DIR/out", "erase", "program",
+                  "read"},
+                 kExitPass, "",
+                 [=](const std::string& dir) {
+                     WriteTestFile(dir + "/image.bin", ImageBytes(1));
+                     fs::create_directories(dir + "/out");
+                     make(dir, dir + "/out/" + output);
+                 },
+                 {"DIR/image.bin"},
+                 [=](const std::string& dir, const CommandRun&) {
+                     const std::string path = dir + "/out/" + output;
+                     // The write check's file is gone again; every output is a file of its own.
+                     const fs::file_type expected = output[0] == '.' ? fs::file_type::not_found
+                                                                     : fs::file_type::regular;
+                     EXPECT_EQ(fs::symlink_status(path).type(), expected) << path;
+                     // What a link led to is left alone.
+                     const fs::file_type fifo = fs::symlink_status(dir + "/fifo").type();
+                     EXPECT_TRUE(fifo == fs::file_type::not_found || fifo == fs::file_type::fifo);
+                 }});
+        }
+    RunJobHostCases("no-hang", cases);
 }

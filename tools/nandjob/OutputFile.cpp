@@ -21,24 +21,15 @@ std::string Cause(const std::error_code& code) { return code ? ": " + code.messa
 
 constexpr const char* kWriteCheckName = ".nandjob-write-check";
 
-// Every name a run writes below --out and that a later run might not write
-// again; events.log and debug.log are written by every run that gets that far.
-bool RemoveEarlierResults(const std::string& dir, std::string& error) {
-    std::vector<std::string> names = {"report.json"};
-    for (int socket = 1; socket <= kHostSockets; ++socket) {
-        names.push_back("socket-" + std::to_string(socket) + ".pages");
-        names.push_back("read-" + std::to_string(socket) + ".bin");
-    }
-    for (const std::string& name : names) {
-        const fs::path path = fs::path(dir) / name;
-        std::error_code code;
-        fs::remove(path, code);
-        if (code) {
-            error = "--out: cannot remove " + path.string() + " of an earlier run" + Cause(code);
-            return false;
-        }
-    }
-    return true;
+// Whatever stands at an output's name is removed, never opened: an earlier
+// run's file, a link, a FIFO or a socket alike, so no output can block the
+// job or be written through to somewhere else.
+bool RemoveEntry(const fs::path& path, std::string& error) {
+    std::error_code code;
+    fs::remove(path, code);
+    if (!code) return true;
+    error = "--out: cannot remove " + path.string() + " of an earlier run" + Cause(code);
+    return false;
 }
 
 }  // namespace
@@ -75,13 +66,15 @@ bool PrepareOutputFolder(const std::string& dir, std::string& error) {
         error = "--out: " + dir + " is not a folder that can be made" + Cause(code);
         return false;
     }
-    const std::string probe = (fs::path(dir) / kWriteCheckName).string();
-    if (!WriteOutputFile(probe, [](std::ostream& out) { out << "nandjob\n"; }, error)) {
+    const fs::path probe = fs::path(dir) / kWriteCheckName;
+    if (!RemoveEntry(probe, error)) return false;
+    if (!WriteOutputFile(probe.string(), [](std::ostream& out) { out << "nandjob\n"; }, error)) {
         error = "--out: " + dir + " cannot take the job's files (" + error + ")";
         return false;
     }
-    fs::remove(probe, code);
-    return RemoveEarlierResults(dir, error);
+    for (const std::string& name : OutputFileNames())
+        if (!RemoveEntry(fs::path(dir) / name, error)) return false;
+    return true;
 }
 
 std::vector<std::string> OutputFileNames() {
