@@ -41,7 +41,13 @@ struct ErrorExitRecord {
     u32 line = 0;
     std::string file;
     std::string message;
+    // The last event-log lines posted before the error exit: the module often
+    // says there what is wrong while its error message is only a trace.
+    std::vector<std::string> eventsBefore;
 };
+
+// How many of the event log's last lines an error exit's record keeps.
+constexpr size_t kEventsBeforeErrorExit = 5;
 
 struct SocketSummary {
     int hostSocket = 0;

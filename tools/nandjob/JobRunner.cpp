@@ -94,12 +94,8 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines, 
     return WriteOutputFile(
         path,
         [&](std::ostream& out) {
-            for (std::string line : lines) {
-                // One posted line a line: the line feed the module ends it with is the file's.
-                if (!line.empty() && line.back() == '\n') line.pop_back();
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                out << line << '\n';
-            }
+            // One posted line a line: the line feed the module ends it with is the file's.
+            for (const std::string& line : lines) out << EventLine(line) << '\n';
         },
         error);
 }

@@ -85,6 +85,10 @@ void PrintSummary(std::ostream& out, const JobResult& result) {
     if (result.hasError)
         out << "  module error exit: code " << result.error.code << ", " << result.error.file << " line "
             << result.error.line << (result.error.message.empty() ? "" : ": " + result.error.message) << "\n";
+    if (result.hasError && !result.error.eventsBefore.empty()) {
+        out << "  the event log's last lines before it:\n";
+        for (const std::string& line : result.error.eventsBefore) out << "    " << line << "\n";
+    }
     if (!result.stoppedDuring.empty())
         out << "  stopped by the host's stop request during " << result.stoppedDuring << "\n";
     if (!result.skipped.empty()) {
