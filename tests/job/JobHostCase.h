@@ -25,9 +25,9 @@ struct JobHostCase {
     // stderr must stay empty.
     std::string message;
     // Makes the row's inputs and whatever stands in its output folder.
-    std::function<void(const std::string& dir)> prepare;
+    std::function<void(const std::string& dir)> prepare = nullptr;
     // Paths below the row's folder that the job reads.
-    std::vector<std::string> inputs;
+    std::vector<std::string> inputs = {};
     // Runs after the row's checks, in its folder, for what the row adds.
     std::function<void(const std::string& dir, const CommandRun& run)> check = nullptr;
     // When not 0: the largest file the command may write, in bytes, as on a

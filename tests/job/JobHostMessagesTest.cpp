@@ -15,6 +15,7 @@
 #include "JobResult.h"
 
 using namespace nandjob;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -73,5 +74,76 @@ TEST(JobHostMessages, AnErrorExitExplainsItself) {
         {"error exit in Initialize", {"--scheme", "999", "--sockets", "1", "--out", "DIR/out"}, kExitErrorExit,
          "Unsupported Bad block handling type ID=0x3E7\n  the event log's last lines before it:\n", nullptr, {},
          [](const std::string& dir, const CommandRun&) { ExpectLastEventsFromTheLog(dir, Report(dir)["error"]); }},
+    });
+}
+
+namespace {
+
+// A short job: the id check on socket 1.
+std::vector<std::string> IdJob(std::vector<std::string> more) {
+    std::vector<std::string> args = {"--sockets", "1", "--quiet"};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back("id");
+    return args;
+}
+
+auto Files(std::vector<std::pair<std::string, std::string>> files) {
+    return [=](const std::string& dir) {
+        for (const auto& file : files) WriteTestFile(dir + "/" + file.first, file.second);
+    };
+}
+
+}  // namespace
+
+// A value the job cannot use, or one that says the same thing twice, is a
+// usage error; a value given twice where a script may mean the last one
+// runs the job with a warning.
+TEST(JobHostMessages, NothingIsAcceptedInSilence) {
+    RunJobHostCases("silence", {
+        {"a name twice in a settings file", IdJob({"--settings", "DIR/s.txt"}), kExitUsage,
+         "nandjob: DIR/s.txt:3: setting \"Verify Level\" is given twice (first on line 1)",
+         Files({{"s.txt", "Verify Level=50\nBB: max allowed=20\nVerify Level=60\n"}}), {"DIR/s.txt"}},
+        {"a name in two settings files", IdJob({"--settings", "DIR/a.txt", "--settings", "DIR/b.txt"}), kExitPass,
+         "nandjob: warning: setting \"BB: max allowed\" of DIR/b.txt replaces its value in DIR/a.txt\n",
+         Files({{"a.txt", "BB: max allowed=20\n"}, {"b.txt", "BB: max allowed=24\n"}}), {"DIR/a.txt", "DIR/b.txt"}},
+        {"a name twice on the command line", IdJob({"--set", "BB: max allowed=20", "--set-string", "BB: max allowed=24"}),
+         kExitPass,
+         "nandjob: warning: --set-string: setting \"BB: max allowed\" is given twice on the command line; its last "
+         "value is used\n"},
+        {"--scheme beside the same setting", IdJob({"--set", "Bad block handling type=0", "--scheme", "1"}), kExitPass,
+         "nandjob: warning: --scheme: setting \"Bad block handling type\" is given twice"},
+        {"a socket twice", {"--sockets", "1,1,2", "--quiet", "id"}, kExitUsage,
+         "nandjob: --sockets: socket 1 is given twice"},
+        {"--bad for an empty socket", IdJob({"--bad", "2:3"}), kExitUsage,
+         "nandjob: --bad: socket 2 holds no device (--sockets 1)"},
+        {"--bad without blocks", IdJob({"--bad", "1:"}), kExitUsage, "nandjob: --bad: no block given for socket 1"},
+        {"a bad block twice in one list", IdJob({"--bad", "1:3,3"}), kExitUsage,
+         "nandjob: --bad: block 3 of socket 1 is given twice"},
+        {"a bad block twice in two lists", IdJob({"--bad", "1:3", "--bad", "1:5,3"}), kExitUsage,
+         "nandjob: --bad: block 3 of socket 1 is given twice"},
+        {"two lists of bad blocks for one socket add up", IdJob({"--bad", "1:3", "--bad", "1:5"}), kExitPass, ""},
+        {"a failing block twice", IdJob({"--fail-program", "1:5", "--fail-program", "1:5"}), kExitUsage,
+         "nandjob: --fail-program: block 5 of socket 1 is given twice"},
+        {"an erase failure on an empty socket", IdJob({"--fail-erase", "3:1"}), kExitUsage,
+         "nandjob: --fail-erase: socket 3 holds no device (--sockets 1)"},
+        {"bit flips twice for one socket", IdJob({"--bitflips", "1:2", "--bitflips", "1:3"}), kExitUsage,
+         "nandjob: --bitflips: socket 1 is given twice"},
+        {"a busy socket twice", IdJob({"--stuck-busy", "1", "--stuck-busy", "1"}), kExitUsage,
+         "nandjob: --stuck-busy: socket 1 is given twice"},
+        {"a wrong ID on an empty socket", IdJob({"--wrong-id", "4"}), kExitUsage,
+         "nandjob: --wrong-id: socket 4 holds no device (--sockets 1)"},
+        {"an option value beyond an int", IdJob({"--option", "8=4294967295"}), kExitUsage,
+         "nandjob: --option 8: 4294967295 is beyond the host's int (0 to 2147483647)"},
+        {"an option number beyond an int", IdJob({"--option", "0x80000000=1"}), kExitUsage,
+         "nandjob: --option: 0x80000000 is beyond the host's int"},
+        {"a job-string number beyond an int", IdJob({"--job-string", "2147483648=x"}), kExitUsage,
+         "nandjob: --job-string: 2147483648 is beyond the host's int"},
+        {"a job type beyond an int", IdJob({"--job-type", "0xFFFFFFFF"}), kExitUsage,
+         "nandjob: --job-type: 0xFFFFFFFF is beyond the host's int"},
+        {"the largest int is an option value", IdJob({"--option", "9=2147483647"}), kExitPass, ""},
+        {"an option twice", IdJob({"--option", "8=1", "--option", "8=0"}), kExitPass,
+         "nandjob: warning: --option 8 is given twice; its last value is used\n"},
+        {"a job string twice", IdJob({"--job-string", "19=a", "--job-string", "19=b"}), kExitPass,
+         "nandjob: warning: --job-string 19 is given twice; its last value is used\n"},
     });
 }

@@ -93,12 +93,16 @@ struct ParseOutcome {
     ParseStatus status = ParseStatus::Run;
     // Help text or the usage error's message (empty for Version).
     std::string message;
+    // What the job will do that the command line may not have meant (a
+    // value given twice, the last of which is used), for stderr.
+    std::vector<std::string> warnings;
 };
 
 // Reads the command line into `options`. A settings file named with
 // --settings is read here too, so its errors are usage errors.
 ParseOutcome ParseJobOptions(int argc, const char* const* argv, JobOptions& options);
 ParseOutcome ParseJobOptions(const std::vector<std::string>& args, JobOptions& options);
+
 
 // `text` with every byte that is not printable ASCII written as \xNN, so a
 // message shows a byte-order mark, a NUL or a control character.

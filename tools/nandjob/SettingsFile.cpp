@@ -35,6 +35,9 @@ bool ParseSettingsText(const std::string& text, const std::string& source, Setti
                        std::string& error) {
     std::istringstream in(text);
     std::string raw;
+    // The line that gave each name: a name given twice is refused, not
+    // silently taken from its last line.
+    std::map<std::string, int> givenOn;
     for (int lineNo = 1; std::getline(in, raw); ++lineNo) {
         std::string line = Trim(StripComment(raw));
         if (line.empty()) continue;
@@ -48,6 +51,12 @@ bool ParseSettingsText(const std::string& text, const std::string& source, Setti
         std::string value = Trim(line.substr(eq + 1));
         if (name.empty()) {
             error = where() + "empty setting name";
+            return false;
+        }
+        const auto given = givenOn.emplace(name, lineNo);
+        if (!given.second) {
+            error = where() + "setting \"" + Printable(name) + "\" is given twice (first on line " +
+                    std::to_string(given.first->second) + ")";
             return false;
         }
         const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
