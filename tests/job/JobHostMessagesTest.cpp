@@ -147,3 +147,31 @@ TEST(JobHostMessages, NothingIsAcceptedInSilence) {
          "nandjob: warning: --job-string 19 is given twice; its last value is used\n"},
     });
 }
+
+// A selection past the image's end leaves program and verify nothing to do:
+// they pass, and the summary says why.
+TEST(JobHostMessages, ASelectionWithoutImageBlocksIsSaid) {
+    const std::string said = "holds no block of the image";
+    auto image = Files({{"image.bin", ImageBytes(DefaultImage(2))}});
+    const std::vector<std::string> job = {"--image", "DIR/image.bin", "--sockets", "1", "--out", "DIR/out"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = job;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    RunJobHostCases("selection", {
+        {"selection past the image", with({"--blocks", "2-9", "erase", "program", "verify"}), kExitPass,
+         "  the block selection 2-9 holds no block of the image (blocks 0-1): nothing to program or verify\n", image,
+         {"DIR/image.bin"},
+         [](const std::string& dir, const CommandRun&) {
+             // Nothing was programmed indeed: the device is erased.
+             EXPECT_EQ(fs::file_size(dir + "/out/socket-1.pages"), 0u);
+         }},
+        {"verify alone", with({"--blocks", "1000-1023", "verify"}), kExitPass,
+         "  the block selection 1000-1023 holds no block of the image (blocks 0-1): nothing to verify\n", image,
+         {"DIR/image.bin"}},
+        {"a selection that holds the image's last block", with({"--blocks", "1-9", "erase", "program", "verify"}),
+         kExitPass, "", image, {"DIR/image.bin"},
+         [&](const std::string&, const CommandRun& run) { EXPECT_EQ(run.out.find(said), std::string::npos); }},
+    });
+}

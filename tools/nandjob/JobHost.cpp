@@ -272,6 +272,7 @@ void JobHost::RunOperations(JobResult& result, std::ostream* terminal) {
         if (!Perform(OperationName(op), true, result, terminal, [&] { return RunOperation(op, verifyFollows); }))
             return;
         if (op == Operation::Program) NoteImageBlocksNotProgrammed(result);
+        NoteSelectionWithoutImage(op, result);
     }
     if (StopRequested() && result.stoppedDuring.empty()) result.stoppedDuring = result.operations.back().name;
     host.SetCurrentOperation(kHostProgram);
@@ -308,6 +309,16 @@ void JobHost::NoteImageBlocksNotProgrammed(JobResult& result) const {
     const u32 first = m_options.hasBlockRange ? m_options.firstBlock : 0;
     const u32 programmable = std::max(first, std::min(last, result.schemeProgramBlocks));
     result.imageBlocksNotProgrammed = last > programmable ? last - programmable : 0;
+}
+
+// A selection that starts past the image leaves program and verify nothing
+// to do: they pass, and the summary says why.
+void JobHost::NoteSelectionWithoutImage(Operation op, JobResult& result) const {
+    if (!m_options.hasBlockRange || m_options.firstBlock < ImageBlocks()) return;
+    if (op != Operation::Program && op != Operation::Verify) return;
+    result.withoutImageBlocks.push_back(OperationName(op));
+    result.selection = std::to_string(m_options.firstBlock) + "-" + std::to_string(m_options.lastBlock);
+    result.imageBlocks = ImageBlocks();
 }
 
 int JobHost::RunOperation(Operation op, bool verifyFollows) {

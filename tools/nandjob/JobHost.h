@@ -82,6 +82,7 @@ private:
     bool StopRequested() const;
     void SkipFrom(const std::vector<Operation>& ops, size_t first, const char* reason, JobResult& result);
     void NoteImageBlocksNotProgrammed(JobResult& result) const;
+    void NoteSelectionWithoutImage(Operation op, JobResult& result) const;
     void RecordErrorExit(const sim::HostException& exit, JobResult& result) const;
     void SelectBlocks();
     void Finish(JobResult& result, bool collectDumps);

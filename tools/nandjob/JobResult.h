@@ -81,6 +81,11 @@ struct JobResult {
     // `schemeProgramBlocks`), counted when a program operation ran.
     u32 imageBlocksNotProgrammed = 0;
     u32 schemeProgramBlocks = 0;
+    // Operations that had no image block to work on because the host's block
+    // selection (`selection`, "A-B") holds none of the image's `imageBlocks`.
+    std::vector<std::string> withoutImageBlocks;
+    std::string selection;
+    u32 imageBlocks = 0;
     // Object-pool blocks and host buffers still held once the module has
     // destroyed its algorithm object, and frees of buffers the host never gave.
     int poolBlocksLeft = 0;

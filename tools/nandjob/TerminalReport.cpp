@@ -99,6 +99,13 @@ void PrintSummary(std::ostream& out, const JobResult& result) {
     if (result.imageBlocksNotProgrammed)
         out << "  image blocks not programmed: " << result.imageBlocksNotProgrammed << " (the scheme programs at most "
             << result.schemeProgramBlocks << " blocks)\n";
+    if (!result.withoutImageBlocks.empty()) {
+        out << "  the block selection " << result.selection << " holds no block of the image (blocks 0-"
+            << result.imageBlocks - 1 << "): nothing to";
+        for (size_t i = 0; i < result.withoutImageBlocks.size(); ++i)
+            out << (i ? " or " : " ") << result.withoutImageBlocks[i];
+        out << "\n";
+    }
     if (result.poolBlocksLeft || result.hostBuffersLeft || result.badFrees)
         out << "  left behind by the module: " << result.poolBlocksLeft << " pool blocks, " << result.hostBuffersLeft
             << " host buffers, " << result.badFrees << " frees of buffers the host never gave\n";
