@@ -175,3 +175,32 @@ TEST(JobHostMessages, ASelectionWithoutImageBlocksIsSaid) {
          [&](const std::string&, const CommandRun& run) { EXPECT_EQ(run.out.find(said), std::string::npos); }},
     });
 }
+
+// A name or value too long for a message line shows its first 200
+// characters and its length, never the whole of it.
+TEST(JobHostMessages, LongNamesAndValuesAreCut) {
+    const std::string a(5000, 'A'), ones(5000, '1'), x(5000, 'x'), z(5000, 'z');
+    const std::string a200 = a.substr(0, 200), ones200 = ones.substr(0, 200);
+    auto shortMessage = [](const std::string&, const CommandRun& run) {
+        EXPECT_LT(run.err.size(), 1000u) << run.err.substr(0, 2000);
+    };
+    RunJobHostCases("long", {
+        {"setting name", IdJob({"--set", a + "=1"}), kExitUsage,
+         "nandjob: unknown setting \"" + a200 + "... (5000 characters)\"", nullptr, {}, shortMessage},
+        {"setting name in a settings file", IdJob({"--settings", "DIR/s.txt"}), kExitUsage,
+         "nandjob: unknown setting \"" + a200 + "... (5000 characters)\"", Files({{"s.txt", a + "=1\n"}}),
+         {"DIR/s.txt"}, shortMessage},
+        {"setting value", IdJob({"--set", "Verify Level=" + ones}), kExitUsage,
+         "nandjob: --set Verify Level: \"" + ones200 + "... (5000 characters)\" is out of range", nullptr, {},
+         shortMessage},
+        {"socket", {"--sockets", ones, "--quiet", "id"}, kExitUsage,
+         "nandjob: --sockets: socket \"" + ones200 + "... (5000 characters)\" is not a host socket", nullptr, {},
+         shortMessage},
+        {"operation", IdJob({x}), kExitUsage,
+         "nandjob: unknown operation \"" + x.substr(0, 200) + "... (5000 characters)\"", nullptr, {}, shortMessage},
+        {"unknown option", IdJob({"--" + x}), kExitUsage, "--" + x.substr(0, 198) + "... (5002 characters)", nullptr,
+         {}, shortMessage},
+        {"image path", IdJob({"--image", "DIR/" + z}), kExitUsage, "characters): File name too long", nullptr, {},
+         shortMessage},
+    });
+}

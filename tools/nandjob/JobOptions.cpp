@@ -28,20 +28,6 @@ std::vector<Operation> JobOptions::OperationsToRun() const {
     return {Operation::Erase, Operation::Blank, Operation::Program, Operation::Verify};
 }
 
-std::string Printable(const std::string& text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            shown += char(c);
-            continue;
-        }
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
-        shown += escaped;
-    }
-    return shown;
-}
-
 NumberParse ParseNumber(const std::string& text, u32& value) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const size_t first = hex ? 2 : 0;
@@ -101,20 +87,20 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 u32 Number(const std::string& text, const std::string& what) {
     u32 value = 0;
     NumberParse outcome = ParseNumber(text, value);
-    if (outcome != NumberParse::Ok) Fail(what + ": \"" + Printable(text) + "\" " + NumberProblem(outcome));
+    if (outcome != NumberParse::Ok) Fail(what + ": \"" + Shown(text) + "\" " + NumberProblem(outcome));
     return value;
 }
 
 int HostSocket(const std::string& text, const std::string& what) {
     u32 socket = 0;
     if (!ParseSettingNumber(text, socket) || socket < 1 || socket > u32(kHostSockets))
-        Fail(what + ": socket \"" + text + "\" is not a host socket number 1 to 4");
+        Fail(what + ": socket \"" + Shown(text) + "\" is not a host socket number 1 to 4");
     return int(socket);
 }
 
 u32 DeviceBlock(const std::string& text, const std::string& what) {
     u32 block = Number(text, what);
-    if (block >= kDeviceBlocks) Fail(what + ": block " + text + " is beyond the device's " +
+    if (block >= kDeviceBlocks) Fail(what + ": block " + Shown(text) + " is beyond the device's " +
                                      std::to_string(kDeviceBlocks) + " blocks");
     return block;
 }
@@ -122,14 +108,14 @@ u32 DeviceBlock(const std::string& text, const std::string& what) {
 // NAME=VALUE, split at the first '='.
 std::pair<std::string, std::string> NameValue(const std::string& text, const std::string& what) {
     size_t eq = text.find('=');
-    if (eq == std::string::npos || eq == 0) Fail(what + ": expected NAME=VALUE, got \"" + text + "\"");
+    if (eq == std::string::npos || eq == 0) Fail(what + ": expected NAME=VALUE, got \"" + Shown(text) + "\"");
     return {text.substr(0, eq), text.substr(eq + 1)};
 }
 
 // S:REST, split at the first ':'.
 std::pair<int, std::string> SocketAnd(const std::string& text, const std::string& what) {
     size_t colon = text.find(':');
-    if (colon == std::string::npos) Fail(what + ": expected SOCKET:VALUE, got \"" + text + "\"");
+    if (colon == std::string::npos) Fail(what + ": expected SOCKET:VALUE, got \"" + Shown(text) + "\"");
     return {HostSocket(text.substr(0, colon), what), text.substr(colon + 1)};
 }
 
@@ -200,7 +186,7 @@ Operation ParseOperation(const std::string& name) {
     for (Operation op : {Operation::Erase, Operation::Blank, Operation::Program, Operation::Verify,
                          Operation::Read, Operation::Id})
         if (name == OperationName(op)) return op;
-    Fail("unknown operation \"" + name + "\" (erase, blank, program, verify, read, id)");
+    Fail("unknown operation \"" + Shown(name) + "\" (erase, blank, program, verify, read, id)");
 }
 
 // What the job will do that the command line may not have meant.
@@ -210,7 +196,7 @@ using Warnings = std::vector<std::string>;
 int IntValue(const std::string& text, const std::string& what) {
     const u32 value = Number(text, what);
     if (value > u32(std::numeric_limits<int>::max()))
-        Fail(what + ": " + text + " is beyond the host's int (0 to " +
+        Fail(what + ": " + Shown(text) + " is beyond the host's int (0 to " +
              std::to_string(std::numeric_limits<int>::max()) + ")");
     return int(value);
 }
@@ -229,8 +215,8 @@ void ApplySettings(const RawArguments& raw, JobOptions& options, Warnings& warni
         for (const auto& entry : content.strings) {
             const auto earlier = fileOf.find(entry.first);
             if (earlier != fileOf.end())
-                warnings.push_back("setting \"" + Printable(entry.first) + "\" of " + path + " replaces its value in " +
-                                   earlier->second);
+                warnings.push_back("setting \"" + Shown(entry.first) + "\" of " + Shown(path) + " replaces its value in " +
+                                   Shown(earlier->second));
             fileOf[entry.first] = path;
             SetSettingValue(options, entry.first, entry.second);
         }
@@ -238,12 +224,12 @@ void ApplySettings(const RawArguments& raw, JobOptions& options, Warnings& warni
     std::set<std::string> given;
     auto once = [&](const std::string& name, const std::string& option) {
         if (!given.insert(name).second)
-            warnings.push_back(option + ": setting \"" + Printable(name) +
+            warnings.push_back(option + ": setting \"" + Shown(name) +
                                "\" is given twice on the command line; its last value is used");
     };
     for (const std::string& text : raw.sets) {
         auto nv = NameValue(text, "--set");
-        Number(nv.second, "--set " + Printable(nv.first));
+        Number(nv.second, "--set " + Shown(nv.first));
         once(nv.first, "--set");
         SetSettingValue(options, nv.first, nv.second);
     }
@@ -269,7 +255,7 @@ void ApplyJob(const RawArguments& raw, JobOptions& options, Warnings& warnings) 
     for (const std::string& text : raw.options) {
         auto nv = NameValue(text, "--option");
         const int index = IntValue(nv.first, "--option");
-        SetNumbered(options.options, index, IntValue(nv.second, "--option " + nv.first), "--option", warnings);
+        SetNumbered(options.options, index, IntValue(nv.second, "--option " + Shown(nv.first)), "--option", warnings);
     }
     for (const std::string& text : raw.jobStrings) {
         auto nv = NameValue(text, "--job-string");
@@ -368,14 +354,14 @@ void ApplyHost(const RawArguments& raw, JobOptions& options) {
         if (raw.fpga == "standard") options.fpga = FpgaKind::Standard;
         else if (raw.fpga == "fast") options.fpga = FpgaKind::Fast;
         else if (raw.fpga == "stream") options.fpga = FpgaKind::Stream;
-        else Fail("--fpga: \"" + raw.fpga + "\" is not standard, fast or stream");
+        else Fail("--fpga: \"" + Shown(raw.fpga) + "\" is not standard, fast or stream");
     }
     if (!raw.blocks.empty()) {
         size_t dash = raw.blocks.find('-');
-        if (dash == std::string::npos) Fail("--blocks: expected A-B, got \"" + raw.blocks + "\"");
+        if (dash == std::string::npos) Fail("--blocks: expected A-B, got \"" + Shown(raw.blocks) + "\"");
         options.firstBlock = DeviceBlock(raw.blocks.substr(0, dash), "--blocks");
         options.lastBlock = DeviceBlock(raw.blocks.substr(dash + 1), "--blocks");
-        if (options.lastBlock < options.firstBlock) Fail("--blocks: " + raw.blocks + " ends before it starts");
+        if (options.lastBlock < options.firstBlock) Fail("--blocks: " + Shown(raw.blocks) + " ends before it starts");
         options.hasBlockRange = true;
     }
     options.verifyReadCount = raw.verifyReadCount;
@@ -398,7 +384,7 @@ ParseOutcome ParseJobOptions(const std::vector<std::string>& args, JobOptions& o
     } catch (const CLI::CallForHelp&) {
         return {ParseStatus::Help, app.help(), {}};
     } catch (const CLI::ParseError& e) {
-        return {ParseStatus::UsageError, e.what(), {}};
+        return {ParseStatus::UsageError, ShownMessage(e.what(), args), {}};
     }
     if (raw.version) return {ParseStatus::Version, std::string(), {}};
     ParseOutcome outcome;

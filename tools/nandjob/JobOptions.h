@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MessageText.h"
 #include "Types.h"
 
 namespace nandjob {
@@ -103,10 +104,6 @@ struct ParseOutcome {
 ParseOutcome ParseJobOptions(int argc, const char* const* argv, JobOptions& options);
 ParseOutcome ParseJobOptions(const std::vector<std::string>& args, JobOptions& options);
 
-
-// `text` with every byte that is not printable ASCII written as \xNN, so a
-// message shows a byte-order mark, a NUL or a control character.
-std::string Printable(const std::string& text);
 
 enum class NumberParse { Ok, NotANumber, OutOfRange };
 

@@ -8,6 +8,7 @@
 #include "DeviceGeometry.h"
 #include "JobHost.h"
 #include "KnownSettings.h"
+#include "MessageText.h"
 #include "OutputFile.h"
 #include "PageDump.h"
 #include "ReportJson.h"
@@ -30,12 +31,12 @@ bool CheckInputFolder(const std::string& dir, const char* option, std::string& e
     std::error_code code;
     const auto status = std::filesystem::status(dir, code);
     if (code || !std::filesystem::is_directory(status)) {
-        error = std::string(option) + ": " + dir + " is not a folder" + (code ? ": " + code.message() : std::string());
+        error = std::string(option) + ": " + ShownPath(dir) + " is not a folder" + (code ? ": " + code.message() : std::string());
         return false;
     }
     std::filesystem::directory_iterator listing(dir, code);
     if (code) {
-        error = std::string(option) + ": cannot search folder " + dir + ": " + code.message();
+        error = std::string(option) + ": cannot search folder " + ShownPath(dir) + ": " + code.message();
         return false;
     }
     return true;
@@ -68,7 +69,7 @@ bool RefuseOutputsOverInputs(const JobOptions& options, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code code;
     if (!options.devicesDir.empty() && fs::equivalent(options.devicesDir, options.outDir, code)) {
-        error = "--out: " + options.outDir + " is the --devices folder, whose dumps the job starts from; write the " +
+        error = "--out: " + ShownPath(options.outDir) + " is the --devices folder, whose dumps the job starts from; write the " +
                 "results to another folder (nothing was changed)";
         return false;
     }
@@ -77,7 +78,7 @@ bool RefuseOutputsOverInputs(const JobOptions& options, std::string& error) {
         const fs::path output = fs::path(options.outDir) / name;
         for (const JobInput& input : inputs)
             if (fs::equivalent(input.path, output, code)) {
-                error = "--out: " + output.string() + " is " + input.what + ", which the job would replace; " +
+                error = "--out: " + ShownPath(output.string()) + " is " + input.what + ", which the job would replace; " +
                         "write the results to another folder (nothing was changed)";
                 return false;
             }
@@ -131,7 +132,7 @@ bool LoadJobImage(const JobOptions& options, std::vector<u8>& image, u64& givenB
         return false;
     }
     givenBytes = image.size();
-    const std::string name = options.hasImageData ? std::string("in memory") : options.imagePath;
+    const std::string name = options.hasImageData ? std::string("in memory") : ShownPath(options.imagePath);
     if (image.empty()) {
         error = "image " + name + " is empty";
         return false;

@@ -28,7 +28,7 @@ bool RemoveEntry(const fs::path& path, std::string& error) {
     std::error_code code;
     fs::remove(path, code);
     if (!code) return true;
-    error = "--out: cannot remove " + path.string() + " of an earlier run" + Cause(code);
+    error = "--out: cannot remove " + ShownPath(path.string()) + " of an earlier run" + Cause(code);
     return false;
 }
 
@@ -37,7 +37,7 @@ bool RemoveEntry(const fs::path& path, std::string& error) {
 bool WriteOutputFile(const std::string& path, const std::function<void(std::ostream&)>& write, std::string& error) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = "cannot write " + ShownPath(path) + ": " + std::strerror(errno);
         return false;
     }
     struct stat status {};
@@ -53,7 +53,7 @@ bool WriteOutputFile(const std::string& path, const std::function<void(std::ostr
     }
     if (::close(fd) != 0 && failure == 0) failure = errno;
     if (failure == 0) return true;
-    error = "cannot write " + path + ": " + std::strerror(failure);
+    error = "cannot write " + ShownPath(path) + ": " + std::strerror(failure);
     std::error_code ignored;
     if (regular) fs::remove(path, ignored);
     return false;
@@ -63,13 +63,13 @@ bool PrepareOutputFolder(const std::string& dir, std::string& error) {
     std::error_code code;
     fs::create_directories(dir, code);
     if (!fs::is_directory(dir, code)) {
-        error = "--out: " + dir + " is not a folder that can be made" + Cause(code);
+        error = "--out: " + ShownPath(dir) + " is not a folder that can be made" + Cause(code);
         return false;
     }
     const fs::path probe = fs::path(dir) / kWriteCheckName;
     if (!RemoveEntry(probe, error)) return false;
     if (!WriteOutputFile(probe.string(), [](std::ostream& out) { out << "nandjob\n"; }, error)) {
-        error = "--out: " + dir + " cannot take the job's files (" + error + ")";
+        error = "--out: " + ShownPath(dir) + " cannot take the job's files (" + error + ")";
         return false;
     }
     for (const std::string& name : OutputFileNames())

@@ -41,7 +41,7 @@ bool ParseSettingsText(const std::string& text, const std::string& source, Setti
     for (int lineNo = 1; std::getline(in, raw); ++lineNo) {
         std::string line = Trim(StripComment(raw));
         if (line.empty()) continue;
-        auto where = [&] { return source + ":" + std::to_string(lineNo) + ": "; };
+        auto where = [&] { return ShownPath(source) + ":" + std::to_string(lineNo) + ": "; };
         size_t eq = line.find('=');
         if (eq == std::string::npos) {
             error = where() + "expected NAME=VALUE";
@@ -55,7 +55,7 @@ bool ParseSettingsText(const std::string& text, const std::string& source, Setti
         }
         const auto given = givenOn.emplace(name, lineNo);
         if (!given.second) {
-            error = where() + "setting \"" + Printable(name) + "\" is given twice (first on line " +
+            error = where() + "setting \"" + Shown(name) + "\" is given twice (first on line " +
                     std::to_string(given.first->second) + ")";
             return false;
         }
@@ -64,7 +64,7 @@ bool ParseSettingsText(const std::string& text, const std::string& source, Setti
         u32 number = 0;
         const NumberParse parsed = ParseNumber(value, number);
         if (!quoted && parsed != NumberParse::Ok) {
-            error = where() + "value of \"" + Printable(name) + "\" " + NumberProblem(parsed) +
+            error = where() + "value of \"" + Shown(name) + "\" " + NumberProblem(parsed) +
                     " and not a quoted text";
             return false;
         }
