@@ -98,8 +98,13 @@ TEST(JobHostInputs, OutputsNeverReplaceInputs) {
 // could not write whole is gone, and no report stands beside it.
 TEST(JobHostInputs, AFailedWriteNamesItsCause) {
     auto image = [](const std::string& dir) { WriteTestFile(dir + "/image.bin", ImageBytes(1)); };
-    auto noReport = [](const std::string& dir, const CommandRun&) {
-        EXPECT_FALSE(fs::exists(dir + "/out/report.json"));
+    // No report stands beside a failed output; the dumps come first, and a
+    // dump is there only when it was written whole.
+    auto noReportAndDump = [](bool dumpWritten) {
+        return [=](const std::string& dir, const CommandRun&) {
+            EXPECT_FALSE(fs::exists(dir + "/out/report.json"));
+            EXPECT_EQ(fs::exists(dir + "/out/socket-1.pages"), dumpWritten);
+        };
     };
     const std::vector<std::string> job = {"--image", "DIR/image.bin", "--sockets", "1", "--quiet", "--out", "DIR/out"};
     auto with = [&](const char* operation) {
@@ -111,22 +116,11 @@ TEST(JobHostInputs, AFailedWriteNamesItsCause) {
     // log is some hundred bytes, its debug print several thousand.
     RunJobHostCases("write-cause", {
         {"a dump", with("program"), kExitFailed, "nandjob: cannot write DIR/out/socket-1.pages: File too large", image,
-         {"DIR/image.bin"},
-         [&](const std::string& dir, const CommandRun& run) {
-             noReport(dir, run);
-             EXPECT_FALSE(fs::exists(dir + "/out/socket-1.pages"));
-         },
-         4096},
+         {"DIR/image.bin"}, noReportAndDump(false), 4096},
         {"events.log", with("id"), kExitFailed, "nandjob: cannot write DIR/out/events.log: File too large", image,
-         {"DIR/image.bin"},
-         [&](const std::string& dir, const CommandRun& run) {
-             noReport(dir, run);
-             // The dumps come first and were written whole.
-             EXPECT_TRUE(fs::exists(dir + "/out/socket-1.pages"));
-         },
-         200},
+         {"DIR/image.bin"}, noReportAndDump(true), 200},
         {"debug.log", with("id"), kExitFailed, "nandjob: cannot write DIR/out/debug.log: File too large", image,
-         {"DIR/image.bin"}, noReport, 4000},
+         {"DIR/image.bin"}, noReportAndDump(true), 4000},
     });
 }
 
