@@ -15,6 +15,7 @@
 #include "DefaultImage.h"
 #include "DeviceGeometry.h"
 #include "JobResult.h"
+#include "ScopedTempDir.h"
 
 using namespace nandjob;
 namespace fs = std::filesystem;
@@ -30,13 +31,6 @@ Command RunCommand(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     int status = RunCommandLine(args, out, err);
     return {status, out.str(), err.str()};
-}
-
-std::string FreshDir(const std::string& name) {
-    std::string dir = ::testing::TempDir() + "nandjob-faults-" + name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -68,7 +62,8 @@ void RunCases(const std::vector<Case>& cases) {
     int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string dir = FreshDir(std::to_string(++row));
+        ScopedTempDir folder("faults-" + std::to_string(++row));
+        const std::string dir = folder.Path();
         if (c.prepare) c.prepare(dir);
         std::vector<std::string> args;
         for (const std::string& arg : c.args) args.push_back(arg.rfind("DIR", 0) == 0 ? dir + arg.substr(3) : arg);
@@ -109,7 +104,8 @@ TEST(JobHostFaults, OutputThatCannotBeWritten) {
 // The output folder holds only this run's files: an earlier run's dumps of
 // sockets this run leaves empty, and its read-backs, are gone.
 TEST(JobHostFaults, OutputFolderHoldsOnlyThisRunsFiles) {
-    const std::string out = FreshDir("stale") + "/out";
+    ScopedTempDir folder("stale");
+    const std::string out = folder / "out";
     ASSERT_EQ(RunCommand({"--quiet", "--out", out, "--sockets", "1,2", "erase", "program", "read"}).status, kExitPass);
     ASSERT_TRUE(fs::exists(out + "/socket-2.pages"));
     ASSERT_TRUE(fs::exists(out + "/read-2.bin"));
@@ -204,7 +200,8 @@ TEST(JobHostFaults, VersionIsTheModulesBuildIdentity) {
 
 // An operation cut short by the module's error exit has no result code.
 TEST(JobHostFaults, ErrorExitLeavesNoResultCode) {
-    const std::string dir = FreshDir("error-exit");
+    ScopedTempDir folder("error-exit");
+    const std::string dir = folder.Path();
     std::vector<u8> image = DefaultImage(1);
     image[kMainBytes] = 0x00;  // a bad-block mark in the image stops the program
     WriteFile(dir + "/image.bin", std::string(image.begin(), image.end()));
