@@ -171,7 +171,8 @@ TEST(JobHostInputs, NoOutputCanHangTheJob) {
              MakeFifo(dir + "/fifo");
              fs::create_symlink(dir + "/fifo", path);
          }},
-        {"link to /dev/full", [](const std::string&, const std::string& path) { fs::create_symlink("/dev/full", path); }},
+        {"link to /dev/full",
+         [](const std::string&, const std::string& path) { fs::create_symlink("/dev/full", path); }},
         {"socket", [](const std::string&, const std::string& path) { MakeSocketFile(path); }},
     };
     const std::vector<std::string> names = {"events.log", "debug.log",  "report.json",

@@ -106,8 +106,8 @@ TEST(JobHostMessages, NothingIsAcceptedInSilence) {
         {"a name in two settings files", IdJob({"--settings", "DIR/a.txt", "--settings", "DIR/b.txt"}), kExitPass,
          "nandjob: warning: setting \"BB: max allowed\" of DIR/b.txt replaces its value in DIR/a.txt\n",
          Files({{"a.txt", "BB: max allowed=20\n"}, {"b.txt", "BB: max allowed=24\n"}}), {"DIR/a.txt", "DIR/b.txt"}},
-        {"a name twice on the command line", IdJob({"--set", "BB: max allowed=20", "--set-string", "BB: max allowed=24"}),
-         kExitPass,
+        {"a name twice on the command line",
+         IdJob({"--set", "BB: max allowed=20", "--set-string", "BB: max allowed=24"}), kExitPass,
          "nandjob: warning: --set-string: setting \"BB: max allowed\" is given twice on the command line; its last "
          "value is used\n"},
         {"--scheme beside the same setting", IdJob({"--set", "Bad block handling type=0", "--scheme", "1"}), kExitPass,

@@ -215,8 +215,8 @@ void ApplySettings(const RawArguments& raw, JobOptions& options, Warnings& warni
         for (const auto& entry : content.strings) {
             const auto earlier = fileOf.find(entry.first);
             if (earlier != fileOf.end())
-                warnings.push_back("setting \"" + Shown(entry.first) + "\" of " + Shown(path) + " replaces its value in " +
-                                   Shown(earlier->second));
+                warnings.push_back("setting \"" + Shown(entry.first) + "\" of " + ShownPath(path) +
+                                   " replaces its value in " + ShownPath(earlier->second));
             fileOf[entry.first] = path;
             SetSettingValue(options, entry.first, entry.second);
         }

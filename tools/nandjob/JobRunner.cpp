@@ -31,7 +31,8 @@ bool CheckInputFolder(const std::string& dir, const char* option, std::string& e
     std::error_code code;
     const auto status = std::filesystem::status(dir, code);
     if (code || !std::filesystem::is_directory(status)) {
-        error = std::string(option) + ": " + ShownPath(dir) + " is not a folder" + (code ? ": " + code.message() : std::string());
+        error = std::string(option) + ": " + ShownPath(dir) + " is not a folder" +
+                (code ? ": " + code.message() : std::string());
         return false;
     }
     std::filesystem::directory_iterator listing(dir, code);
@@ -50,7 +51,8 @@ struct JobInput {
 
 std::vector<JobInput> InputsOf(const JobOptions& options) {
     std::vector<JobInput> inputs;
-    if (!options.imagePath.empty() && !options.hasImageData) inputs.push_back({options.imagePath, "the image (--image)"});
+    if (!options.imagePath.empty() && !options.hasImageData)
+        inputs.push_back({options.imagePath, "the image (--image)"});
     for (const std::string& path : options.settingsFiles) inputs.push_back({path, "a settings file (--settings)"});
     if (!options.devicesDir.empty())
         for (int socket : options.sockets) {
@@ -69,8 +71,9 @@ bool RefuseOutputsOverInputs(const JobOptions& options, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code code;
     if (!options.devicesDir.empty() && fs::equivalent(options.devicesDir, options.outDir, code)) {
-        error = "--out: " + ShownPath(options.outDir) + " is the --devices folder, whose dumps the job starts from; write the " +
-                "results to another folder (nothing was changed)";
+        error = "--out: " + ShownPath(options.outDir) +
+                " is the --devices folder, whose dumps the job starts from; write the results to another folder " +
+                "(nothing was changed)";
         return false;
     }
     const std::vector<JobInput> inputs = InputsOf(options);
@@ -78,8 +81,8 @@ bool RefuseOutputsOverInputs(const JobOptions& options, std::string& error) {
         const fs::path output = fs::path(options.outDir) / name;
         for (const JobInput& input : inputs)
             if (fs::equivalent(input.path, output, code)) {
-                error = "--out: " + ShownPath(output.string()) + " is " + input.what + ", which the job would replace; " +
-                        "write the results to another folder (nothing was changed)";
+                error = "--out: " + ShownPath(output.string()) + " is " + input.what +
+                        ", which the job would replace; write the results to another folder (nothing was changed)";
                 return false;
             }
     }
