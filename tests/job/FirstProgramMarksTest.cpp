@@ -17,6 +17,7 @@
 #include "JobRunner.h"
 #include "MarkingScheme.h"
 #include "PageDump.h"
+#include "ScopedTempDir.h"
 
 using namespace nandjob;
 using jobtest::MarkingScheme;
@@ -67,8 +68,8 @@ struct MarkingJob {
 MarkingJob RunMarkingJob(std::vector<std::string> args) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     static int runs = 0;
-    std::string dir = ::testing::TempDir() + "nandjob-marks-" + test->name() + "-" + std::to_string(++runs);
-    std::filesystem::remove_all(dir);
+    ScopedTempDir folder(std::string("marks-") + test->name() + "-" + std::to_string(++runs));
+    const std::string dir = folder / "out";
     args.insert(args.begin(), {"--scheme", std::to_string(MarkingScheme::kId), "--out", dir, "--quiet"});
     JobOptions options;
     ParseOutcome parsed = ParseJobOptions(args, options);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include "JobOptions.h"
 #include "JobRunner.h"
 #include "PageDump.h"
+#include "ScopedTempDir.h"
 
 using namespace nandjob;
 
@@ -49,6 +51,8 @@ std::vector<u8> FileBytes(const std::string& path) {
 struct JobRun {
     JobResult result;
     nlohmann::json report;
+    // The run's folder, removed with the last copy of the run.
+    std::shared_ptr<ScopedTempDir> folder;
     std::string outDir;
     // Host socket -> device page -> bytes, from socket-N.pages.
     std::map<int, std::map<u32, std::vector<u8>>> pages;
@@ -68,23 +72,19 @@ struct JobRun {
     }
 };
 
-std::string FreshDir(const std::string& name) {
-    std::string dir = ::testing::TempDir() + "nandjob-" + name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 JobRun RunWith(std::vector<std::string> args, const std::vector<u8>& image = TestImage()) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     static int runs = 0;
-    std::string dir = FreshDir(std::string(test->test_suite_name()) + "-" + test->name() + "-" + std::to_string(++runs));
+    auto folder = std::make_shared<ScopedTempDir>(std::string(test->test_suite_name()) + "-" + test->name() + "-" +
+                                                  std::to_string(++runs));
+    const std::string dir = folder->Path();
     std::string imagePath = dir + "/image.bin";
     {
         std::ofstream file(imagePath, std::ios::binary);
         file.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     }
     JobRun run;
+    run.folder = folder;
     run.outDir = dir + "/out";
     args.insert(args.begin(), {"--image", imagePath, "--out", run.outDir, "--quiet"});
     JobOptions options;

@@ -124,8 +124,9 @@ TEST(ReportJson, ShapeScriptsReadBack) {
     EXPECT_EQ(report["partial_program_violations"], 2);
 
     result.hasError = true;
-    result.error = {553, 1234, "..\\stdnand", "Missing parameter: X"};
+    result.error = {553, 1234, "..\\stdnand", "Missing parameter: X", {"Parameter X is needed", "by the scheme"}};
     report = ReportJson(result);
     EXPECT_EQ(report["error"], nlohmann::ordered_json({{"code", 553}, {"line", 1234}, {"file", "..\\stdnand"},
-                                               {"message", "Missing parameter: X"}}));
+                                               {"message", "Missing parameter: X"},
+                                               {"last_events", {"Parameter X is needed", "by the scheme"}}}));
 }

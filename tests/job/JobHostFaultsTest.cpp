@@ -15,6 +15,7 @@
 #include "DefaultImage.h"
 #include "DeviceGeometry.h"
 #include "JobResult.h"
+#include "ScopedTempDir.h"
 
 using namespace nandjob;
 namespace fs = std::filesystem;
@@ -30,13 +31,6 @@ Command RunCommand(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     int status = RunCommandLine(args, out, err);
     return {status, out.str(), err.str()};
-}
-
-std::string FreshDir(const std::string& name) {
-    std::string dir = ::testing::TempDir() + "nandjob-faults-" + name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -68,7 +62,8 @@ void RunCases(const std::vector<Case>& cases) {
     int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string dir = FreshDir(std::to_string(++row));
+        ScopedTempDir folder("faults-" + std::to_string(++row));
+        const std::string dir = folder.Path();
         if (c.prepare) c.prepare(dir);
         std::vector<std::string> args;
         for (const std::string& arg : c.args) args.push_back(arg.rfind("DIR", 0) == 0 ? dir + arg.substr(3) : arg);
@@ -80,13 +75,6 @@ void RunCases(const std::vector<Case>& cases) {
         EXPECT_NE(command.out.find(c.inOut), std::string::npos) << command.out;
         if (c.status != kExitPass) ExpectNoClaimOfSuccess(dir + "/out");
     }
-}
-
-auto Symlink(const std::string& name, const std::string& target) {
-    return [=](const std::string& dir) {
-        fs::create_directories(dir + "/out");
-        fs::create_symlink(target, dir + "/out/" + name);
-    };
 }
 
 auto Settings(const std::string& text) {
@@ -102,13 +90,10 @@ std::vector<std::string> Small(std::vector<std::string> more) {
 
 }  // namespace
 
-// Outputs that cannot be written fail the job, also with --quiet, and leave
-// no report beside them.
+// An --out that cannot take files is a usage error that names it (outputs
+// whose writes fail: JobHostInputsTest).
 TEST(JobHostFaults, OutputThatCannotBeWritten) {
     RunCases({
-        {"events.log on a full disk", Small({}), kExitFailed, "cannot write", "", Symlink("events.log", "/dev/full")},
-        {"debug.log on a full disk", Small({}), kExitFailed, "debug.log", "",
-         Symlink("debug.log", "/dev/full")},
         {"--out is a file", {"--quiet", "--out", "DIR/file"}, kExitUsage, "DIR", "",
          [](const std::string& dir) { WriteFile(dir + "/file", "x"); }},
         {"--out below a file", {"--quiet", "--out", "DIR/file/out"}, kExitUsage, "--out:", "",
@@ -116,20 +101,11 @@ TEST(JobHostFaults, OutputThatCannotBeWritten) {
     });
 }
 
-TEST(JobHostFaults, ReportIsWrittenLastAndOnlyWhenEverythingElseWas) {
-    const std::string dir = FreshDir("report-last");
-    fs::create_directories(dir + "/out");
-    fs::create_symlink("/dev/full", dir + "/out/events.log");
-    Command command = RunCommand({"--sockets", "1", "--quiet", "--out", dir + "/out"});
-    EXPECT_EQ(command.status, kExitFailed);
-    EXPECT_TRUE(fs::exists(dir + "/out/socket-1.pages"));
-    EXPECT_FALSE(fs::exists(dir + "/out/report.json"));
-}
-
 // The output folder holds only this run's files: an earlier run's dumps of
 // sockets this run leaves empty, and its read-backs, are gone.
 TEST(JobHostFaults, OutputFolderHoldsOnlyThisRunsFiles) {
-    const std::string out = FreshDir("stale") + "/out";
+    ScopedTempDir folder("stale");
+    const std::string out = folder / "out";
     ASSERT_EQ(RunCommand({"--quiet", "--out", out, "--sockets", "1,2", "erase", "program", "read"}).status, kExitPass);
     ASSERT_TRUE(fs::exists(out + "/socket-2.pages"));
     ASSERT_TRUE(fs::exists(out + "/read-2.bin"));
@@ -206,8 +182,6 @@ TEST(JobHostFaults, TheTerminalTellsWhatHappened) {
          "  not run (the host's stop request): blank program verify"},
         {"scheme programs fewer blocks", {"--sockets", "1", "--set", "BB: max allowed=1020", "program"}, kExitPass, "",
          "image blocks not programmed: 4 (the scheme programs at most 4 blocks)"},
-        {"failed output also with --quiet", Small({}), kExitFailed, "nandjob: cannot write", "",
-         Symlink("events.log", "/dev/full")},
         {"marks at other spare bytes", {"--sockets", "1", "--bad", "1:3", "--mark-bytes", "5", "program"}, kExitPass,
          "", "bad blocks: 1 (3)"},
     });
@@ -226,7 +200,8 @@ TEST(JobHostFaults, VersionIsTheModulesBuildIdentity) {
 
 // An operation cut short by the module's error exit has no result code.
 TEST(JobHostFaults, ErrorExitLeavesNoResultCode) {
-    const std::string dir = FreshDir("error-exit");
+    ScopedTempDir folder("error-exit");
+    const std::string dir = folder.Path();
     std::vector<u8> image = DefaultImage(1);
     image[kMainBytes] = 0x00;  // a bad-block mark in the image stops the program
     WriteFile(dir + "/image.bin", std::string(image.begin(), image.end()));

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "MessageText.h"
+
 namespace nandjob {
 namespace {
 
@@ -55,29 +57,29 @@ BoundedRead ReadBounded(const std::string& path, u64 limit, Buffer& bytes, const
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0) {
-        error = "cannot read " + what + " " + path + ": " + std::strerror(errno);
+        error = "cannot read " + what + " " + ShownPath(path) + ": " + std::strerror(errno);
         return BoundedRead::Unusable;
     }
     if (S_ISDIR(status.st_mode)) {
-        error = what + " " + path + " is a folder, not a file";
+        error = what + " " + ShownPath(path) + " is a folder, not a file";
         return BoundedRead::Unusable;
     }
     const bool sized = S_ISREG(status.st_mode);
     if (sized && u64(status.st_size) > limit) {
-        error = what + " " + path + " is " + std::to_string(status.st_size) + " bytes, more than the " +
+        error = what + " " + ShownPath(path) + " is " + std::to_string(status.st_size) + " bytes, more than the " +
                 std::to_string(limit) + " it may hold";
         return BoundedRead::TooLarge;
     }
     // One byte more than the limit tells a file that is too long.
     const u64 hint = sized ? u64(status.st_size) + 1 : kFirstChunk;
     if (!ReadUpTo(file.Get(), limit + 1, hint, bytes)) {
-        error = "cannot read " + what + " " + path + ": " + std::strerror(errno);
+        error = "cannot read " + what + " " + ShownPath(path) + ": " + std::strerror(errno);
         return BoundedRead::Unusable;
     }
     if (bytes.size() > limit) {
         bytes.clear();
         bytes.shrink_to_fit();
-        error = what + " " + path + " holds more than the " + std::to_string(limit) + " bytes it may hold";
+        error = what + " " + ShownPath(path) + " holds more than the " + std::to_string(limit) + " bytes it may hold";
         return BoundedRead::TooLarge;
     }
     return BoundedRead::Ok;

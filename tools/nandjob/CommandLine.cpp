@@ -32,6 +32,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         return kExitUsage;
     case ParseStatus::Run: break;
     }
+    for (const std::string& warning : parsed.warnings) err << "nandjob: warning: " << warning << "\n";
     try {
         JobResult result = RunJob(options, out);
         if (result.exitStatus == kExitUsage || result.outputFailed) err << "nandjob: " << result.message << "\n";

@@ -55,6 +55,12 @@ SIGNAL* AwaitSignal(SIGSELECT signo, PROCESS from) {
 
 }  // namespace
 
+std::string EventLine(std::string line) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
 JobHost::JobHost(const JobOptions& options, std::vector<u8> image, u64 imageBytes)
     : m_options(options),
       m_image(std::move(image)),
@@ -214,8 +220,7 @@ bool JobHost::Perform(const char* name, bool hasResult, JobResult& result, std::
     try {
         op.result = call();
     } catch (const sim::HostException& e) {
-        result.hasError = true;
-        result.error = {e.code, e.line, e.file, e.message};
+        RecordErrorExit(e, result);
         errorExit = true;
         op.hasResult = false;
         op.errorExit = true;
@@ -240,8 +245,7 @@ void JobHost::RunOperations(JobResult& result, std::ostream* terminal) {
     try {
         m_algorithm->Initialize();
     } catch (const sim::HostException& e) {
-        result.hasError = true;
-        result.error = {e.code, e.line, e.file, e.message};
+        RecordErrorExit(e, result);
         return;
     }
     if (LM_Phapi::m_BBMgr_p) result.schemeProgramBlocks = LM_Phapi::m_BBMgr_p->NumBlocksProgGet();
@@ -268,6 +272,7 @@ void JobHost::RunOperations(JobResult& result, std::ostream* terminal) {
         if (!Perform(OperationName(op), true, result, terminal, [&] { return RunOperation(op, verifyFollows); }))
             return;
         if (op == Operation::Program) NoteImageBlocksNotProgrammed(result);
+        NoteSelectionWithoutImage(op, result);
     }
     if (StopRequested() && result.stoppedDuring.empty()) result.stoppedDuring = result.operations.back().name;
     host.SetCurrentOperation(kHostProgram);
@@ -275,6 +280,16 @@ void JobHost::RunOperations(JobResult& result, std::ostream* terminal) {
         m_algorithm->PowerDown();
         return 0;
     });
+}
+
+// The module's own texts as they stand, and the event-log lines it posted
+// just before, which often name the cause.
+void JobHost::RecordErrorExit(const sim::HostException& exit, JobResult& result) const {
+    result.hasError = true;
+    result.error = {exit.code, exit.line, exit.file, exit.message, {}};
+    const std::vector<std::string>& log = m_programmer->Host().EventLog();
+    const size_t first = log.size() > kEventsBeforeErrorExit ? log.size() - kEventsBeforeErrorExit : 0;
+    for (size_t i = first; i < log.size(); ++i) result.error.eventsBefore.push_back(EventLine(log[i]));
 }
 
 bool JobHost::StopRequested() const {
@@ -294,6 +309,16 @@ void JobHost::NoteImageBlocksNotProgrammed(JobResult& result) const {
     const u32 first = m_options.hasBlockRange ? m_options.firstBlock : 0;
     const u32 programmable = std::max(first, std::min(last, result.schemeProgramBlocks));
     result.imageBlocksNotProgrammed = last > programmable ? last - programmable : 0;
+}
+
+// A selection that starts past the image leaves program and verify nothing
+// to do: they pass, and the summary says why.
+void JobHost::NoteSelectionWithoutImage(Operation op, JobResult& result) const {
+    if (!m_options.hasBlockRange || m_options.firstBlock < ImageBlocks()) return;
+    if (op != Operation::Program && op != Operation::Verify) return;
+    result.withoutImageBlocks.push_back(OperationName(op));
+    result.selection = std::to_string(m_options.firstBlock) + "-" + std::to_string(m_options.lastBlock);
+    result.imageBlocks = ImageBlocks();
 }
 
 int JobHost::RunOperation(Operation op, bool verifyFollows) {

@@ -20,9 +20,13 @@ class VTAlgorithm;
 namespace sim {
 class SimProgrammer;
 class LoadModule;
+class HostException;
 }  // namespace sim
 
 namespace nandjob {
+
+// An event-log line as posted, without the line break the module may end it with.
+std::string EventLine(std::string line);
 
 class JobHost {
 public:
@@ -78,6 +82,8 @@ private:
     bool StopRequested() const;
     void SkipFrom(const std::vector<Operation>& ops, size_t first, const char* reason, JobResult& result);
     void NoteImageBlocksNotProgrammed(JobResult& result) const;
+    void NoteSelectionWithoutImage(Operation op, JobResult& result) const;
+    void RecordErrorExit(const sim::HostException& exit, JobResult& result) const;
     void SelectBlocks();
     void Finish(JobResult& result, bool collectDumps);
 

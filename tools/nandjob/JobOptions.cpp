@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 #include "DeviceGeometry.h"
@@ -25,20 +26,6 @@ const char* OperationName(Operation op) {
 std::vector<Operation> JobOptions::OperationsToRun() const {
     if (!operations.empty()) return operations;
     return {Operation::Erase, Operation::Blank, Operation::Program, Operation::Verify};
-}
-
-std::string Printable(const std::string& text) {
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            shown += char(c);
-            continue;
-        }
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
-        shown += escaped;
-    }
-    return shown;
 }
 
 NumberParse ParseNumber(const std::string& text, u32& value) {
@@ -100,20 +87,20 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 u32 Number(const std::string& text, const std::string& what) {
     u32 value = 0;
     NumberParse outcome = ParseNumber(text, value);
-    if (outcome != NumberParse::Ok) Fail(what + ": \"" + Printable(text) + "\" " + NumberProblem(outcome));
+    if (outcome != NumberParse::Ok) Fail(what + ": \"" + Shown(text) + "\" " + NumberProblem(outcome));
     return value;
 }
 
 int HostSocket(const std::string& text, const std::string& what) {
     u32 socket = 0;
     if (!ParseSettingNumber(text, socket) || socket < 1 || socket > u32(kHostSockets))
-        Fail(what + ": socket \"" + text + "\" is not a host socket number 1 to 4");
+        Fail(what + ": socket \"" + Shown(text) + "\" is not a host socket number 1 to 4");
     return int(socket);
 }
 
 u32 DeviceBlock(const std::string& text, const std::string& what) {
     u32 block = Number(text, what);
-    if (block >= kDeviceBlocks) Fail(what + ": block " + text + " is beyond the device's " +
+    if (block >= kDeviceBlocks) Fail(what + ": block " + Shown(text) + " is beyond the device's " +
                                      std::to_string(kDeviceBlocks) + " blocks");
     return block;
 }
@@ -121,14 +108,14 @@ u32 DeviceBlock(const std::string& text, const std::string& what) {
 // NAME=VALUE, split at the first '='.
 std::pair<std::string, std::string> NameValue(const std::string& text, const std::string& what) {
     size_t eq = text.find('=');
-    if (eq == std::string::npos || eq == 0) Fail(what + ": expected NAME=VALUE, got \"" + text + "\"");
+    if (eq == std::string::npos || eq == 0) Fail(what + ": expected NAME=VALUE, got \"" + Shown(text) + "\"");
     return {text.substr(0, eq), text.substr(eq + 1)};
 }
 
 // S:REST, split at the first ':'.
 std::pair<int, std::string> SocketAnd(const std::string& text, const std::string& what) {
     size_t colon = text.find(':');
-    if (colon == std::string::npos) Fail(what + ": expected SOCKET:VALUE, got \"" + text + "\"");
+    if (colon == std::string::npos) Fail(what + ": expected SOCKET:VALUE, got \"" + Shown(text) + "\"");
     return {HostSocket(text.substr(0, colon), what), text.substr(colon + 1)};
 }
 
@@ -199,51 +186,140 @@ Operation ParseOperation(const std::string& name) {
     for (Operation op : {Operation::Erase, Operation::Blank, Operation::Program, Operation::Verify,
                          Operation::Read, Operation::Id})
         if (name == OperationName(op)) return op;
-    Fail("unknown operation \"" + name + "\" (erase, blank, program, verify, read, id)");
+    Fail("unknown operation \"" + Shown(name) + "\" (erase, blank, program, verify, read, id)");
 }
 
-void ApplySettings(const RawArguments& raw, JobOptions& options) {
+// What the job will do that the command line may not have meant.
+using Warnings = std::vector<std::string>;
+
+// The host's numbered options, job strings and job type are ints.
+int IntValue(const std::string& text, const std::string& what) {
+    const u32 value = Number(text, what);
+    if (value > u32(std::numeric_limits<int>::max()))
+        Fail(what + ": " + Shown(text) + " is beyond the host's int (0 to " +
+             std::to_string(std::numeric_limits<int>::max()) + ")");
+    return int(value);
+}
+
+// A settings file may give a name once; a later file, --set and --scheme
+// replace what an earlier one gave, said in a warning where a name is given
+// twice on the same level.
+void ApplySettings(const RawArguments& raw, JobOptions& options, Warnings& warnings) {
     options.settings[kSchemeSetting] = 1;
+    std::map<std::string, std::string> fileOf;
     for (const std::string& path : raw.settingsFiles) {
         SettingsFileContent content;
         std::string error;
         if (!ReadSettingsFile(path, content, error)) Fail(error);
-        for (const auto& entry : content.strings) SetSettingValue(options, entry.first, entry.second);
+        options.settingsFiles.push_back(path);
+        for (const auto& entry : content.strings) {
+            const auto earlier = fileOf.find(entry.first);
+            if (earlier != fileOf.end())
+                warnings.push_back("setting \"" + Shown(entry.first) + "\" of " + ShownPath(path) +
+                                   " replaces its value in " + ShownPath(earlier->second));
+            fileOf[entry.first] = path;
+            SetSettingValue(options, entry.first, entry.second);
+        }
     }
+    std::set<std::string> given;
+    auto once = [&](const std::string& name, const std::string& option) {
+        if (!given.insert(name).second)
+            warnings.push_back(option + ": setting \"" + Shown(name) +
+                               "\" is given twice on the command line; its last value is used");
+    };
     for (const std::string& text : raw.sets) {
         auto nv = NameValue(text, "--set");
-        Number(nv.second, "--set " + Printable(nv.first));
+        Number(nv.second, "--set " + Shown(nv.first));
+        once(nv.first, "--set");
         SetSettingValue(options, nv.first, nv.second);
     }
     for (const std::string& text : raw.setStrings) {
         auto nv = NameValue(text, "--set-string");
+        once(nv.first, "--set-string");
         SetSettingValue(options, nv.first, nv.second);
     }
-    if (!raw.scheme.empty()) SetSettingValue(options, kSchemeSetting, std::to_string(Number(raw.scheme, "--scheme")));
+    if (raw.scheme.empty()) return;
+    once(kSchemeSetting, "--scheme");
+    SetSettingValue(options, kSchemeSetting, std::to_string(Number(raw.scheme, "--scheme")));
 }
 
-void ApplyJob(const RawArguments& raw, JobOptions& options) {
+template <class Value>
+void SetNumbered(std::map<int, Value>& into, int index, const Value& value, const std::string& option,
+                 Warnings& warnings) {
+    if (into.count(index))
+        warnings.push_back(option + " " + std::to_string(index) + " is given twice; its last value is used");
+    into[index] = value;
+}
+
+void ApplyJob(const RawArguments& raw, JobOptions& options, Warnings& warnings) {
     for (const std::string& text : raw.options) {
         auto nv = NameValue(text, "--option");
-        options.options[int(Number(nv.first, "--option"))] = int(Number(nv.second, "--option " + nv.first));
+        const int index = IntValue(nv.first, "--option");
+        SetNumbered(options.options, index, IntValue(nv.second, "--option " + Shown(nv.first)), "--option", warnings);
     }
     for (const std::string& text : raw.jobStrings) {
         auto nv = NameValue(text, "--job-string");
-        options.jobStrings[int(Number(nv.first, "--job-string"))] = nv.second;
+        SetNumbered(options.jobStrings, IntValue(nv.first, "--job-string"), nv.second, "--job-string", warnings);
     }
-    if (!raw.jobType.empty()) options.jobType = int(Number(raw.jobType, "--job-type"));
+    if (!raw.jobType.empty()) options.jobType = IntValue(raw.jobType, "--job-type");
+}
+
+std::string SocketList(const std::set<int>& sockets) {
+    std::string list;
+    for (int socket : sockets) list += (list.empty() ? "" : ",") + std::to_string(socket);
+    return list;
+}
+
+// S:REST of a fault option, for a socket that holds a device.
+std::pair<int, std::string> FaultSocketAnd(const std::string& text, const std::string& option,
+                                           const JobOptions& options) {
+    auto sb = SocketAnd(text, option);
+    if (!options.sockets.count(sb.first))
+        Fail(option + ": socket " + std::to_string(sb.first) + " holds no device (--sockets " +
+             SocketList(options.sockets) + ")");
+    return sb;
+}
+
+int FaultSocket(const std::string& text, const std::string& option, const JobOptions& options) {
+    return FaultSocketAnd(text + ":", option, options).first;
+}
+
+void AddOnce(std::set<int>& into, int socket, const std::string& option) {
+    if (!into.insert(socket).second) Fail(option + ": socket " + std::to_string(socket) + " is given twice");
+}
+
+void AddBlockFault(std::vector<SocketBlock>& into, int socket, u32 block, const std::string& option) {
+    for (const SocketBlock& fault : into)
+        if (fault.socket == socket && fault.block == block)
+            Fail(option + ": block " + std::to_string(block) + " of socket " + std::to_string(socket) +
+                 " is given twice");
+    into.push_back({socket, block});
+}
+
+void AddBlockFaults(const std::vector<std::string>& texts, const std::string& option, const JobOptions& options,
+                    std::vector<SocketBlock>& into) {
+    for (const std::string& text : texts) {
+        auto sb = FaultSocketAnd(text, option, options);
+        AddBlockFault(into, sb.first, DeviceBlock(sb.second, option), option);
+    }
 }
 
 void ApplySockets(const RawArguments& raw, JobOptions& options) {
     if (raw.socketsOption->count() > 0) {
         options.sockets.clear();
-        for (const std::string& part : Split(raw.sockets, ',')) options.sockets.insert(HostSocket(part, "--sockets"));
+        for (const std::string& part : Split(raw.sockets, ','))
+            AddOnce(options.sockets, HostSocket(part, "--sockets"), "--sockets");
         if (options.sockets.empty()) Fail("--sockets: name at least one host socket 1 to 4");
     }
+    std::vector<SocketBlock> bad;
     for (const std::string& text : raw.bad) {
-        auto sb = SocketAnd(text, "--bad");
-        for (const std::string& part : Split(sb.second, ','))
-            options.badBlocks[sb.first].push_back(DeviceBlock(part, "--bad"));
+        auto sb = FaultSocketAnd(text, "--bad", options);
+        if (sb.second.empty()) Fail("--bad: no block given for socket " + std::to_string(sb.first));
+        for (const std::string& part : Split(sb.second, ',')) {
+            const u32 block = DeviceBlock(part, "--bad");
+            AddBlockFault(bad, sb.first, block, "--bad");
+            options.badBlocks[sb.first].push_back(block);
+        }
     }
     if (!raw.markBytes.empty()) {
         for (const std::string& part : Split(raw.markBytes, ',')) {
@@ -253,22 +329,20 @@ void ApplySockets(const RawArguments& raw, JobOptions& options) {
             options.markBytes.push_back(byte);
         }
     }
-    for (const std::string& text : raw.failProgram) {
-        auto sb = SocketAnd(text, "--fail-program");
-        options.failProgram.push_back({sb.first, DeviceBlock(sb.second, "--fail-program")});
-    }
-    for (const std::string& text : raw.failErase) {
-        auto sb = SocketAnd(text, "--fail-erase");
-        options.failErase.push_back({sb.first, DeviceBlock(sb.second, "--fail-erase")});
-    }
+    AddBlockFaults(raw.failProgram, "--fail-program", options, options.failProgram);
+    AddBlockFaults(raw.failErase, "--fail-erase", options, options.failErase);
+    std::set<int> flipped;
     for (const std::string& text : raw.bitflips) {
-        auto sn = SocketAnd(text, "--bitflips");
+        auto sn = FaultSocketAnd(text, "--bitflips", options);
         u32 bits = Number(sn.second, "--bitflips");
         if (bits > kMainBytes) Fail("--bitflips: at most " + std::to_string(kMainBytes) + " flipped bits a page");
+        AddOnce(flipped, sn.first, "--bitflips");
         options.bitflips[sn.first] = bits;
     }
-    for (const std::string& text : raw.stuckBusy) options.stuckBusy.insert(HostSocket(text, "--stuck-busy"));
-    for (const std::string& text : raw.wrongId) options.wrongId.insert(HostSocket(text, "--wrong-id"));
+    for (const std::string& text : raw.stuckBusy)
+        AddOnce(options.stuckBusy, FaultSocket(text, "--stuck-busy", options), "--stuck-busy");
+    for (const std::string& text : raw.wrongId)
+        AddOnce(options.wrongId, FaultSocket(text, "--wrong-id", options), "--wrong-id");
 }
 
 void ApplyHost(const RawArguments& raw, JobOptions& options) {
@@ -280,14 +354,14 @@ void ApplyHost(const RawArguments& raw, JobOptions& options) {
         if (raw.fpga == "standard") options.fpga = FpgaKind::Standard;
         else if (raw.fpga == "fast") options.fpga = FpgaKind::Fast;
         else if (raw.fpga == "stream") options.fpga = FpgaKind::Stream;
-        else Fail("--fpga: \"" + raw.fpga + "\" is not standard, fast or stream");
+        else Fail("--fpga: \"" + Shown(raw.fpga) + "\" is not standard, fast or stream");
     }
     if (!raw.blocks.empty()) {
         size_t dash = raw.blocks.find('-');
-        if (dash == std::string::npos) Fail("--blocks: expected A-B, got \"" + raw.blocks + "\"");
+        if (dash == std::string::npos) Fail("--blocks: expected A-B, got \"" + Shown(raw.blocks) + "\"");
         options.firstBlock = DeviceBlock(raw.blocks.substr(0, dash), "--blocks");
         options.lastBlock = DeviceBlock(raw.blocks.substr(dash + 1), "--blocks");
-        if (options.lastBlock < options.firstBlock) Fail("--blocks: " + raw.blocks + " ends before it starts");
+        if (options.lastBlock < options.firstBlock) Fail("--blocks: " + Shown(raw.blocks) + " ends before it starts");
         options.hasBlockRange = true;
     }
     options.verifyReadCount = raw.verifyReadCount;
@@ -308,22 +382,23 @@ ParseOutcome ParseJobOptions(const std::vector<std::string>& args, JobOptions& o
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        return {ParseStatus::Help, app.help()};
+        return {ParseStatus::Help, app.help(), {}};
     } catch (const CLI::ParseError& e) {
-        return {ParseStatus::UsageError, e.what()};
+        return {ParseStatus::UsageError, ShownMessage(e.what(), args), {}};
     }
-    if (raw.version) return {ParseStatus::Version, std::string()};
+    if (raw.version) return {ParseStatus::Version, std::string(), {}};
+    ParseOutcome outcome;
     try {
         options = JobOptions();
         for (const std::string& name : raw.operations) options.operations.push_back(ParseOperation(name));
-        ApplySettings(raw, options);
-        ApplyJob(raw, options);
+        ApplySettings(raw, options, outcome.warnings);
+        ApplyJob(raw, options, outcome.warnings);
         ApplySockets(raw, options);
         ApplyHost(raw, options);
     } catch (const UsageError& e) {
-        return {ParseStatus::UsageError, e.message};
+        return {ParseStatus::UsageError, e.message, {}};
     }
-    return {};
+    return outcome;
 }
 
 ParseOutcome ParseJobOptions(int argc, const char* const* argv, JobOptions& options) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MessageText.h"
 #include "Types.h"
 
 namespace nandjob {
@@ -46,6 +47,8 @@ struct JobOptions {
     std::map<int, int> options;
     std::map<int, std::string> jobStrings;
     int jobType = 1;
+    // The --settings files the settings above were read from.
+    std::vector<std::string> settingsFiles;
 
     // Host socket numbers (1 to 4) that hold a device.
     std::set<int> sockets{1, 2, 3, 4};
@@ -91,6 +94,9 @@ struct ParseOutcome {
     ParseStatus status = ParseStatus::Run;
     // Help text or the usage error's message (empty for Version).
     std::string message;
+    // What the job will do that the command line may not have meant (a
+    // value given twice, the last of which is used), for stderr.
+    std::vector<std::string> warnings;
 };
 
 // Reads the command line into `options`. A settings file named with
@@ -98,9 +104,6 @@ struct ParseOutcome {
 ParseOutcome ParseJobOptions(int argc, const char* const* argv, JobOptions& options);
 ParseOutcome ParseJobOptions(const std::vector<std::string>& args, JobOptions& options);
 
-// `text` with every byte that is not printable ASCII written as \xNN, so a
-// message shows a byte-order mark, a NUL or a control character.
-std::string Printable(const std::string& text);
 
 enum class NumberParse { Ok, NotANumber, OutOfRange };
 

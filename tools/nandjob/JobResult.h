@@ -41,7 +41,13 @@ struct ErrorExitRecord {
     u32 line = 0;
     std::string file;
     std::string message;
+    // The last event-log lines posted before the error exit: the module often
+    // says there what is wrong while its error message is only a trace.
+    std::vector<std::string> eventsBefore;
 };
+
+// How many of the event log's last lines an error exit's record keeps.
+constexpr size_t kEventsBeforeErrorExit = 5;
 
 struct SocketSummary {
     int hostSocket = 0;
@@ -75,6 +81,11 @@ struct JobResult {
     // `schemeProgramBlocks`), counted when a program operation ran.
     u32 imageBlocksNotProgrammed = 0;
     u32 schemeProgramBlocks = 0;
+    // Operations that had no image block to work on because the host's block
+    // selection (`selection`, "A-B") holds none of the image's `imageBlocks`.
+    std::vector<std::string> withoutImageBlocks;
+    std::string selection;
+    u32 imageBlocks = 0;
     // Object-pool blocks and host buffers still held once the module has
     // destroyed its algorithm object, and frees of buffers the host never gave.
     int poolBlocksLeft = 0;

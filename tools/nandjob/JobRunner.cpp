@@ -8,6 +8,7 @@
 #include "DeviceGeometry.h"
 #include "JobHost.h"
 #include "KnownSettings.h"
+#include "MessageText.h"
 #include "OutputFile.h"
 #include "PageDump.h"
 #include "ReportJson.h"
@@ -30,13 +31,60 @@ bool CheckInputFolder(const std::string& dir, const char* option, std::string& e
     std::error_code code;
     const auto status = std::filesystem::status(dir, code);
     if (code || !std::filesystem::is_directory(status)) {
-        error = std::string(option) + ": " + dir + " is not a folder" + (code ? ": " + code.message() : std::string());
+        error = std::string(option) + ": " + ShownPath(dir) + " is not a folder" +
+                (code ? ": " + code.message() : std::string());
         return false;
     }
     std::filesystem::directory_iterator listing(dir, code);
     if (code) {
-        error = std::string(option) + ": cannot search folder " + dir + ": " + code.message();
+        error = std::string(option) + ": cannot search folder " + ShownPath(dir) + ": " + code.message();
         return false;
+    }
+    return true;
+}
+
+// A file the job reads, and how the command line named it.
+struct JobInput {
+    std::string path;
+    std::string what;
+};
+
+std::vector<JobInput> InputsOf(const JobOptions& options) {
+    std::vector<JobInput> inputs;
+    if (!options.imagePath.empty() && !options.hasImageData)
+        inputs.push_back({options.imagePath, "the image (--image)"});
+    for (const std::string& path : options.settingsFiles) inputs.push_back({path, "a settings file (--settings)"});
+    if (!options.devicesDir.empty())
+        for (int socket : options.sockets) {
+            const std::string name = "socket-" + std::to_string(socket) + ".pages";
+            inputs.push_back({(std::filesystem::path(options.devicesDir) / name).string(),
+                              "the dump of socket " + std::to_string(socket) + " (--devices)"});
+        }
+    return inputs;
+}
+
+// The job clears --out before it loads its dumps and writes it long after it
+// read the image and the settings: --out must hold none of them. Checked
+// before anything in --out is touched, so a refused job leaves every file as
+// it was.
+bool RefuseOutputsOverInputs(const JobOptions& options, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code code;
+    if (!options.devicesDir.empty() && fs::equivalent(options.devicesDir, options.outDir, code)) {
+        error = "--out: " + ShownPath(options.outDir) +
+                " is the --devices folder, whose dumps the job starts from; write the results to another folder " +
+                "(nothing was changed)";
+        return false;
+    }
+    const std::vector<JobInput> inputs = InputsOf(options);
+    for (const std::string& name : OutputFileNames()) {
+        const fs::path output = fs::path(options.outDir) / name;
+        for (const JobInput& input : inputs)
+            if (fs::equivalent(input.path, output, code)) {
+                error = "--out: " + ShownPath(output.string()) + " is " + input.what +
+                        ", which the job would replace; write the results to another folder (nothing was changed)";
+                return false;
+            }
     }
     return true;
 }
@@ -50,12 +98,8 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines, 
     return WriteOutputFile(
         path,
         [&](std::ostream& out) {
-            for (std::string line : lines) {
-                // One posted line a line: the line feed the module ends it with is the file's.
-                if (!line.empty() && line.back() == '\n') line.pop_back();
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                out << line << '\n';
-            }
+            // One posted line a line: the line feed the module ends it with is the file's.
+            for (const std::string& line : lines) out << EventLine(line) << '\n';
         },
         error);
 }
@@ -91,7 +135,7 @@ bool LoadJobImage(const JobOptions& options, std::vector<u8>& image, u64& givenB
         return false;
     }
     givenBytes = image.size();
-    const std::string name = options.hasImageData ? std::string("in memory") : options.imagePath;
+    const std::string name = options.hasImageData ? std::string("in memory") : ShownPath(options.imagePath);
     if (image.empty()) {
         error = "image " + name + " is empty";
         return false;
@@ -116,7 +160,7 @@ JobResult RunJob(const JobOptions& options, std::ostream& terminal) {
     std::string error;
     if (!LoadJobImage(options, image, givenBytes, error)) return UsageFailure(error);
     if (!CheckInputFolder(options.devicesDir, "--devices", error)) return UsageFailure(error);
-    if (!options.outDir.empty() && !PrepareOutputFolder(options.outDir, error)) return UsageFailure(error);
+    if (!options.outDir.empty() && !RefuseOutputsOverInputs(options, error)) return UsageFailure(error);
     JobHost host(options, std::move(image), givenBytes);
     // Every setting must be one the module reads; when its Initialize fails
     // on the probe host the job shows the module's own error instead.
@@ -128,6 +172,8 @@ JobResult RunJob(const JobOptions& options, std::ostream& terminal) {
         error = KnownSettings(probe.asked).CheckNames(names);
         if (!error.empty()) return UsageFailure(error);
     }
+    // Only a job that will run clears the results of an earlier one.
+    if (!options.outDir.empty() && !PrepareOutputFolder(options.outDir, error)) return UsageFailure(error);
     JobResult result = host.Run(options.quiet ? nullptr : &terminal, false);
     if (result.exitStatus == kExitUsage) return result;
     if (!options.outDir.empty() && !WriteOutputs(options.outDir, host, result, error)) {

@@ -80,7 +80,7 @@ std::string KnownSettings::Closest(const std::string& name) const {
 std::string KnownSettings::CheckNames(const std::vector<std::string>& names) const {
     for (const std::string& name : names) {
         if (Knows(name)) continue;
-        std::string message = "unknown setting \"" + Printable(name) + "\"";
+        std::string message = "unknown setting \"" + Shown(name) + "\"";
         const std::string closest = Closest(name);
         if (!closest.empty()) message += " (the closest known name is \"" + closest + "\")";
         return message;

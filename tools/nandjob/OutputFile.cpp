@@ -1,10 +1,15 @@
 #include "OutputFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <ostream>
 
+#include "FileWriteBuffer.h"
 #include "JobOptions.h"
 
 namespace nandjob {
@@ -14,38 +19,43 @@ namespace fs = std::filesystem;
 
 std::string Cause(const std::error_code& code) { return code ? ": " + code.message() : std::string(); }
 
-// Every name a run writes below --out and that a later run might not write
-// again; events.log and debug.log are written by every run that gets that far.
-bool RemoveEarlierResults(const std::string& dir, std::string& error) {
-    std::vector<std::string> names = {"report.json"};
-    for (int socket = 1; socket <= kHostSockets; ++socket) {
-        names.push_back("socket-" + std::to_string(socket) + ".pages");
-        names.push_back("read-" + std::to_string(socket) + ".bin");
-    }
-    for (const std::string& name : names) {
-        const fs::path path = fs::path(dir) / name;
-        std::error_code code;
-        fs::remove(path, code);
-        if (code) {
-            error = "--out: cannot remove " + path.string() + " of an earlier run" + Cause(code);
-            return false;
-        }
-    }
-    return true;
+constexpr const char* kWriteCheckName = ".nandjob-write-check";
+
+// Whatever stands at an output's name is removed, never opened: an earlier
+// run's file, a link, a FIFO or a socket alike, so no output can block the
+// job or be written through to somewhere else.
+bool RemoveEntry(const fs::path& path, std::string& error) {
+    std::error_code code;
+    fs::remove(path, code);
+    if (!code) return true;
+    error = "--out: cannot remove " + ShownPath(path.string()) + " of an earlier run" + Cause(code);
+    return false;
 }
 
 }  // namespace
 
 bool WriteOutputFile(const std::string& path, const std::function<void(std::ostream&)>& write, std::string& error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) write(file);
-    errno = 0;
-    if (file.is_open()) file.close();
-    if (file) return true;
-    const int cause = errno;
-    error = "cannot write " + path + (cause ? std::string(": ") + std::strerror(cause) : std::string());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write " + ShownPath(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    // Only a file of its own is taken back: never a device the path names.
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    int failure = 0;
+    {
+        FileWriteBuffer buffer(fd);
+        std::ostream out(&buffer);
+        write(out);
+        buffer.Flush();
+        failure = buffer.Failure();
+    }
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0) return true;
+    error = "cannot write " + ShownPath(path) + ": " + std::strerror(failure);
     std::error_code ignored;
-    fs::remove(path, ignored);
+    if (regular) fs::remove(path, ignored);
     return false;
 }
 
@@ -53,16 +63,27 @@ bool PrepareOutputFolder(const std::string& dir, std::string& error) {
     std::error_code code;
     fs::create_directories(dir, code);
     if (!fs::is_directory(dir, code)) {
-        error = "--out: " + dir + " is not a folder that can be made" + Cause(code);
+        error = "--out: " + ShownPath(dir) + " is not a folder that can be made" + Cause(code);
         return false;
     }
-    const std::string probe = (fs::path(dir) / ".nandjob-write-check").string();
-    if (!WriteOutputFile(probe, [](std::ostream& out) { out << "nandjob\n"; }, error)) {
-        error = "--out: " + dir + " cannot take the job's files (" + error + ")";
+    const fs::path probe = fs::path(dir) / kWriteCheckName;
+    if (!RemoveEntry(probe, error)) return false;
+    if (!WriteOutputFile(probe.string(), [](std::ostream& out) { out << "nandjob\n"; }, error)) {
+        error = "--out: " + ShownPath(dir) + " cannot take the job's files (" + error + ")";
         return false;
     }
-    fs::remove(probe, code);
-    return RemoveEarlierResults(dir, error);
+    for (const std::string& name : OutputFileNames())
+        if (!RemoveEntry(fs::path(dir) / name, error)) return false;
+    return true;
+}
+
+std::vector<std::string> OutputFileNames() {
+    std::vector<std::string> names = {"events.log", "debug.log", "report.json", kWriteCheckName};
+    for (int socket = 1; socket <= kHostSockets; ++socket) {
+        names.push_back("socket-" + std::to_string(socket) + ".pages");
+        names.push_back("read-" + std::to_string(socket) + ".bin");
+    }
+    return names;
 }
 
 }  // namespace nandjob

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace nandjob {
 
@@ -15,8 +16,13 @@ namespace nandjob {
 bool WriteOutputFile(const std::string& path, const std::function<void(std::ostream&)>& write, std::string& error);
 
 // Makes `dir` (and its parents) when missing and proves that a file can be
-// written and removed in it; then removes the files of an earlier run
-// (dumps, read-backs, report) so the folder holds only this run's files.
+// written and removed in it; then removes whatever stands at the name of an
+// output (an earlier run's files, links, FIFOs), so the folder holds only
+// this run's files and no output is written through to another file.
 bool PrepareOutputFolder(const std::string& dir, std::string& error);
+
+// Every name below --out that a run writes or removes: its results and the
+// file that proves the folder takes files.
+std::vector<std::string> OutputFileNames();
 
 }  // namespace nandjob

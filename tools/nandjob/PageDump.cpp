@@ -3,6 +3,7 @@
 
 #include "BoundedRead.h"
 #include "DeviceGeometry.h"
+#include "MessageText.h"
 #include "OutputFile.h"
 
 namespace nandjob {
@@ -30,7 +31,7 @@ bool ReadPageDump(const std::string& path, std::vector<DumpedPage>& pages, std::
     std::vector<u8> bytes;
     if (ReadFileAtMost(path, u64(kDevicePages) * kRecordBytes, bytes, "dump", error) != BoundedRead::Ok) return false;
     if (bytes.size() % kRecordBytes != 0) {
-        error = path + ": " + std::to_string(bytes.size()) + " bytes is not a whole number of " +
+        error = ShownPath(path) + ": " + std::to_string(bytes.size()) + " bytes is not a whole number of " +
                 std::to_string(kRecordBytes) + "-byte page records";
         return false;
     }
@@ -38,11 +39,11 @@ bool ReadPageDump(const std::string& path, std::vector<DumpedPage>& pages, std::
     for (size_t at = 0; at < bytes.size(); at += kRecordBytes) {
         u32 number = u32(bytes[at]) | u32(bytes[at + 1]) << 8 | u32(bytes[at + 2]) << 16 | u32(bytes[at + 3]) << 24;
         if (number >= kDevicePages) {
-            error = path + ": page " + std::to_string(number) + " is beyond the device";
+            error = ShownPath(path) + ": page " + std::to_string(number) + " is beyond the device";
             return false;
         }
         if (!pages.empty() && number <= pages.back().page) {
-            error = path + ": page " + std::to_string(number) + " is out of ascending order";
+            error = ShownPath(path) + ": page " + std::to_string(number) + " is out of ascending order";
             return false;
         }
         pages.push_back({number, std::vector<u8>(bytes.begin() + long(at + 4), bytes.begin() + long(at + kRecordBytes))});

@@ -22,7 +22,8 @@ nlohmann::ordered_json ReportJson(const JobResult& result) {
         error = {{"code", result.error.code},
                  {"line", result.error.line},
                  {"file", result.error.file},
-                 {"message", result.error.message}};
+                 {"message", result.error.message},
+                 {"last_events", result.error.eventsBefore}};
     return {{"operations", operations},
             {"error", error},
             {"simulated_seconds", result.simulatedSeconds},

@@ -11,7 +11,7 @@ namespace nandjob {
 
 // {"operations": [{"name", "result", "socket_fails": [{"operation", "mask",
 // "address", "detail"}]}], "error": null or {"code", "line", "file",
-// "message"}, "simulated_seconds", "partial_program_violations"}.
+// "message", "last_events"}, "simulated_seconds", "partial_program_violations"}.
 // Power-up and power-down appear as operations whose result is null.
 nlohmann::ordered_json ReportJson(const JobResult& result);
 

@@ -35,10 +35,13 @@ bool ParseSettingsText(const std::string& text, const std::string& source, Setti
                        std::string& error) {
     std::istringstream in(text);
     std::string raw;
+    // The line that gave each name: a name given twice is refused, not
+    // silently taken from its last line.
+    std::map<std::string, int> givenOn;
     for (int lineNo = 1; std::getline(in, raw); ++lineNo) {
         std::string line = Trim(StripComment(raw));
         if (line.empty()) continue;
-        auto where = [&] { return source + ":" + std::to_string(lineNo) + ": "; };
+        auto where = [&] { return ShownPath(source) + ":" + std::to_string(lineNo) + ": "; };
         size_t eq = line.find('=');
         if (eq == std::string::npos) {
             error = where() + "expected NAME=VALUE";
@@ -50,12 +53,18 @@ bool ParseSettingsText(const std::string& text, const std::string& source, Setti
             error = where() + "empty setting name";
             return false;
         }
+        const auto given = givenOn.emplace(name, lineNo);
+        if (!given.second) {
+            error = where() + "setting \"" + Shown(name) + "\" is given twice (first on line " +
+                    std::to_string(given.first->second) + ")";
+            return false;
+        }
         const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
         if (quoted) value = value.substr(1, value.size() - 2);
         u32 number = 0;
         const NumberParse parsed = ParseNumber(value, number);
         if (!quoted && parsed != NumberParse::Ok) {
-            error = where() + "value of \"" + Printable(name) + "\" " + NumberProblem(parsed) +
+            error = where() + "value of \"" + Shown(name) + "\" " + NumberProblem(parsed) +
                     " and not a quoted text";
             return false;
         }

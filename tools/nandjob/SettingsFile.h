@@ -2,6 +2,7 @@
 // (decimal or 0x-hex) or a text in double quotes. Every value is a text
 // setting; one that reads as a number (quoted or not) is that numeric
 // setting too. Blank lines are ignored; '#' outside quotes starts a comment.
+// A name may be given once.
 #pragma once
 
 #include <map>

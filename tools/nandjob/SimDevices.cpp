@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "DeviceGeometry.h"
+#include "MessageText.h"
 #include "NandDevice.h"
 #include "OutputFile.h"
 #include "SimProgrammer.h"
@@ -29,7 +30,7 @@ bool RestoreDevice(sim::NandDevice& device, const std::string& dir, int hostSock
     std::string path = (std::filesystem::path(dir) / ("socket-" + std::to_string(hostSocket) + ".pages")).string();
     std::error_code code;
     if (!std::filesystem::exists(path, code)) {
-        error = "--devices: no dump of socket " + std::to_string(hostSocket) + " (" + path +
+        error = "--devices: no dump of socket " + std::to_string(hostSocket) + " (" + ShownPath(path) +
                 (code ? ": " + code.message() : std::string()) + ")";
         return false;
     }

@@ -85,6 +85,10 @@ void PrintSummary(std::ostream& out, const JobResult& result) {
     if (result.hasError)
         out << "  module error exit: code " << result.error.code << ", " << result.error.file << " line "
             << result.error.line << (result.error.message.empty() ? "" : ": " + result.error.message) << "\n";
+    if (result.hasError && !result.error.eventsBefore.empty()) {
+        out << "  the event log's last lines before it:\n";
+        for (const std::string& line : result.error.eventsBefore) out << "    " << line << "\n";
+    }
     if (!result.stoppedDuring.empty())
         out << "  stopped by the host's stop request during " << result.stoppedDuring << "\n";
     if (!result.skipped.empty()) {
@@ -95,6 +99,13 @@ void PrintSummary(std::ostream& out, const JobResult& result) {
     if (result.imageBlocksNotProgrammed)
         out << "  image blocks not programmed: " << result.imageBlocksNotProgrammed << " (the scheme programs at most "
             << result.schemeProgramBlocks << " blocks)\n";
+    if (!result.withoutImageBlocks.empty()) {
+        out << "  the block selection " << result.selection << " holds no block of the image (blocks 0-"
+            << result.imageBlocks - 1 << "): nothing to";
+        for (size_t i = 0; i < result.withoutImageBlocks.size(); ++i)
+            out << (i ? " or " : " ") << result.withoutImageBlocks[i];
+        out << "\n";
+    }
     if (result.poolBlocksLeft || result.hostBuffersLeft || result.badFrees)
         out << "  left behind by the module: " << result.poolBlocksLeft << " pool blocks, " << result.hostBuffersLeft
             << " host buffers, " << result.badFrees << " frees of buffers the host never gave\n";

@@ -16,19 +16,13 @@
 #include "DeviceGeometry.h"
 #include "JobOptions.h"
 #include "JobRunner.h"
+#include "ScopedTempDir.h"
 
 using namespace nandjob;
 
 namespace {
 
 constexpr u32 kImageBlocks = 8;  // nandjob's default image
-
-std::string FreshDir(const std::string& name) {
-    std::string dir = ::testing::TempDir() + "readback-job-" + name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 JobResult RunNandjob(std::vector<std::string> args) {
     args.push_back("--quiet");
@@ -59,7 +53,8 @@ int DeviceBlockRead(const std::vector<u8>& read, u32 at) {
 
 TEST(ReadBackJob, WindowWithABadBlockLeftOutInPlaceAndMoved) {
     // Device block b of every socket holds image block b.
-    const std::string devices = FreshDir("devices");
+    ScopedTempDir devicesFolder("readback-job-devices");
+    const std::string devices = devicesFolder.Path();
     ASSERT_EQ(RunNandjob({"--scheme", "0", "--out", devices, "erase", "program"}).exitStatus, kExitPass);
 
     struct Case {
@@ -74,7 +69,8 @@ TEST(ReadBackJob, WindowWithABadBlockLeftOutInPlaceAndMoved) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string out = FreshDir(c.moved ? "moved" : "same");
+        ScopedTempDir outFolder(std::string("readback-job-") + (c.moved ? "moved" : "same"));
+        const std::string out = outFolder.Path();
         const JobResult result =
             RunNandjob({"--scheme", "140", "--devices", devices, "--bad", "2:4", "--set",
                  std::string("BBM RB: Move Read Blocks=") + (c.moved ? "1" : "0"), "--set",
