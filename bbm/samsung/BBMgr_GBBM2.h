@@ -17,17 +17,10 @@ class BBMgr_GBBM2 : public BBMgr_GBBMBase {
     // Reads and checks the layout settings, then selects the three control
     // blocks for programming and erasing.
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
-    // Only the user blocks are read back.
-    u32 NumBlocksReadGet() override;
     // User pages from the image; control pages per socket from the buffers
     // built at power-up.
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                      ImagePageInfo& window) override;
-    bool BadBlocksReadNotify() override;
-    void NewImageDataNotify() override;
-    bool PCBBufferGenerate() override;
-    bool CalculateReplacementBlks() override;
 
 protected:
     const GbbmLayout& Layout() const override;

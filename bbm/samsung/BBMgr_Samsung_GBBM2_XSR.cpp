@@ -13,7 +13,7 @@ namespace {
 constexpr u8 kKinds[] = {BBMgr_GBBMBase::kUnlockedPcb, BBMgr_GBBMBase::kPartitionPage, BBMgr_GBBMBase::kLockedPcb,
                          BBMgr_GBBMBase::kUnlockedTable, BBMgr_GBBMBase::kLockedTable};
 constexpr GbbmLayout kLayout = {2, 1, 0, 1, 127, kKinds, sizeof kKinds, GbbmLayout::Small16MarksAt5And21,
-                                GbbmPages::LargeSpareCode::None, true};
+                                GbbmPages::LargeSpareCode::None, true, false, false};
 constexpr u32 kSmallMainWords = 512;
 constexpr u32 kLockedHeaderFlag = 2;  // FE FC 00 00 opens the locked-area table
 constexpr u32 kPieceCode = 8;         // the sector code in its spare piece
@@ -51,25 +51,7 @@ void BBMgr_Samsung_GBBM2_XSR::InitializePartInfo() {
     dbgprintf("m_partition_num = %d\n", int(m_partition_num));
 }
 
-void BBMgr_Samsung_GBBM2_XSR::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
-    TranslateBlock(logical, physical, BB_HERE);
-}
-
-u32 BBMgr_Samsung_GBBM2_XSR::NumBlocksReadGet() { return m_userBlocks; }
-
-bool BBMgr_Samsung_GBBM2_XSR::BadBlocksReadNotify() {
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    return PCBBufferGenerate();
-}
-
-void BBMgr_Samsung_GBBM2_XSR::NewImageDataNotify() {}
-
-bool BBMgr_Samsung_GBBM2_XSR::PCBBufferGenerate() {
-    ConvertPartitionEntries(m_partition_num, BB_HERE);
-    return GeneratePages(BB_HERE);
-}
-
-bool BBMgr_Samsung_GBBM2_XSR::CalculateReplacementBlks() { return CalculateReplacements(BB_HERE); }
+void BBMgr_Samsung_GBBM2_XSR::BuildPartitionEntries() { ConvertPartitionEntries(m_partition_num, BB_HERE); }
 
 void BBMgr_Samsung_GBBM2_XSR::BuildPageContent(u32 kind, int s, u8* page, SourcePlace caller) {
     if (kind != kPartitionPage) {

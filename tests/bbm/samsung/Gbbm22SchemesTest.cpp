@@ -13,6 +13,7 @@
 #include "BBMgr_GBBM2_PIA_RFS121.h"
 #include "BBMgr_Samsung_GBBM2_XSR.h"
 #include "SchemeFixture.h"
+#include "SourceLines.h"
 #include "WordPairHammingEcc.h"
 
 namespace {
@@ -353,6 +354,46 @@ TEST_F(Gbbm22, XsrSelectionAndSettingChecks) {
         sim::HostException e = Raised([&] { Scheme()->Initialize(); });
         EXPECT_EQ(e.code, c.code);
         EXPECT_EQ(std::string(e.message), c.message);
+    }
+}
+
+// ---------------------------------------------------------------- error places
+
+// The family frame translates blocks and serves pages for every member: a
+// block past the control blocks is error 40 at a line of the frame's own
+// file, the line that asks for the step.
+TEST_F(Gbbm22, FrameErrorsNameTheFramesFileAndALineThatRaisesThem) {
+    const std::string frame = "bbm/samsung/BBMgr_GBBMBase.cpp";
+    for (u32 id : {28u, 33u, 77u, 95u, 172u, 262u}) {
+        SCOPED_TRACE(id);
+        if (id == 33 || id == 262) SixteenBitLargeGeometry();
+        SetAreas(Host());
+        Host().SetSetting("OS: Start block", 0);
+        Host().SetSetting("OS: Number of blocks", 0);
+        Host().SetSetting("LPCB location in image file", 0);
+        if (id == 95) SetSmd(Host(), kParts);
+        if (id == 172) SetXsr(Host());
+        if (id == 77 || id == 262) SetXsrPartitions(Host(), kParts);
+        Host().SetSetting("Partition Table Format start size", 0);
+        BuildInitialized(id);
+        ASSERT_FALSE(PowerUp({}));
+        const u32 past = Scheme()->NumBlocksProgGet();
+        // 172 translates its boot area itself, 262 serves its pages itself.
+        if (id != 172) {
+            sim::HostException e = Raised([&] { Translate(past); });
+            EXPECT_EQ(e.code, 40u);
+            EXPECT_EQ(e.file, "..\\BBMgr_GBBMBase");
+            EXPECT_NE(platform_test::LineText(frame, int(e.line)).find("TranslateBlock(logical, physical, BB_HERE)"),
+                      std::string::npos);
+        }
+        if (id != 262) {
+            auto w = ImageWindow(0, 1);
+            sim::HostException e = Raised([&] { Pages(past, 0, *w); });
+            EXPECT_EQ(e.code, 40u);
+            EXPECT_EQ(e.file, "..\\BBMgr_GBBMBase");
+            EXPECT_NE(platform_test::LineText(frame, int(e.line)).find("Serve"), std::string::npos);
+        }
+        Host().RemoveSetting("BootCode SizeBlock");
     }
 }
 

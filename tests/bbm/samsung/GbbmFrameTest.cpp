@@ -89,7 +89,7 @@ class SixBlockMember : public BBMgr_GBBMBase {
 public:
     using BBMgr_GBBMBase::BBMgr_GBBMBase;
     GbbmLayout layout = {4, 2, 8, 4, 254, kSixKinds, sizeof kSixKinds, GbbmLayout::Small16MarksAt5And21,
-                         GbbmPages::LargeSpareCode::SectorParity, false};
+                         GbbmPages::LargeSpareCode::SectorParity, false, false, false};
 
     void Initialize() override { ReadAndCheckSettings(BB_HERE); }
     void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override {
