@@ -21,11 +21,7 @@ constexpr u32 kPartitionReservedPer128 = 3;
 
 }  // namespace
 
-BBMgr_TI_XL_FFX3::~BBMgr_TI_XL_FFX3() {
-    dbgprintf("BBMgr_TI_XL_FFX3: dtor\n");
-    for (u32* map : m_BootMap)
-        if (map) m_api_p->MemFree(map);
-}
+BBMgr_TI_XL_FFX3::~BBMgr_TI_XL_FFX3() { dbgprintf("BBMgr_TI_XL_FFX3: dtor\n"); }
 
 void BBMgr_TI_XL_FFX3::Initialize() {
     BadBlockMgr::Initialize();
@@ -79,12 +75,8 @@ void BBMgr_TI_XL_FFX3::CheckAreas() {
 }
 
 void BBMgr_TI_XL_FFX3::AllocBootMaps() {
-    for (u32*& map : m_BootMap) {
-        if (map) continue;
-        map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * sizeof(u32)));
-        if (!map) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
-        std::memset(map, 0, m_dev_blocks * sizeof(u32));
-    }
+    m_BootMap.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Malloc is not successful.");
+    for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(m_BootMap[s], 0, m_dev_blocks * sizeof(u32));
 }
 
 void BBMgr_TI_XL_FFX3::DeselectPadding() {

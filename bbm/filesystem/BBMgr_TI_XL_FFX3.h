@@ -41,7 +41,7 @@ class BBMgr_TI_XL_FFX3 : public BBMgrDatalight_v3 {
     u32 m_Img1Pad = 0;
     u32 m_Img2Pad = 0;
     // Per socket, the device block of every logical block below m_FSStart.
-    u32* m_BootMap[MAX_SOCKETS] = {};
+    SocketBuffers<u32> m_BootMap;
 
 protected:
     FFX3BlockMapPage::Fields HeaderFields() const override;
