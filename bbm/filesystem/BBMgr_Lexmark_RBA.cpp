@@ -7,6 +7,7 @@
 #include "ByteOrder.h"
 #include "GenerateECCandCRC_512.h"
 #include "ModuleNames.h"
+#include "TablePageWords.h"
 #include "ose.h"
 
 BB_SCHEME(BBMgr_Lexmark_RBA, "Lexmark RBA style", 222, BBMgrLexmarkRBA)
@@ -322,23 +323,11 @@ int BBMgrLexmarkRBA::BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]) {
         if (!((active >> s) & 1) || !data[s] || !m_TablePage_p[s]) continue;
         u8* page = m_TablePage_p[s];
         std::memset(page, 0xFF, m_page_bytes);
-        CopyReadPage(data[s], page);
+        CopyBusWords(data[s], page, m_page_size + m_spare_size, m_data_width);
         ReadTableEntries(s, page);
         m_TableRead[s] = 0;
     }
     return 1;
-}
-
-// The bus words, which the scan hands over by value, into the order the
-// page was written in: a 16-bit word's high byte first. Taken by value, so
-// the page reads the same on either host byte order.
-void BBMgrLexmarkRBA::CopyReadPage(u16* words, u8* page) {
-    const u32 wordCount = m_page_size + m_spare_size;
-    if (m_data_width != 16) {
-        BBTable_Flexmemcpy(page, reinterpret_cast<u8*>(words), wordCount, u8(m_data_width));
-        return;
-    }
-    for (u32 w = 0; w < wordCount; ++w) ByteOrder::PutBe16(page + 2 * w, words[w]);
 }
 
 // Entries as swap mode 2 lays them out, whatever the mode: bytes 2 and 3

@@ -87,6 +87,5 @@ private:
     void PatchHeaderPage(const u8* table, u8* page) const;
     void PatchTablePage(int socket, u8* page) const;
     void PutCheckOfSector(u8* page, u32 sector) const;
-    void CopyReadPage(u16* words, u8* page);
     void ReadTableEntries(int socket, const u8* page);
 };
