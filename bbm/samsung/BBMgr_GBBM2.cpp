@@ -19,16 +19,14 @@ BBMgr_GBBM2::~BBMgr_GBBM2() { dbgprintf("BBMgr_GBBM2: dtor\n"); }
 const GbbmLayout& BBMgr_GBBM2::Layout() const { return kLayout; }
 
 void BBMgr_GBBM2::Initialize() {
-    // 8-bit 2048-byte pages have no control page form here: refused before
-    // anything is allocated or selected, not after the user area is written.
-    if (m_page_size == 2048) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Under development.");
     RefuseUnservedPageSize(BB_HERE);
     ReadAndCheckSettings(BB_HERE);
+    RefuseProgramJobWithoutControlPages(BB_HERE);
     SelectControlBlocks();
 }
 
 void BBMgr_GBBM2::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                               ImagePageInfo& window) {
-    if (m_page_size == 2048) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Under development.");
+    RefuseControlPageWithoutForm(block, BB_HERE);
     BBMgr_GBBMBase::PageDataGet(block, page, mode, data, window);
 }

@@ -3,7 +3,10 @@
 // device, and three control blocks per socket: RBA block 1 with the unlocked
 // PCB and the unlocked-area remap table, a blank RBA block 2, and the top
 // block with the locked PCB, two pages of the image and the locked-area
-// table. Serves 512-main-word pages and 2048-byte pages of 16-bit devices.
+// table. Serves 512-main-word pages and 2048-byte pages of 16-bit devices;
+// on 8-bit 2048-byte pages, which have no control page form, it refuses a
+// program job once its settings are checked and serves erase, blank check
+// and read jobs.
 #pragma once
 
 #include "BBMgr_GBBMBase.h"

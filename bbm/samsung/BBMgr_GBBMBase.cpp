@@ -18,6 +18,7 @@ constexpr u32 kLargeSpareBytes = GbbmPages::kSectorsPerLargePage * GbbmPages::kS
 constexpr u32 kPcbBlockField = 10;  // the PCB page's u16 block number
 constexpr u32 kSmallSpareBytes = 16;
 constexpr u32 kMarkedSmallSpareBytes = 22;  // the 16-bit marks reach byte 21
+constexpr int kProgramJobType = 1;
 
 }  // namespace
 
@@ -357,6 +358,16 @@ u32 BBMgr_GBBMBase::NumWordsProgPerPageGet(u32 block, u32 page) {
 
 u32 BBMgr_GBBMBase::NumWordsReadPerPageGet(u32 block, u32 page) {
     return m_prog_spare_area ? m_full_page_size : m_page_size;
+}
+
+void BBMgr_GBBMBase::RefuseProgramJobWithoutControlPages(SourcePlace caller) {
+    if (HasNoControlPageForm() && m_api_p->JobTypeGet() == kProgramJobType)
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Under development.");
+}
+
+void BBMgr_GBBMBase::RefuseControlPageWithoutForm(u32 block, SourcePlace caller) {
+    if (HasNoControlPageForm() && IsControlBlock(block))
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Under development.");
 }
 
 u8* BBMgr_GBBMBase::ThreeBlockSmallPage(u32 k, u32 page, int s, u8* imagePage) {

@@ -129,6 +129,14 @@ protected:
     void RefuseUnservedPageSize(SourcePlace caller);
     // Host program and erase selection of the control blocks, committed.
     void SelectControlBlocks();
+    // 8-bit 2048-byte pages have no control page form in the three-block
+    // members: "Under development." for a program job once its settings are
+    // read and checked (nothing is written yet), and in any other job when a
+    // control page is asked for (`block` a control block). Erase, blank
+    // check and read jobs ask for none.
+    bool HasNoControlPageForm() const { return m_page_size == 2048; }
+    void RefuseProgramJobWithoutControlPages(SourcePlace caller);
+    void RefuseControlPageWithoutForm(u32 block, SourcePlace caller);
 
     // The replacement calculation of every socket. Error 552 "RBA table
     // overflow" when the two fronts meet.

@@ -34,14 +34,12 @@ BBMgr_Samsung_GBBM2_XSR::~BBMgr_Samsung_GBBM2_XSR() { dbgprintf("BBMgr_Samsung_G
 const GbbmLayout& BBMgr_Samsung_GBBM2_XSR::Layout() const { return kLayout; }
 
 void BBMgr_Samsung_GBBM2_XSR::Initialize() {
-    // 8-bit 2048-byte pages have no control page form here: refused before
-    // anything is allocated or selected, not after the user area is written.
-    if (m_page_size == 2048) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Under development.");
     RefuseUnservedPageSize(BB_HERE);
     dbgprintf("OK1\n");
     InitializePartInfo();
     dbgprintf("OK1\n");
     ReadAndCheckSettings(BB_HERE, false);
+    RefuseProgramJobWithoutControlPages(BB_HERE);
     SelectControlBlocks();
 }
 
@@ -73,8 +71,8 @@ void BBMgr_Samsung_GBBM2_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode
     }
     const u32 k = block - m_userBlocks;
     if (block == 511) dbgprintf("block_num = 511, blk_num = %d\n", int(k));
+    RefuseControlPageWithoutForm(block, BB_HERE);
     if (m_page_size != kSmallMainWords && m_page_size != 1024) RefuseUnservedPageSize(BB_HERE);
-    if (m_page_size == 2048) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Under development.");
     mode = DATA_MODE_PER_SOCKET;
     for (int s = 0; s < MAX_SOCKETS; ++s) data[s] = m_page_size == kSmallMainWords ? SmallPage(k, page, s) : LargePage(k, page, s);
 }

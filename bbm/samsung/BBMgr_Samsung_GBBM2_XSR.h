@@ -3,7 +3,8 @@
 // beside the locked PCB, a locked-area table with its own header, and on
 // 2048-byte pages of 16-bit devices a word-wise code in every served
 // sector's spare piece. This device's 8-bit 2048-byte pages have no control
-// page form: Initialize refuses them.
+// page form: a program job is refused once its settings are checked; erase,
+// blank check and read jobs are served.
 #pragma once
 
 #include "BBMgr_GBBMBase.h"
