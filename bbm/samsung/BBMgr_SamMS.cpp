@@ -118,9 +118,12 @@ bool BBMgr_SamMS::BuildTable(int s) {
     for (u32 b = 0; b < D; ++b) {
         if (IsListed(s, b)) {
             ++table.m_BBFICount;
-            // A bad candidate is stepped over without being counted a second
-            // time: the count is that of the bad blocks, as the table lists them.
-            while (IsListed(s, next) && next > lowestSpare) --next;
+            // A bad candidate is counted as it is stepped over, and again
+            // when the walk reaches it, as the table-block search counts.
+            while (IsListed(s, next) && next > lowestSpare) {
+                ++table.m_BBFICount;
+                --next;
+            }
             // Replacements come only from the blocks above the user area.
             if (next < lowestSpare || IsListed(s, next)) return false;
             ByteOrder::PutLe16(GetPointerToBlockInBBFI(buffer, b), u16(next));

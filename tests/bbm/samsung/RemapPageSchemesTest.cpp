@@ -123,8 +123,9 @@ TEST_F(WindowsCe, TableBlockReplacementsAndCount) {
         {"no bad block", {}, 1023, {}, 0},
         // 1023 is counted by the table-block search and again as a bad block.
         {"5 and 1023", {5, 1023}, 1022, {{5, 1021}, {1023, 1020}}, 3},
-        // The bad candidate 1021 is stepped over, not counted a second time.
-        {"5 and 1021", {5, 1021}, 1023, {{5, 1022}, {1021, 1020}}, 2},
+        // The bad candidate 1021 is counted as it is stepped over and again
+        // as a bad block.
+        {"5 and 1021", {5, 1021}, 1023, {{5, 1022}, {1021, 1020}}, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
