@@ -74,9 +74,8 @@ TEST(GbbmPages, CodedSparePieces) {
     for (const auto& c : cases) {
         Bytes piece(16, 0);
         GbbmPages::WriteLargeSparePiece(piece.data(), sector.data(), c.code);
-        Bytes expect = opening;
-        expect.insert(expect.end(), c.tail.begin(), c.tail.end());
-        EXPECT_EQ(piece, expect);
+        EXPECT_EQ(Bytes(piece.begin(), piece.begin() + 8), opening);
+        EXPECT_EQ(Bytes(piece.begin() + 8, piece.end()), c.tail);
     }
 }
 
