@@ -53,6 +53,7 @@ private:
     void DeselectPadding();
     // False when a SocketFail answered that no socket is left.
     bool FailCrowdedSockets();
+    u32 PushedOntoBootBlocks(int socket);
     void MapBlocks();
     // Logical blocks [first, end) on the socket's good blocks from `device`;
     // answers the device block after the last one used.
