@@ -8,3 +8,9 @@
 #include "Types.h"
 
 void CopyTablePageWords(const u16* words, u8* page, u32 pageBytes, u32 dataWidth);
+
+// The same page in the order it was written: on 16-bit devices each word
+// as its two bytes, the high one first (the bus carries a page's byte 2w in
+// the high half of word w); on 8-bit devices its low-order byte. Taken by
+// value, so the page reads the same on either host byte order.
+void CopyBusWords(const u16* words, u8* page, u32 wordCount, u32 dataWidth);

@@ -11,6 +11,8 @@ BB_SCHEME(BBMgr_Datalight_v3, "Datalight FlashFX Pro 3.0", 76, BBMgrDatalight_v3
 
 namespace {
 
+constexpr const char* kNoMemory = "Malloc is not successful.";
+
 constexpr u32 kReservedPer1024 = 24;
 constexpr u32 kHeaderBlocks = 2;
 constexpr u32 kSpecialMarkCodes = 9;
@@ -21,14 +23,7 @@ constexpr u8 kHeaderFill = 0x50;  // + 2 socket + copy, until the page is built
 BBMgrDatalight_v3::BBMgrDatalight_v3(const BB_SCHEME_PARAMS& params, u32 markOffset)
     : BadBlockMgr(params, markOffset), m_LastDevBlock(params.dev_blocks - 1) {}
 
-BBMgrDatalight_v3::~BBMgrDatalight_v3() {
-    dbgprintf("BBMgrDatalight_v3: dtor\n");
-    for (auto& socket : m_BMPBuf)
-        for (u8* page : socket)
-            if (page) m_api_p->MemFree(page);
-    if (m_SpecialBBMark) m_api_p->MemFree(m_SpecialBBMark);
-    if (m_BlankPage) m_api_p->MemFree(m_BlankPage);
-}
+BBMgrDatalight_v3::~BBMgrDatalight_v3() { dbgprintf("BBMgrDatalight_v3: dtor\n"); }
 
 u32 BBMgrDatalight_v3::DclEccGenerate(const u8* data, u32 count) { return ::DclEccGenerate(data, count); }
 
@@ -68,10 +63,12 @@ void BBMgrDatalight_v3::SizeAreas(u32 reservedBlocks, SourcePlace place) {
 
 void BBMgrDatalight_v3::AllocHeaderBuffers() {
     m_PageBufBytes = m_page_bytes;
-    for (u32 s = 0; s < MAX_SOCKETS; ++s)
-        for (u32 j = 0; j < 2; ++j)
-            if (!m_BMPBuf[s][j]) m_BMPBuf[s][j] = AllocPage(u8(kHeaderFill + 2 * s + j));
-    if (!m_BlankPage) m_BlankPage = AllocPage(0xFF);
+    for (u32 j = 0; j < 2; ++j) {
+        m_BMPBuf[j].Allocate(*m_api_p, m_PageBufBytes, BB_HERE, kNoMemory);
+        for (u32 s = 0; s < MAX_SOCKETS; ++s) std::memset(m_BMPBuf[j][s], u8(kHeaderFill + 2 * s + j), m_PageBufBytes);
+    }
+    m_BlankPage.Allocate(*m_api_p, m_PageBufBytes, BB_HERE, kNoMemory);
+    std::memset(m_BlankPage, 0xFF, m_PageBufBytes);
     if (!m_SpecialBBMark && HasSpecialBBmark()) BuildSpecialMarks();
 }
 
@@ -101,18 +98,10 @@ void BBMgrDatalight_v3::CheckLayout(SourcePlace place) {
         ErrorRaisef(ERR_LAYOUT, place.line, place.file, "Image of %u blks is smaller than the RBA area", m_img_blocks);
 }
 
-u8* BBMgrDatalight_v3::AllocPage(u8 fill) {
-    u8* page = static_cast<u8*>(m_api_p->MemAlloc(m_PageBufBytes));
-    if (!page) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
-    std::memset(page, fill, m_PageBufBytes);
-    return page;
-}
-
 // Spare byte 0 and 2 must be erased (their low bytes carry the marks); the
 // list ends after six codes.
 void BBMgrDatalight_v3::BuildSpecialMarks() {
-    m_SpecialBBMark = static_cast<u16*>(m_api_p->MemAlloc(kSpecialMarkCodes * sizeof(u16)));
-    if (!m_SpecialBBMark) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
+    m_SpecialBBMark.Allocate(*m_api_p, kSpecialMarkCodes, BB_HERE, kNoMemory);
     for (u32 k = 0; k < kSpecialMarkCodes; ++k) m_SpecialBBMark[k] = SpecialBBmarkCodes::IGNORE;
     m_SpecialBBMark[0] = SpecialBBmarkCodes::LOW_BYTE_ERASED;
     m_SpecialBBMark[2] = SpecialBBmarkCodes::LOW_BYTE_ERASED;
@@ -155,7 +144,7 @@ void BBMgrDatalight_v3::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* 
     if (page == 0) {
         const u32 copy = HeaderCopy(block, BB_HERE);
         mode = DATA_MODE_PER_SOCKET;
-        for (u32 s = 0; s < MAX_SOCKETS; ++s) data[s] = m_BMPBuf[s][copy];
+        for (u32 s = 0; s < MAX_SOCKETS; ++s) data[s] = m_BMPBuf[copy][s];
         return;
     }
     mode = DATA_MODE_SHARED;
@@ -192,13 +181,13 @@ bool BBMgrDatalight_v3::FailSocket(int socket, const char* line) {
 
 bool BBMgrDatalight_v3::BMPBufferGenerate() {
     const u32 entries = FFX3BlockMapPage::MapEntries(m_main_bytes);
-    u32* map = static_cast<u32*>(m_api_p->MemAlloc(entries * sizeof(u32)));
-    if (!map) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
+    HostBuffer<u32> map;
+    map.Allocate(*m_api_p, entries, BB_HERE, kNoMemory);
     bool noSocketLeft = false;
     char line[96];
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        std::memset(m_BMPBuf[s][0], kHeaderFill + 2 * s, m_PageBufBytes);
-        std::memset(m_BMPBuf[s][1], kHeaderFill + 2 * s + 1, m_PageBufBytes);
+        std::memset(m_BMPBuf[0][s], kHeaderFill + 2 * s, m_PageBufBytes);
+        std::memset(m_BMPBuf[1][s], kHeaderFill + 2 * s + 1, m_PageBufBytes);
         const u32 listed = m_bb_listed[s];
         bool failed = false;
         if (listed > m_RBASize - kHeaderBlocks) {
@@ -223,7 +212,6 @@ bool BBMgrDatalight_v3::BMPBufferGenerate() {
         }
         WriteHeaderPages(s, map);
     }
-    m_api_p->MemFree(map);
     return noSocketLeft;
 }
 
@@ -233,7 +221,7 @@ FFX3BlockMapPage::Fields BBMgrDatalight_v3::HeaderFields() const {
 
 void BBMgrDatalight_v3::WriteHeaderPages(int socket, const u32* map) {
     const FFX3BlockMapPage::Fields fields = HeaderFields();
-    for (u32 copy = 0; copy < 2; ++copy) FFX3BlockMapPage::Write(m_BMPBuf[socket][copy], fields, map, copy);
+    for (u32 copy = 0; copy < 2; ++copy) FFX3BlockMapPage::Write(m_BMPBuf[copy][socket], fields, map, copy);
 }
 
 // The map runs from the top of the device down: entry k is block

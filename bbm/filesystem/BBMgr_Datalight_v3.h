@@ -15,6 +15,7 @@
 #include "BadBlockMgr.h"
 #include "FFX3BlockMapPage.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgrDatalight_v3 : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgrDatalight_v3, BadBlockMgr)
@@ -66,9 +67,9 @@ class BBMgrDatalight_v3 : public BadBlockMgr {
     u32 m_UBAStart = 0;
     u32 m_BMPIndex = 0;
     u32 m_PageBufBytes = 0;
-    u8* m_BMPBuf[MAX_SOCKETS][2] = {};
-    u8* m_BlankPage = nullptr;
-    u16* m_SpecialBBMark = nullptr;
+    SocketBuffers<u8> m_BMPBuf[2];  // the two header copies, [copy][socket]
+    HostBuffer<u8> m_BlankPage;
+    HostBuffer<u16> m_SpecialBBMark;
     u32 m_LastDevBlock = 0;
     u32 m_BMPBlock[MAX_SOCKETS] = {};
     u8 m_MapFault[MAX_SOCKETS] = {};
@@ -92,7 +93,6 @@ protected:
 
 private:
     void CheckLayout(SourcePlace place);
-    u8* AllocPage(u8 fill);
     void BuildSpecialMarks();
     void WriteHeaderPages(int socket, const u32* map);
 };

@@ -29,13 +29,7 @@ BBMgrDatalight_v33::BBMgrDatalight_v33(const BB_SCHEME_PARAMS& params, u32 markO
     }
 }
 
-BBMgrDatalight_v33::~BBMgrDatalight_v33() {
-    dbgprintf("BBMgrDatalight_v33: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_MapBuf[s]) m_api_p->MemFree(m_MapBuf[s]);
-        if (m_HdrPageBuf[s]) m_api_p->MemFree(m_HdrPageBuf[s]);
-    }
-}
+BBMgrDatalight_v33::~BBMgrDatalight_v33() { dbgprintf("BBMgrDatalight_v33: dtor\n"); }
 
 void BBMgrDatalight_v33::Initialize() {
     ReadSettings();
@@ -80,17 +74,13 @@ void BBMgrDatalight_v33::CheckLayout() {
         ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Block map of %u RBA blocks exceeds a block", m_ReservedAreaBlocks);
 }
 
-u8* BBMgrDatalight_v33::Alloc(u32 bytes) {
-    u8* buffer = static_cast<u8*>(m_api_p->MemAlloc(bytes));
-    if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "NO enough memory gotten\n");
-    std::memset(buffer, 0xFF, bytes);
-    return buffer;
-}
-
 void BBMgrDatalight_v33::AllocateBuffers() {
+    static constexpr const char* kNoMemory = "NO enough memory gotten\n";
+    m_MapBuf.Allocate(*m_api_p, m_MapBytes + m_page_bytes, BB_HERE, kNoMemory);
+    m_HdrPageBuf.Allocate(*m_api_p, m_page_bytes, BB_HERE, kNoMemory);
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_MapBuf[s]) m_MapBuf[s] = Alloc(m_MapBytes + m_page_bytes);
-        if (!m_HdrPageBuf[s]) m_HdrPageBuf[s] = Alloc(m_page_bytes);
+        std::memset(m_MapBuf[s], 0xFF, m_MapBytes + m_page_bytes);
+        std::memset(m_HdrPageBuf[s], 0xFF, m_page_bytes);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "BadBlockMgr.h"
 #include "DbbmBlockMap.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgrDatalight_v33 : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgrDatalight_v33, BadBlockMgr)
@@ -45,8 +46,8 @@ class BBMgrDatalight_v33 : public BadBlockMgr {
     u32 m_ReservedAreaBlocks = 0;
     u32 m_SerialNumber = 0;
     u32 m_MapBytes = 0;
-    u8* m_MapBuf[MAX_SOCKETS] = {};
-    u8* m_HdrPageBuf[MAX_SOCKETS] = {};
+    SocketBuffers<u8> m_MapBuf;
+    SocketBuffers<u8> m_HdrPageBuf;
     u32 m_HeaderPhyBlock[MAX_SOCKETS] = {};
     u32 m_HeaderPhyBlockNext[MAX_SOCKETS] = {};
     bool m_SocketRefused[MAX_SOCKETS] = {};
@@ -81,7 +82,6 @@ private:
     bool Listed(int socket, u32 block) const;
     bool IsHeaderBlockOf(int socket, u32 block) const;
     bool FailSocket(int socket, const char* line, bool& fine);
-    u8* Alloc(u32 bytes);
 
     Form m_Form;
 };

@@ -31,8 +31,8 @@ void BBMgrDatalight_v3MVECC::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode,
 
 bool BBMgrDatalight_v3MVECC::BMPBufferGenerate() {
     const bool noSocketLeft = BBMgrDatalight_v3::BMPBufferGenerate();
-    for (auto& socket : m_BMPBuf)
-        for (u8* page : socket) WriteSectorCodes(page);
+    for (auto& copy : m_BMPBuf)
+        for (int s = 0; s < MAX_SOCKETS; ++s) WriteSectorCodes(copy[s]);
     return noSocketLeft;
 }
 

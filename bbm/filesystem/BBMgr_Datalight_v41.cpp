@@ -66,7 +66,7 @@ void BBMgrDatalight_v41::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8*
         const u32 copy = HeaderCopy(block, BB_HERE);
         mode = DATA_MODE_PER_SOCKET;
         for (u32 s = 0; s < MAX_SOCKETS; ++s) {
-            data[s] = m_BMPBuf[s][copy];
+            data[s] = m_BMPBuf[copy][s];
             if (m_HeaderECC) AddHeaderSpare(data[s]);
         }
         return;

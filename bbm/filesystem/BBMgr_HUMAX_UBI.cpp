@@ -38,20 +38,11 @@ constexpr u32 kHeaderCrcStart = 0xFFFFFFFF;
 
 }  // namespace
 
-BBMgr_HUMAXUBI::~BBMgr_HUMAXUBI() {
-    dbgprintf("BBMgr_HUMAXUBI: dtor\n");
-    for (u32*& map : m_BlockMap)
-        if (map) m_api_p->MemFree(map);
-    for (u8*& page : m_ECHdrPage)
-        if (page) m_api_p->MemFree(page);
-    if (m_BlankPage) m_api_p->MemFree(m_BlankPage);
-}
+BBMgr_HUMAXUBI::~BBMgr_HUMAXUBI() { dbgprintf("BBMgr_HUMAXUBI: dtor\n"); }
 
-u8* BBMgr_HUMAXUBI::Allocate(u32 bytes, u8 fill) {
-    u8* buffer = static_cast<u8*>(m_api_p->MemAlloc(bytes));
-    if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Unable to allocate memory.");
-    std::memset(buffer, fill, bytes);
-    return buffer;
+void BBMgr_HUMAXUBI::AllocateErased(HostBuffer<u8>& page) {
+    page.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Unable to allocate memory.");
+    std::memset(page, 0xFF, m_page_bytes);
 }
 
 u32 BBMgr_HUMAXUBI::crc32(u32 start, const u8* buffer, int length) {
@@ -71,10 +62,10 @@ void BBMgr_HUMAXUBI::Initialize() {
     PlanBlankRanges();
     CheckImageHolds(m_tot_img_blks);
     SelectBlocks();
-    for (u32*& map : m_BlockMap)
-        if (!map) map = reinterpret_cast<u32*>(Allocate(4 * m_img_blocks, 0xFF));
+    m_BlockMap.Allocate(*m_api_p, m_img_blocks, BB_HERE, "Unable to allocate memory.");
+    for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(m_BlockMap[s], 0xFF, 4 * m_img_blocks);
     BuildHeaderPages();
-    if (!m_BlankPage) m_BlankPage = Allocate(m_page_bytes, 0xFF);
+    AllocateErased(m_BlankPage);
 }
 
 const u8* BBMgr_HUMAXUBI::ReadImage(u64 offset, u32 length, u8* buffer) const {
@@ -199,7 +190,7 @@ void BBMgr_HUMAXUBI::BuildHeaderPages() {
         u8 sequenceBytes[4];
         const u8* sequence = ReadImage((m_PartTable[p].LStart + 1) * blockBytes + kSequenceAt, 4, sequenceBytes);
         if (!sequence) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Image Error: no UBI image sequence number.");
-        m_ECHdrPage[p] = Allocate(m_page_bytes, 0xFF);
+        AllocateErased(m_ECHdrPage[p]);
         BuildHeaderPage(m_ECHdrPage[p], sequence);
     }
 }
@@ -337,7 +328,7 @@ void BBMgr_HUMAXUBI::ServeUbiDataPage(u32 block, u32 page, u32 p, u8* data[MAX_S
 }
 
 void BBMgr_HUMAXUBI::ServeBlankBlockPage(u32 block, u32 page, u32 p, DATA_MODE_E& mode, u8* data[MAX_SOCKETS]) {
-    u8* shared = page == 0 && ImagePageErased(data[0]) ? m_ECHdrPage[p] : nullptr;
+    u8* shared = page == 0 && ImagePageErased(data[0]) ? m_ECHdrPage[p].get() : nullptr;
     for (int s = 0; s < MAX_SOCKETS; ++s) data[s] = shared;
     if (shared) LeaveOutUnmapped(block, mode, data);
 }

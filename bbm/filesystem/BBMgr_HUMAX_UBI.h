@@ -9,6 +9,7 @@
 
 #include "BBMgr_Qualcomm.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_HUMAXUBI : public BBMgr_Qualcomm {
     BB_SCHEME_CLASS(BBMgr_HUMAXUBI, BBMgr_Qualcomm)
@@ -46,9 +47,9 @@ class BBMgr_HUMAXUBI : public BBMgr_Qualcomm {
         u32 start, end;
     };
 
-    u32* m_BlockMap[MAX_SOCKETS];
-    u8* m_ECHdrPage[kMaxPartitions];
-    u8* m_BlankPage;
+    SocketBuffers<u32> m_BlockMap;
+    HostBuffer<u8> m_ECHdrPage[kMaxPartitions];
+    HostBuffer<u8> m_BlankPage;
     PartEntry m_PartTable[kMaxPartitions];
     BlankRange m_Blank_info[kMaxPartitions];
     u32 m_num_partitions;
@@ -91,5 +92,5 @@ private:
     void LeaveOutUnmapped(u32 block, DATA_MODE_E& mode, u8* data[MAX_SOCKETS]) const;
     bool ImagePageErased(const u8* page) const;
     const u8* ReadImage(u64 offset, u32 length, u8* buffer) const;
-    u8* Allocate(u32 bytes, u8 fill);
+    void AllocateErased(HostBuffer<u8>& page);
 };

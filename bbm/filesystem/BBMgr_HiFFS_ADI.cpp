@@ -23,10 +23,7 @@ BBMgr_ADI_HiFFS::BBMgr_ADI_HiFFS(const BB_SCHEME_PARAMS& params, u32 markOffset)
     dbgprintf("BBMgr_ADI_HiFFS::ctor\n");
 }
 
-BBMgr_ADI_HiFFS::~BBMgr_ADI_HiFFS() {
-    dbgprintf("BBMgr_ADI_HiFFS: dtor\n");
-    if (m_Store) m_api_p->MemFree(m_Store);
-}
+BBMgr_ADI_HiFFS::~BBMgr_ADI_HiFFS() { dbgprintf("BBMgr_ADI_HiFFS: dtor\n"); }
 
 void BBMgr_ADI_HiFFS::NewImageDataNotify() {}
 
@@ -81,9 +78,9 @@ void BBMgr_ADI_HiFFS::CheckLayout() {
 void BBMgr_ADI_HiFFS::Allocate() {
     if (!m_Store) {
         const u32 perSocket = (m_MapEntries + kBootArea + m_NumMapBlocks) * 4 + m_full_page_bytes;
-        m_Store = static_cast<u8*>(m_api_p->MemAlloc(m_full_page_bytes + MAX_SOCKETS * perSocket));
-        if (!m_Store) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
-        u32* words = reinterpret_cast<u32*>(m_Store);
+        const u32 total = m_full_page_bytes + MAX_SOCKETS * perSocket;
+        m_Store.Allocate(*m_api_p, total, BB_HERE, "Malloc is not successful.");
+        u32* words = reinterpret_cast<u32*>(m_Store.get());
         for (int s = 0; s < MAX_SOCKETS; ++s) {
             m_ReservedMap[s] = words;
             m_BootBlockMap[s] = words + m_MapEntries;
@@ -93,7 +90,6 @@ void BBMgr_ADI_HiFFS::Allocate() {
         u8* pages = reinterpret_cast<u8*>(words);
         for (int s = 0; s < MAX_SOCKETS; ++s) m_MapPageBuf[s] = pages + u32(s) * m_full_page_bytes;
         m_ErasedPage = pages + MAX_SOCKETS * m_full_page_bytes;
-        const u32 total = m_full_page_bytes + MAX_SOCKETS * perSocket;
         std::memset(m_Store, 0xFF, total);
     }
     std::memset(m_ErasedPage, 0xFF, m_full_page_bytes);

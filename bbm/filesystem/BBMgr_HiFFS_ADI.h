@@ -11,6 +11,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "HostBuffer.h"
 
 class BBMgr_ADI_HiFFS : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgr_ADI_HiFFS, BadBlockMgr)
@@ -59,5 +60,5 @@ private:
     bool IsMapImageBlock(u32 block) const { return block >= m_UBASize && block - m_UBASize < m_NumMapBlocks; }
     void BuildMapPage(int socket, u32 copy, u32 page);
 
-    u8* m_Store = nullptr;
+    HostBuffer<u8> m_Store;
 };

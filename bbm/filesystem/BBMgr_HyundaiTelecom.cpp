@@ -19,13 +19,7 @@ constexpr u32 kMainBytes = 2048, kSpareBytes = 64;
 
 }  // namespace
 
-BBMgrHYUNDAI::~BBMgrHYUNDAI() {
-    dbgprintf("BBMgrHYUNDAI: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_BMPBuffer[s]) m_api_p->MemFree(m_BMPBuffer[s]);
-        if (dwBlockMap[s]) m_api_p->MemFree(dwBlockMap[s]);
-    }
-}
+BBMgrHYUNDAI::~BBMgrHYUNDAI() { dbgprintf("BBMgrHYUNDAI: dtor\n"); }
 
 void BBMgrHYUNDAI::Initialize() {
     const u32 d = m_dev_blocks;
@@ -45,10 +39,9 @@ void BBMgrHYUNDAI::Initialize() {
     if (m_img_blocks > d) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Image blks exceed device blks");
     if (m_blk_bad_max > m_usRBASize) m_blk_bad_max = m_usRBASize;
     BadBlockMgr::Initialize();
+    dwBlockMap.Allocate(*m_api_p, d, BB_HERE, "Unable to allocate memory.");
+    m_BMPBuffer.Allocate(*m_api_p, PageBytes(), BB_HERE, "Unable to allocate memory.");
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!dwBlockMap[s]) dwBlockMap[s] = static_cast<u32*>(m_api_p->MemAlloc(4 * d));
-        if (!m_BMPBuffer[s]) m_BMPBuffer[s] = static_cast<u8*>(m_api_p->MemAlloc(PageBytes()));
-        if (!dwBlockMap[s] || !m_BMPBuffer[s]) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Unable to allocate memory.");
         std::memset(dwBlockMap[s], 0xFF, 4 * d);
         std::memset(m_BMPBuffer[s], 0xFF, PageBytes());
     }

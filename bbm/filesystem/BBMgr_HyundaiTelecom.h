@@ -8,6 +8,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgrHYUNDAI : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgrHYUNDAI, BadBlockMgr)
@@ -31,9 +32,9 @@ class BBMgrHYUNDAI : public BadBlockMgr {
     u32 m_usRBASize;
     u32 m_usUBAStart;
     u32 m_usUBASize;
-    u8* m_BMPBuffer[MAX_SOCKETS];
+    SocketBuffers<u8> m_BMPBuffer;
     u16 m_badBlkCount[MAX_SOCKETS];
-    u32* dwBlockMap[MAX_SOCKETS];
+    SocketBuffers<u32> dwBlockMap;
     u32 m_BBTBlock;
     u32 m_BBTDupBlock;
 

@@ -29,8 +29,6 @@ constexpr u32 Bit(u32 v, u32 b) { return (v >> b) & 1; }
 
 BBMgr_ICERA::~BBMgr_ICERA() { dbgprintf("BBMgr_ICERA: dtor\n"); }
 
-const char* BBMgr_ICERA::SchemeFile() const { return kFile; }
-
 u32 BBMgr_ICERA::mphalnand_ECCCalculate(const u8* fragment, u32 length) {
     const u32 covered = length / 4 * 4;
     u32 p = 0, a = 0;
@@ -45,15 +43,25 @@ u32 BBMgr_ICERA::mphalnand_ECCCalculate(const u8* fragment, u32 length) {
     return (a << 4) | (h3 << 3) | (h2 << 2) | (h1 << 1) | h0;
 }
 
+// The codes are computed and stored in byte order.
 void BBMgr_ICERA::FillCodeSlots(u8* page) {
+    ExchangeWordBytes(page);
     for (u32 k = 0; k < Fragments(); ++k) {
         u8* slot = page + SlotOffset(k);
         ByteOrder::PutLe16(slot, 0);
         ByteOrder::PutLe16(slot, u16(mphalnand_ECCCalculate(page + kFragmentBytes * k, kFragmentBytes)));
     }
+    ExchangeWordBytes(page);
 }
 
 bool BBMgr_ICERA::CodesMatch(u8* page) {
+    ExchangeWordBytes(page);
+    const bool match = SlotsMatch(page);
+    ExchangeWordBytes(page);
+    return match;
+}
+
+bool BBMgr_ICERA::SlotsMatch(u8* page) {
     for (u32 k = 0; k < Fragments(); ++k) {
         u8* slot = page + SlotOffset(k);
         const u16 stored = ByteOrder::GetLe16(slot);

@@ -15,9 +15,12 @@ class BBMgr_ICERA : public BBMgr_ICERABase {
     static u32 mphalnand_ECCCalculate(const u8* fragment, u32 length);
 
 protected:
-    const char* SchemeFile() const override;
     const char* ClassName() const override { return "BBMgr_ICERA"; }
     u32 SlotBytes() const override { return 2; }
     void FillCodeSlots(u8* page) override;
     bool CodesMatch(u8* page) override;
+
+private:
+    // CodesMatch on a page in byte order.
+    bool SlotsMatch(u8* page);
 };

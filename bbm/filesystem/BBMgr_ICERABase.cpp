@@ -5,9 +5,12 @@
 #include <initializer_list>
 
 #include "ByteOrder.h"
+#include "TablePageWords.h"
 #include "ose.h"
 
 namespace {
+
+constexpr char kFile[] = "..\\BBMgr_ICERABase";
 
 const char* const kStartNames[BBMgr_ICERABase::kPartitions] = {
     "ICERA: Filesystem Start Block", "ICERA: Filesystem 2nd Partition Start Block",
@@ -25,16 +28,6 @@ constexpr u32 kCopyNumberField = 20;
 constexpr u32 kBootCopiesField = 24;
 
 }  // namespace
-
-BBMgr_ICERABase::~BBMgr_ICERABase() {
-    for (u32 s = 0; s < MAX_SOCKETS; ++s)
-        for (u8** page : {&m_HeaderPageBuf[s], &m_BitmapPageBuf[s], &m_EccPageBuf[s]}) {
-            if (*page) m_api_p->MemFree(*page);
-            *page = nullptr;
-        }
-    if (m_BadBlockInfo_p) m_api_p->MemFree(m_BadBlockInfo_p);
-    m_BadBlockInfo_p = nullptr;
-}
 
 u32 BBMgr_ICERABase::CalculateChecksumI4(const u8* buffer, int length) {
     u32 sum = 0;
@@ -102,7 +95,7 @@ void BBMgr_ICERABase::DerivePartitions(u32 blocks) {
                 (long long)m_FSPartStartBlk[k] - ((long long)m_FSPartStartBlk[j] + m_FSPartDataBlks[j]);
             if (room < 0) {
                 dbgprintf("FS partition #%u overlaps partition #%u\n", j, k);
-                ErrorRaise(ERR_SETTINGS, __LINE__, SchemeFile(), "FS partition settings overlapped!");
+                ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "FS partition settings overlapped!");
             }
             m_FSPartBBMax[j] = int(room);
             break;
@@ -112,9 +105,9 @@ void BBMgr_ICERABase::DerivePartitions(u32 blocks) {
 
 void BBMgr_ICERABase::CheckDevice() {
     const u32 fragments = Fragments();
-    if (m_data_width != 8 || fragments == 0 || SlotOffset(fragments - 1) + SlotBytes() > m_page_bytes ||
+    if ((m_data_width != 8 && m_data_width != 16) || fragments == 0 || SlotOffset(fragments - 1) + SlotBytes() > m_page_bytes ||
         m_main_bytes * 8 < m_dev_blocks || m_main_bytes < 64 || m_pages_per_blk < 2)
-        ErrorRaisef(ERR_LAYOUT, __LINE__, SchemeFile(), "Page of %u bytes, %u-bit wide, not supported", m_page_bytes,
+        ErrorRaisef(ERR_LAYOUT, __LINE__, kFile, "Page of %u bytes, %u-bit wide, not supported", m_page_bytes,
                     m_data_width);
 }
 
@@ -122,20 +115,22 @@ void BBMgr_ICERABase::CheckAreas() {
     m_RBAStart = m_dev_blocks - m_blk_bad_max;
     m_RBASize = m_blk_bad_max;
     m_UBAStart = 0;
-    if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, SchemeFile(), "Image blks exceed device blks");
-    if (m_UBAStart >= m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, SchemeFile(), "UBA area exceeds device size.");
+    if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Image blks exceed device blks");
+    if (m_UBAStart >= m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "UBA area exceeds device size.");
     if (u64(m_RBAStart) + m_RBASize > m_dev_blocks)
-        ErrorRaise(ERR_SETTINGS, __LINE__, SchemeFile(), "RBA area exceeds device size.");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "RBA area exceeds device size.");
     if (m_RBAStart <= m_UBAStart && m_UBAStart <= m_RBAStart + m_RBASize)
-        ErrorRaise(ERR_SETTINGS, __LINE__, SchemeFile(), "UBA start block is in RBA area.");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "UBA start block is in RBA area.");
     m_UBASize = m_RBAStart > m_UBAStart ? m_img_blocks - (m_RBASize + m_UBAStart) : m_img_blocks - m_UBAStart;
 }
 
-u8* BBMgr_ICERABase::AllocPage() {
-    u8* page = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-    if (!page) ErrorRaise(ERR_SETTINGS, __LINE__, SchemeFile(), "Malloc is not successful.");
-    std::memset(page, 0xFF, m_page_bytes);
-    return page;
+void BBMgr_ICERABase::AllocatePages(SocketBuffers<u8>& pages) {
+    pages.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Malloc is not successful.");
+    for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(pages[s], 0xFF, m_page_bytes);
+}
+
+void BBMgr_ICERABase::ExchangeWordBytes(u8* page) {
+    if (m_data_width == 16) BBMgr_SwapEndian(page, m_page_bytes, nullptr, 16);
 }
 
 void BBMgr_ICERABase::SelectBlocks(u32 blocks) {
@@ -152,20 +147,17 @@ void BBMgr_ICERABase::Initialize() {
     CheckDevice();
     ReadSettings();
     if (m_dwMaxBBallowedWithinHeaderArea >= m_dwNumHeaderCpy - 1)
-        ErrorRaise(ERR_SETTINGS, __LINE__, SchemeFile(), "Too many BB allowed in header area!");
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Too many BB allowed in header area!");
     const u32 blocks = NumBlocksProgGet();
     DerivePartitions(blocks);
     const u64 bootEnd = u64(m_dwNumHeaderCpy) + u64(m_dwBootCodeBlocks) * m_dwBootCodeCopies;
-    if (m_dwImageFSStartBlock < bootEnd) ErrorRaise(ERR_SETTINGS, __LINE__, SchemeFile(), "Filesystem start block error");
+    if (m_dwImageFSStartBlock < bootEnd) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Filesystem start block error");
     m_BootSpareBlks = m_dwImageFSStartBlock - u32(bootEnd);
     CheckAreas();
-    for (u32 s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_HeaderPageBuf[s]) m_HeaderPageBuf[s] = AllocPage();
-        if (!m_BitmapPageBuf[s]) m_BitmapPageBuf[s] = AllocPage();
-        if (!m_EccPageBuf[s]) m_EccPageBuf[s] = AllocPage();
-    }
-    if (!m_BadBlockInfo_p) m_BadBlockInfo_p = static_cast<u8*>(m_api_p->MemAlloc(m_dev_blocks));
-    if (!m_BadBlockInfo_p) ErrorRaise(ERR_ASSERT, __LINE__, SchemeFile(), "assert failed: m_BadBlockInfo_p");
+    AllocatePages(m_HeaderPageBuf);
+    AllocatePages(m_BitmapPageBuf);
+    AllocatePages(m_EccPageBuf);
+    m_BadBlockInfo_p.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "assert failed: m_BadBlockInfo_p", ERR_ASSERT);
     std::memset(m_BadBlockInfo_p, 0, m_dev_blocks);
 
     SelectBlocks(blocks);
@@ -270,14 +262,17 @@ void BBMgr_ICERABase::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* da
     if (page <= 1) {
         mode = DATA_MODE_PER_SOCKET;
         for (int s = 0; s < MAX_SOCKETS; ++s) {
+            // Built in byte order, coded and handed out in the device's order.
             if (page == 0) {
                 std::memcpy(m_HeaderPageBuf[s], data[s], m_page_bytes);
+                ExchangeWordBytes(m_HeaderPageBuf[s]);
                 BuildHeaderPage(s, block);
                 std::memcpy(m_EccPageBuf[s], m_HeaderPageBuf[s], m_page_bytes);
             } else {
                 BuildBitmapPage(s);
                 std::memcpy(m_EccPageBuf[s], m_BitmapPageBuf[s], m_page_bytes);
             }
+            ExchangeWordBytes(m_EccPageBuf[s]);
             FillCodeSlots(m_EccPageBuf[s]);
             data[s] = m_EccPageBuf[s];
         }
@@ -323,11 +318,13 @@ int BBMgr_ICERABase::BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]) {
         if (!((active >> s) & 1) || !data[s] || !m_EccPageBuf[s]) continue;
         u8* page = m_EccPageBuf[s];
         std::memset(page, 0xFF, m_page_bytes);
-        BBTable_Flexmemcpy(page, reinterpret_cast<u8*>(data[s]), m_page_size + m_spare_size, u8(m_data_width));
+        CopyBusWords(data[s], page, m_page_size + m_spare_size, m_data_width);
         if (!CodesMatch(page)) {
             m_api_p->EventLogPost("BB_TableAnalyzeResult ECC mismatch!\n");
             return 0;
         }
+        // The bitmap was written in byte order.
+        ExchangeWordBytes(page);
         MergeBitmap(s, page);
     }
     m_LastTablePage = index;

@@ -6,15 +6,19 @@
 // each skip-mapped inside its own room. The header and bitmap pages carry a
 // code per 528-byte fragment in the spare area; the members differ only in
 // that code and in one header field. In table style the bitmap pages are
-// the bad-block table read back.
+// the bad-block table read back. On 16-bit devices every page is built,
+// coded and read in byte order (the two bytes of each device word
+// exchanged) and handed out in the device's order.
+//
+// Not a scheme of its own; its errors name this file.
 #pragma once
 
 #include "BadBlockMgr.h"
+#include "SocketBuffers.h"
 
 class BBMgr_ICERABase : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
-    ~BBMgr_ICERABase() override;
 
     static constexpr u32 kPartitions = 5;
     static constexpr u32 kFragmentBytes = 528;
@@ -45,7 +49,7 @@ public:
 
     u32 m_RBAStart = 0, m_RBASize = 0, m_UBAStart = 0, m_UBASize = 0;
     int m_LastTablePage = -1;
-    u8* m_BadBlockInfo_p = nullptr;
+    HostBuffer<u8> m_BadBlockInfo_p;
     u32 m_dwNumHeaderCpy = 0;
     u32 m_dwMaxBBallowedWithinHeaderArea = 0;
     u32 m_dwBootCodeBlocks = 0;
@@ -55,19 +59,18 @@ public:
     u32 m_FSPartDataBlks[kPartitions] = {};
     int m_FSPartBBMax[kPartitions] = {};
     u32 m_BootSpareBlks = 0;
-    u8* m_HeaderPageBuf[MAX_SOCKETS] = {};
-    u8* m_BitmapPageBuf[MAX_SOCKETS] = {};
-    u8* m_EccPageBuf[MAX_SOCKETS] = {};
+    SocketBuffers<u8> m_HeaderPageBuf;
+    SocketBuffers<u8> m_BitmapPageBuf;
+    SocketBuffers<u8> m_EccPageBuf;
 
 protected:
-    // The error file of the scheme's own file.
-    virtual const char* SchemeFile() const = 0;
     virtual const char* ClassName() const = 0;
     // Spare bytes of one code slot (slots at main + 16k + 8).
     virtual u32 SlotBytes() const = 0;
-    // Fills every code slot of a page in place.
+    // Fills every code slot of a page (in the device's order) in place.
     virtual void FillCodeSlots(u8* page) = 0;
-    // True when the codes stored in a page read back are the page's.
+    // True when the codes stored in a page read back (in the device's
+    // order) are the page's.
     virtual bool CodesMatch(u8* page) = 0;
     // Header fields beyond the common ones (socket's header page in `page`).
     virtual void WriteExtraHeaderFields(int socket, u8* page);
@@ -75,6 +78,9 @@ protected:
     u32 Fragments() const { return m_page_bytes / kFragmentBytes; }
     u32 SlotOffset(u32 fragment) const { return m_main_bytes + 16 * fragment + 8; }
     u32 BootCopyBlock(int socket, u32 logical);
+    // A page between the device's order and byte order: on 16-bit devices
+    // the two bytes of every word exchanged (its own inverse), else as it is.
+    void ExchangeWordBytes(u8* page);
 
 private:
     void ReadSettings();
@@ -83,7 +89,7 @@ private:
     void CheckDevice();
     void SelectBlocks(u32 blocks);
     bool InUse(u32 k, u32 blocks) const;
-    u8* AllocPage();
+    void AllocatePages(SocketBuffers<u8>& pages);
     void BuildHeaderPage(int socket, u32 block);
     void BuildBitmapPage(int socket);
     bool FailSocket(int socket, const char* line);

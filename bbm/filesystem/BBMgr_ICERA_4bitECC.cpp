@@ -17,28 +17,39 @@ static_assert(kHeaderBch.degree == 52, "degree m * t");
 // Bit k of the 52-bit value is the coefficient of x^(51 - k): x^51 first,
 // each byte filled from bit 0.
 constexpr BchEncoder::Packing kValueLsbFirst{true, false, 0, false};
-constexpr u32 kMaxMessageBits = 8139;
+constexpr u32 kMaxMessageBits = 8139;  // the code's message length: 8191 less 52 parity bits
+constexpr u64 kFeedback = 0x974798D860000ull;  // the register's feedback, bit 0 leaving
 constexpr u32 kHeaderField = 56;
 
 }  // namespace
 
 BBMgr_ICERA_4bitECC::~BBMgr_ICERA_4bitECC() { dbgprintf("BBMgr_ICERA_4bitECC: dtor\n"); }
 
-const char* BBMgr_ICERA_4bitECC::SchemeFile() const { return kFile; }
-
 void BBMgr_ICERA_4bitECC::CalculateParity(const u8* bytes, u32 length, u32 parity[2]) {
     BchEncoder encoder(kHeaderBch);
-    // Fragments are 520 or 528 bytes; a stream of 8139 bits or more (never
-    // asked for here) is cut to its whole first 1016 bytes.
-    const u32 whole = length * 8 < kMaxMessageBits ? length : kMaxMessageBits / 8 - 1;
+    // Below the code's message length the stream is every word the length
+    // reaches; from there on exactly its first 8139 bits: 1017 whole bytes
+    // and the low three bits of the next.
+    const bool cut = u64(length) * 8 >= kMaxMessageBits;
+    const u32 whole = cut ? kMaxMessageBits / 8 : (length + 3) / 4 * 4;
     encoder.Feed(bytes, whole, BchEncoder::None, BchEncoder::LsbFirst);
     u8 packed[8] = {};
     encoder.Finish(packed, kValueLsbFirst);
-    parity[0] = ByteOrder::GetLe32(packed);
-    parity[1] = ByteOrder::GetLe32(packed + 4) & 0xFFFFF;
+    u64 reg = ByteOrder::GetLe32(packed) | u64(ByteOrder::GetLe32(packed + 4) & 0xFFFFF) << 32;
+    // The remainder is the register the bits shift through: the last bits
+    // go in one at a time.
+    for (u32 bit = 0; cut && bit < kMaxMessageBits % 8; ++bit) {
+        const u64 feedback = ((bytes[whole] >> bit) ^ reg) & 1;
+        reg >>= 1;
+        if (feedback) reg ^= kFeedback;
+    }
+    parity[0] = u32(reg);
+    parity[1] = u32(reg >> 32) & 0xFFFFF;
 }
 
+// The page is coded in byte order and handed back in the device's order.
 int BBMgr_ICERA_4bitECC::Calculate4bitECC(u8* page) {
+    ExchangeWordBytes(page);
     const u32 fragments = Fragments();
     for (u32 k = 0; k < fragments; ++k) {
         u32 parity[2];
@@ -46,19 +57,18 @@ int BBMgr_ICERA_4bitECC::Calculate4bitECC(u8* page) {
         ByteOrder::PutLe32(page + SlotOffset(k), parity[0]);
         ByteOrder::PutLe32(page + SlotOffset(k) + 4, parity[1]);
     }
+    ExchangeWordBytes(page);
     return 0;
 }
 
 void BBMgr_ICERA_4bitECC::FillCodeSlots(u8* page) { Calculate4bitECC(page); }
 
 bool BBMgr_ICERA_4bitECC::CodesMatch(u8* page) {
-    u8* stored = static_cast<u8*>(m_api_p->MemAlloc(m_spare_bytes));
-    if (!stored) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
+    HostBuffer<u8> stored;
+    stored.Allocate(*m_api_p, m_spare_bytes, BB_HERE, "Malloc is not successful.");
     std::memcpy(stored, page + m_main_bytes, m_spare_bytes);
     Calculate4bitECC(page);
-    const bool same = std::memcmp(stored, page + m_main_bytes, m_spare_bytes) == 0;
-    m_api_p->MemFree(stored);
-    return same;
+    return std::memcmp(stored, page + m_main_bytes, m_spare_bytes) == 0;
 }
 
 void BBMgr_ICERA_4bitECC::WriteExtraHeaderFields(int socket, u8* page) {

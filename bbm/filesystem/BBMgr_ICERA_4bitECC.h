@@ -16,11 +16,13 @@ class BBMgr_ICERA_4bitECC : public BBMgr_ICERABase {
 
     // Fills every code slot of a page in place; answers 0.
     int Calculate4bitECC(u8* page);
-    // The 52 parity bits of `length` bytes: bits 0-31 in parity[0], 32-51 in parity[1].
+    // The 52 parity bits of `length` bytes: bits 0-31 in parity[0], 32-51 in
+    // parity[1]. Reads whole 32-bit words: below 8139 message bits every
+    // word the length reaches (up to 3 bytes past it), else the first 8139
+    // bits.
     static void CalculateParity(const u8* bytes, u32 length, u32 parity[2]);
 
 protected:
-    const char* SchemeFile() const override;
     const char* ClassName() const override { return "BBMgr_ICERA_4bitECC"; }
     u32 SlotBytes() const override { return 8; }
     void FillCodeSlots(u8* page) override;

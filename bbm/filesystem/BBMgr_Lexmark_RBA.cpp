@@ -7,6 +7,7 @@
 #include "ByteOrder.h"
 #include "GenerateECCandCRC_512.h"
 #include "ModuleNames.h"
+#include "TablePageWords.h"
 #include "ose.h"
 
 BB_SCHEME(BBMgr_Lexmark_RBA, "Lexmark RBA style", 222, BBMgrLexmarkRBA)
@@ -53,15 +54,7 @@ BBMgrLexmarkRBA::BBMgrLexmarkRBA(const BB_SCHEME_PARAMS& params, u32 markOffset)
     for (int s = 0; s < MAX_SOCKETS; ++s) m_TableRead[s] = -1;
 }
 
-BBMgrLexmarkRBA::~BBMgrLexmarkRBA() {
-    dbgprintf("BBMgrLexmarkRBA: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_ReplaceBlock[s]) m_api_p->MemFree(m_ReplaceBlock[s]);
-        if (m_TablePage_p[s]) m_api_p->MemFree(m_TablePage_p[s]);
-        if (m_PageCopy_p[s]) m_api_p->MemFree(m_PageCopy_p[s]);
-    }
-    if (m_BadBlockInfo_p) m_api_p->MemFree(m_BadBlockInfo_p);
-}
+BBMgrLexmarkRBA::~BBMgrLexmarkRBA() { dbgprintf("BBMgrLexmarkRBA: dtor\n"); }
 
 // ---- set-up ------------------------------------------------------------------
 
@@ -91,13 +84,12 @@ void BBMgrLexmarkRBA::ReadSettings() {
         ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Missed Special Feature 'Lex: Number of Reserved blocks'");
     if (m_ReservedBlocks > m_dev_blocks)
         ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "the value of 'Lex: Number of Reserved blocks' is over range!");
-    // Counted down from any other block, a replacement can fall on a listed
-    // block below it or past the device end, and the chain never ends.
+    // Replacements are counted down from it: above the device they would
+    // name blocks it does not have.
     u32 next = m_dev_blocks;
-    if (m_api_p->SpecialFeatureGet("Lex: Next Block of Reserved Area", &next) && next != m_dev_blocks)
-        ErrorRaisef(ERR_SETTINGS, __LINE__, kFile,
-                    "the value of 'Lex: Next Block of Reserved Area' other than %d is not supported!",
-                    int(m_dev_blocks));
+    m_api_p->SpecialFeatureGet("Lex: Next Block of Reserved Area", &next);
+    if (next > m_dev_blocks)
+        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "the value of 'Lex: Next Block of Reserved Area' is over range!");
     m_NextReservedBlock = next;
 
     u32 value = 2;
@@ -121,21 +113,12 @@ void BBMgrLexmarkRBA::ReadSettings() {
     MgrLogMsg(line, int(sizeof line));
 }
 
-u8* BBMgrLexmarkRBA::Allocate(u32 bytes) {
-    u8* buffer = static_cast<u8*>(m_api_p->MemAlloc(bytes));
-    if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, kNoMemory);
-    return buffer;
-}
-
 void BBMgrLexmarkRBA::AllocateBuffers() {
     // Sized for the most entries any socket keeps, whatever the settings.
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_ReplaceBlock[s]) m_ReplaceBlock[s] = reinterpret_cast<u32*>(Allocate(4 * kReadBackEntries));
-        if (!m_TablePage_p[s]) m_TablePage_p[s] = Allocate(std::max(m_page_bytes, kTableImageBytes));
-        if (!m_PageCopy_p[s]) m_PageCopy_p[s] = Allocate(m_page_bytes);
-    }
-    if (!m_BadBlockInfo_p) m_BadBlockInfo_p = static_cast<u8*>(m_api_p->MemAlloc(m_dev_blocks));
-    if (!m_BadBlockInfo_p) ErrorRaise(ERR_ASSERT, __LINE__, kFile, "assert failed: m_BadBlockInfo_p");
+    m_ReplaceBlock.Allocate(*m_api_p, kReadBackEntries, BB_HERE, kNoMemory);
+    m_TablePage_p.Allocate(*m_api_p, std::max(m_page_bytes, kTableImageBytes), BB_HERE, kNoMemory);
+    m_PageCopy_p.Allocate(*m_api_p, m_page_bytes, BB_HERE, kNoMemory);
+    m_BadBlockInfo_p.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "assert failed: m_BadBlockInfo_p", ERR_ASSERT);
 }
 
 u32 BBMgrLexmarkRBA::TablePage() const {
@@ -167,21 +150,61 @@ bool BBMgrLexmarkRBA::BadBlocksReadNotify() {
             continue;
         }
         BuildReplacements(s);
+        if (!PlacesProgrammedBlocks(s)) {
+            if (!m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME)) noSocketLeft = true;
+            continue;
+        }
         BuildTableImage(s);
         m_SocketServed[s] = true;
     }
     return noSocketLeft;
 }
 
+u32 BBMgrLexmarkRBA::ChainEnd(int s, u32 block) const {
+    u32 b = block;
+    // Each hop reaches another entry: more hops than entries is a cycle.
+    u32 hops = 0;
+    for (u32 i = EntryOf(s, b); i != kNoBlock; i = EntryOf(s, b)) {
+        if (hops++ == m_bb_listed[s]) return kNoBlock;
+        b = m_ReplaceBlock[s][i];
+    }
+    return b < m_dev_blocks ? b : kNoBlock;
+}
+
+// Counted down from below the device's top, a replacement can leave the
+// reserved area onto a block that holds image data of its own: the two image
+// blocks would share it.
+bool BBMgrLexmarkRBA::PlacesProgrammedBlocks(int s) {
+    HostBuffer<u32> holder;  // the image block each device block holds
+    holder.Allocate(*m_api_p, m_dev_blocks, BB_HERE, kNoMemory);
+    std::fill(holder.get(), holder.get() + m_dev_blocks, kNoBlock);
+    const int dut = int(SocketNumChange(u32(s) + 1));
+    for (u32 b = 0; b < NumBlocksProgGet(); ++b) {
+        if (!m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, b)) continue;
+        const u32 device = ChainEnd(s, b);
+        if (device == kNoBlock) {
+            EventLogPostf("No replacement block for block %d on DUT%d \n", int(b), dut);
+            return false;
+        }
+        if (holder[device] != kNoBlock) {
+            EventLogPostf("Blocks %d and %d would share block %d on DUT%d: a replacement leaves the reserved area \n",
+                          int(holder[device]), int(b), int(device), dut);
+            return false;
+        }
+        holder[device] = b;
+    }
+    return true;
+}
+
 // The k-th listed block in block order (k from 1) takes the k-th block
-// below the reserved area's top.
+// below the reserved area's top; one counted below block 0 has none.
 void BBMgrLexmarkRBA::BuildReplacements(int s) {
     const BadBlkTable* list = m_bb_table[s];
     for (u32 i = 0; i < m_bb_listed[s]; ++i) {
         u32 atOrBelow = 0;
         for (u32 j = 0; j < m_bb_listed[s]; ++j)
             if (list[j].blk_num <= list[i].blk_num) ++atOrBelow;
-        m_ReplaceBlock[s][i] = m_NextReservedBlock - atOrBelow;
+        m_ReplaceBlock[s][i] = atOrBelow <= m_NextReservedBlock ? m_NextReservedBlock - atOrBelow : kNoBlock;
     }
 }
 
@@ -228,14 +251,8 @@ void BBMgrLexmarkRBA::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS], 
             physical[s] = kNoBlock;
             continue;
         }
-        u32 b = logical;
-        // Each hop reaches another entry: more hops than entries is a cycle.
-        u32 hops = 0;
-        for (u32 i = EntryOf(s, b); i != kNoBlock; i = EntryOf(s, b)) {
-            if (hops++ == m_bb_listed[s]) ErrorRaise(ERR_SCHEME, __LINE__, kFile, "");
-            b = m_ReplaceBlock[s][i];
-        }
-        if (b >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, "");
+        const u32 b = ChainEnd(s, logical);
+        if (b == kNoBlock) ErrorRaise(ERR_SCHEME, __LINE__, kFile, "");
         physical[s] = b;
     }
 }
@@ -265,7 +282,6 @@ void BBMgrLexmarkRBA::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* da
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         data[s] = nullptr;
         if (!m_SocketServed[s]) continue;
-        if (!m_PageCopy_p[s]) m_PageCopy_p[s] = Allocate(m_page_bytes);
         u8* copy = m_PageCopy_p[s];
         std::memcpy(copy, image, m_page_bytes);
         if (page == 0) PatchHeaderPage(m_TablePage_p[s], copy);
@@ -322,23 +338,11 @@ int BBMgrLexmarkRBA::BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]) {
         if (!((active >> s) & 1) || !data[s] || !m_TablePage_p[s]) continue;
         u8* page = m_TablePage_p[s];
         std::memset(page, 0xFF, m_page_bytes);
-        CopyReadPage(data[s], page);
+        CopyBusWords(data[s], page, m_page_size + m_spare_size, m_data_width);
         ReadTableEntries(s, page);
         m_TableRead[s] = 0;
     }
     return 1;
-}
-
-// The bus words, which the scan hands over by value, into the order the
-// page was written in: a 16-bit word's high byte first. Taken by value, so
-// the page reads the same on either host byte order.
-void BBMgrLexmarkRBA::CopyReadPage(u16* words, u8* page) {
-    const u32 wordCount = m_page_size + m_spare_size;
-    if (m_data_width != 16) {
-        BBTable_Flexmemcpy(page, reinterpret_cast<u8*>(words), wordCount, u8(m_data_width));
-        return;
-    }
-    for (u32 w = 0; w < wordCount; ++w) ByteOrder::PutBe16(page + 2 * w, words[w]);
 }
 
 // Entries as swap mode 2 lays them out, whatever the mode: bytes 2 and 3

@@ -11,6 +11,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgrLexmarkRBA : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgrLexmarkRBA, BadBlockMgr)
@@ -54,14 +55,14 @@ class BBMgrLexmarkRBA : public BadBlockMgr {
     u32 m_ReservedBlocks;
     u32 m_NextReservedBlock;
     u32 m_DataSwapMode;
-    u8* m_TablePage_p[MAX_SOCKETS];
-    u32* m_ReplaceBlock[MAX_SOCKETS];
+    SocketBuffers<u8> m_TablePage_p;
+    SocketBuffers<u32> m_ReplaceBlock;
     u32 m_ManufactoryID;
     u32 m_DeviceID;
     u32 m_TableOffset;
     s32 m_TableRead[MAX_SOCKETS];
-    u8* m_BadBlockInfo_p;
-    u8* m_PageCopy_p[MAX_SOCKETS];
+    HostBuffer<u8> m_BadBlockInfo_p;
+    SocketBuffers<u8> m_PageCopy_p;
     s32 m_MaxErrBitsPerBlock;
     s32 m_NoErrBitsStart;
     s32 m_NoErrBitsNum;
@@ -71,11 +72,17 @@ class BBMgrLexmarkRBA : public BadBlockMgr {
 private:
     void ReadSettings();
     void AllocateBuffers();
-    u8* Allocate(u32 bytes);
     // Listed blocks a socket may have: the reserved area, the read-back and
     // the entry sector all hold them.
     u32 ListedLimit() const;
     void BuildReplacements(int socket);
+    // Where the chain of replacements from device block `block` ends on the
+    // socket; kNoBlock when it never ends or runs out of blocks.
+    u32 ChainEnd(int socket, u32 block) const;
+    // Whether every image block the job programs gets a device block of its
+    // own on the socket; else posts the line that names the first one that
+    // does not and answers false.
+    bool PlacesProgrammedBlocks(int socket);
     void BuildTableImage(int socket);
     // The first entry of the socket's list that names `block`, or kNoBlock.
     u32 EntryOf(int socket, u32 block) const;
@@ -87,6 +94,5 @@ private:
     void PatchHeaderPage(const u8* table, u8* page) const;
     void PatchTablePage(int socket, u8* page) const;
     void PutCheckOfSector(u8* page, u32 sector) const;
-    void CopyReadPage(u16* words, u8* page);
     void ReadTableEntries(int socket, const u8* page);
 };

@@ -28,15 +28,7 @@ BBMgr_Motorola_NAND::BBMgr_Motorola_NAND(const BB_SCHEME_PARAMS& params, u32 mar
     m_ReserveLimit = m_dev_blocks - m_blk_bad_max - 1;
 }
 
-BBMgr_Motorola_NAND::~BBMgr_Motorola_NAND() {
-    dbgprintf("BBMgr_Motorola_NAND: dtor\n");
-    if (m_BlankPage) m_api_p->MemFree(m_BlankPage);
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_BBMTable[s]) m_api_p->MemFree(m_BBMTable[s]);
-        if (m_BBTTable[s]) m_api_p->MemFree(m_BBTTable[s]);
-    }
-    if (m_SpecialBBmark_p) m_api_p->MemFree(m_SpecialBBmark_p);
-}
+BBMgr_Motorola_NAND::~BBMgr_Motorola_NAND() { dbgprintf("BBMgr_Motorola_NAND: dtor\n"); }
 
 // Two bytes a block in whole pages; pages above 512 words get one more.
 u32 BBMgr_Motorola_NAND::BBMPages() const {
@@ -79,14 +71,11 @@ void BBMgr_Motorola_NAND::RefusePoolLayout() {
 
 void BBMgr_Motorola_NAND::AllocateTables() {
     const u32 bbtBytes = m_BBTPages * PageBytes(), bbmBytes = BBMPages() * PageBytes();
-    if (!m_BlankPage) m_BlankPage = static_cast<u8*>(m_api_p->MemAlloc(PageBytes()));
-    if (!m_BlankPage) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Unable to allocate Blank Page memory");
+    m_BlankPage.Allocate(*m_api_p, PageBytes(), BB_HERE, "Unable to allocate Blank Page memory");
     std::memset(m_BlankPage, 0xFF, PageBytes());
+    m_BBMTable.Allocate(*m_api_p, bbmBytes, BB_HERE, "Unable to allocate BBM table memory");
+    m_BBTTable.Allocate(*m_api_p, bbtBytes, BB_HERE, "Unable to allocate BBT table memory");
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_BBMTable[s]) m_BBMTable[s] = static_cast<u8*>(m_api_p->MemAlloc(bbmBytes));
-        if (!m_BBMTable[s]) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Unable to allocate BBM table memory");
-        if (!m_BBTTable[s]) m_BBTTable[s] = static_cast<u8*>(m_api_p->MemAlloc(bbtBytes));
-        if (!m_BBTTable[s]) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Unable to allocate BBT table memory");
         std::memset(m_BBMTable[s], 0xFF, bbmBytes);
         std::memset(m_BBTTable[s], 0xFF, bbtBytes);
     }
@@ -96,8 +85,7 @@ void BBMgr_Motorola_NAND::AllocateTables() {
 // missing list is an error rather than a table left out.
 void BBMgr_Motorola_NAND::BuildMarkCodes(const BaseMarkCodes::Settings& marks) {
     if (m_SpecialBBmark_p) return;
-    m_SpecialBBmark_p = static_cast<u16*>(m_api_p->MemAlloc(2 * kMarkCodes));
-    if (!m_SpecialBBmark_p) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Unable to allocate Special BB mark memory");
+    m_SpecialBBmark_p.Allocate(*m_api_p, kMarkCodes, BB_HERE, "Unable to allocate Special BB mark memory");
     BaseMarkCodes::Fill(m_SpecialBBmark_p, kMarkCodes, m_data_width, m_main_bytes, marks);
 }
 

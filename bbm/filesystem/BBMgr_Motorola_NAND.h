@@ -14,6 +14,7 @@
 #include "BadBlockMgr.h"
 #include "BaseMarkCodes.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_Motorola_NAND : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgr_Motorola_NAND, BadBlockMgr)
@@ -55,13 +56,13 @@ class BBMgr_Motorola_NAND : public BadBlockMgr {
     static constexpr char BBT0_MARKER[] = "bB0t";
     static constexpr char NFI_MARKER[] = "fN0i";
 
-    u8* m_BlankPage;
+    HostBuffer<u8> m_BlankPage;
     u32 m_BBTPages;
     u16 m_MarkerLen;
     u32 m_ReserveLimit;
-    u8* m_BBTTable[MAX_SOCKETS];
-    u8* m_BBMTable[MAX_SOCKETS];
-    u16* m_SpecialBBmark_p;
+    SocketBuffers<u8> m_BBTTable;
+    SocketBuffers<u8> m_BBMTable;
+    HostBuffer<u16> m_SpecialBBmark_p;
 
 private:
     u32 MainBytes() const { return m_main_bytes; }

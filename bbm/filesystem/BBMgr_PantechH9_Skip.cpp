@@ -50,23 +50,7 @@ constexpr ParamWord kParams[] = {
 
 }  // namespace
 
-BBMgr_PantechH9_Skip::~BBMgr_PantechH9_Skip() {
-    dbgprintf("BBMgr_PantechH9_Skip: dtor\n");
-    for (u32 s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_BlockMap[s]) m_api_p->MemFree(m_BlockMap[s]);
-        if (m_SysParamBuf[s]) m_api_p->MemFree(m_SysParamBuf[s]);
-        if (m_SysBlockImage[s]) m_api_p->MemFree(m_SysBlockImage[s]);
-        m_BlockMap[s] = nullptr;
-        m_SysParamBuf[s] = nullptr;
-        m_SysBlockImage[s] = nullptr;
-    }
-}
-
-void* BBMgr_PantechH9_Skip::Alloc(u32 bytes) {
-    void* p = m_api_p->MemAlloc(bytes);
-    if (!p) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
-    return p;
-}
+BBMgr_PantechH9_Skip::~BBMgr_PantechH9_Skip() { dbgprintf("BBMgr_PantechH9_Skip: dtor\n"); }
 
 void BBMgr_PantechH9_Skip::Initialize() {
     m_api_p->SpecialFeatureGet(m_sBootDMSSSize, &m_BootDMSSBlks);
@@ -78,12 +62,10 @@ void BBMgr_PantechH9_Skip::Initialize() {
     m_Data1StartBlk = kData1Start;
     m_Data2StartBlk = kData2Start;
     m_Data2EndBlk = kData2End;
-    for (u32 s = 0; s < MAX_SOCKETS; ++s)
-        if (!m_BlockMap[s]) m_BlockMap[s] = static_cast<u32*>(Alloc(m_dev_blocks * sizeof(u32)));
-    for (u32 s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_SysParamBuf[s]) m_SysParamBuf[s] = static_cast<u8*>(Alloc(kSysParamBytes));
-        if (!m_SysBlockImage[s]) m_SysBlockImage[s] = static_cast<u8*>(Alloc(kSysImageBytes));
-    }
+    static constexpr const char* kNoMemory = "Malloc is not successful.";
+    m_BlockMap.Allocate(*m_api_p, m_dev_blocks, BB_HERE, kNoMemory);
+    m_SysParamBuf.Allocate(*m_api_p, kSysParamBytes, BB_HERE, kNoMemory);
+    m_SysBlockImage.Allocate(*m_api_p, kSysImageBytes, BB_HERE, kNoMemory);
     SelectAreaBlocks();
     BadBlockMgr::Initialize();
     dbgprintf("Initialize Function Out\n");
@@ -167,10 +149,7 @@ int BBMgr_PantechH9_Skip::BMPBufferGenerate() {
 }
 
 void BBMgr_PantechH9_Skip::init_system_block(int socket) {
-    if (!m_SysParamBuf[socket] && !m_SysBlockImage[socket]) {
-        m_SysParamBuf[socket] = static_cast<u8*>(Alloc(kSysParamBytes));
-        m_SysBlockImage[socket] = static_cast<u8*>(Alloc(kSysImageBytes));
-    }
+    // Initialize allocated both buffers of every socket.
     if (!m_SysParamBuf[socket] || !m_SysBlockImage[socket])
         ErrorRaise(ERR_ASSERT, __LINE__, kFile, "assert failed: m_SysParamBuf && m_SysBlockImage");
     std::memset(m_SysParamBuf[socket], 0xFF, kSysParamBytes);

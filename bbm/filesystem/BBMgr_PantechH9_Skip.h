@@ -12,6 +12,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_PantechH9_Skip : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgr_PantechH9_Skip, BadBlockMgr)
@@ -61,16 +62,15 @@ class BBMgr_PantechH9_Skip : public BadBlockMgr {
     u32 m_BootDMSSBlks = 0;
     u32 m_Data1Blks = 0;
     u32 m_Data2Blks = 0;
-    u32* m_BlockMap[MAX_SOCKETS] = {};
-    u8* m_SysParamBuf[MAX_SOCKETS] = {};
-    u8* m_SysBlockImage[MAX_SOCKETS] = {};
+    SocketBuffers<u32> m_BlockMap;
+    SocketBuffers<u8> m_SysParamBuf;
+    SocketBuffers<u8> m_SysBlockImage;
     u8* m_CurSysParam = nullptr;
 
 private:
     void CheckSettings();
     void CheckDevice();
     void SelectAreaBlocks();
-    void* Alloc(u32 bytes);
     // Walks logical blocks [first, end) from device block `device` over the
     // socket's sorted list from position `listPos`; answers the next device
     // block, or kNoBlock when the walk passes `deviceEnd`.

@@ -19,21 +19,7 @@ constexpr u32 kRbaStart = 960;
 
 }  // namespace
 
-BBMgrRBALGE14::~BBMgrRBALGE14() {
-    dbgprintf("BBMgrRBALGE14: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_BMPBuffer[s]) m_api_p->MemFree(m_BMPBuffer[s]);
-        if (dwBlockMap[s]) m_api_p->MemFree(dwBlockMap[s]);
-    }
-    if (m_PBankpage) m_api_p->MemFree(m_PBankpage);
-    if (m_tableBytes) m_api_p->MemFree(m_tableBytes);
-}
-
-u8* BBMgrRBALGE14::Allocate(u32 bytes, const char* message) {
-    u8* buffer = static_cast<u8*>(m_api_p->MemAlloc(bytes));
-    if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, message);
-    return buffer;
-}
+BBMgrRBALGE14::~BBMgrRBALGE14() { dbgprintf("BBMgrRBALGE14: dtor\n"); }
 
 void BBMgrRBALGE14::Calculate_ECC(u8* sector) { ReedSolomonPairSwapped::Encode(sector, sector + kCodeAt); }
 
@@ -51,24 +37,22 @@ void BBMgrRBALGE14::Initialize() {
     EventLogPostf("Device Total Blocks=%d, Reserved Area Blocks = %d", int(m_dev_blocks), int(m_usRBASize));
     EventLogPostf("User Block Start=%d", int(m_usUBAStart));
     if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Image blks exceed device blks");
-    if (m_dev_word_size != 1 && m_dev_word_size != 2)
-        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
+    RefuseOtherWidths(BB_HERE);
     if (m_blk_bad_max > m_usRBASize) m_blk_bad_max = m_usRBASize;
     const u32 tableBytes = RbaRedirectTable::kHeaderBytes + RbaRedirectTable::kEntryBytes * m_blk_bad_max;
     if (tableBytes > Sectors() * kDataBytes) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Table page cannot hold the table.");
     BadBlockMgr::Initialize();
     if (!m_PBankpage) {
-        m_PBankpage = Allocate(PageBytes(), "No enough space for malloc m_PBankpage.");
+        m_PBankpage.Allocate(*m_api_p, PageBytes(), BB_HERE, "No enough space for malloc m_PBankpage.");
         BuildPage(m_PBankpage, nullptr, 0);
     }
+    dwBlockMap.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Unable to allocate memory.");
+    m_BMPBuffer.Allocate(*m_api_p, PageBytes(), BB_HERE, "Unable to allocate memory.");
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!dwBlockMap[s]) dwBlockMap[s] = reinterpret_cast<u32*>(Allocate(4 * m_dev_blocks, "Unable to allocate memory."));
-        if (!m_BMPBuffer[s]) m_BMPBuffer[s] = Allocate(PageBytes(), "Unable to allocate memory.");
         std::memset(dwBlockMap[s], 0xFF, 4 * m_dev_blocks);
         std::memset(m_BMPBuffer[s], 0x00, PageBytes());
     }
-    if (m_tableBytes) m_api_p->MemFree(m_tableBytes);
-    m_tableBytes = Allocate(tableBytes, "Unable to allocate memory.");
+    m_tableBytes.Allocate(*m_api_p, tableBytes, BB_HERE, "Unable to allocate memory.");
     m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, m_BBTBlock, 1);
     m_api_p->CommitBlockFlags();
     for (u32 b = m_usRBAStart; b < m_dev_blocks; ++b) m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);

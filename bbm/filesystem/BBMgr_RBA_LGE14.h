@@ -7,6 +7,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgrRBALGE14 : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgrRBALGE14, BadBlockMgr)
@@ -31,13 +32,13 @@ class BBMgrRBALGE14 : public BadBlockMgr {
     u32 m_usRBASize;
     u32 m_usUBAStart;
     u32 m_usUBASize;
-    u8* m_BMPBuffer[MAX_SOCKETS];
+    SocketBuffers<u8> m_BMPBuffer;
     u32 m_badBlkCount[MAX_SOCKETS];
     u32 m_reDirectBlkIdx[MAX_SOCKETS];
-    u32* dwBlockMap[MAX_SOCKETS];
+    SocketBuffers<u32> dwBlockMap;
     u32 m_BBTBlock;
-    u8* m_PBankpage;
-    u8* m_tableBytes;  // scratch for one socket's table
+    HostBuffer<u8> m_PBankpage;
+    HostBuffer<u8> m_tableBytes;  // scratch for one socket's table
 
     // Each socket's replacements and map, failing a socket whose block 0
     // (the table's place) is bad.
@@ -52,5 +53,4 @@ private:
     // Every sector's data 0x00, chunk 0xFF; the table bytes laid through the
     // data areas; then the code of every sector.
     void BuildPage(u8* page, const u8* table, u32 tableBytes) const;
-    u8* Allocate(u32 bytes, const char* message);
 };

@@ -10,21 +10,7 @@
 
 BB_SCHEME(BBMgr_RBA_LGE25, "RBALGE25", 275, BBMgrRBALGE25)
 
-BBMgrRBALGE25::~BBMgrRBALGE25() {
-    dbgprintf("BBMgrRBALGE25: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_BMPBuffer[s]) m_api_p->MemFree(m_BMPBuffer[s]);
-        if (dwBlockMap[s]) m_api_p->MemFree(dwBlockMap[s]);
-    }
-    if (m_PBankpage) m_api_p->MemFree(m_PBankpage);
-}
-
-u8* BBMgrRBALGE25::Allocate(u32 bytes, u8 fill) {
-    u8* buffer = static_cast<u8*>(m_api_p->MemAlloc(bytes));
-    if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Unable to allocate memory.");
-    std::memset(buffer, fill, bytes);
-    return buffer;
-}
+BBMgrRBALGE25::~BBMgrRBALGE25() { dbgprintf("BBMgrRBALGE25: dtor\n"); }
 
 void BBMgrRBALGE25::Initialize() {
     m_usUBAStart = 0;
@@ -45,11 +31,14 @@ void BBMgrRBALGE25::Initialize() {
     if (RbaRedirectTable::kHeaderBytes + RbaRedirectTable::kEntryBytes * m_blk_bad_max > MainBytes())
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Table page cannot hold the bad-block table.");
     BadBlockMgr::Initialize();
+    static constexpr const char* kNoMemory = "Unable to allocate memory.";
+    dwBlockMap.Allocate(*m_api_p, m_dev_blocks, BB_HERE, kNoMemory);
+    m_BMPBuffer.Allocate(*m_api_p, PageBytes(), BB_HERE, kNoMemory);
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!dwBlockMap[s]) dwBlockMap[s] = reinterpret_cast<u32*>(Allocate(4 * m_dev_blocks, 0xFF));
-        if (!m_BMPBuffer[s]) m_BMPBuffer[s] = Allocate(PageBytes(), 0x00);
+        std::memset(dwBlockMap[s], 0xFF, 4 * m_dev_blocks);
+        std::memset(m_BMPBuffer[s], 0x00, PageBytes());
     }
-    if (!m_PBankpage) m_PBankpage = Allocate(PageBytes(), 0x00);
+    m_PBankpage.Allocate(*m_api_p, PageBytes(), BB_HERE, kNoMemory);
     std::memset(m_PBankpage, 0x00, MainBytes());
     std::memset(m_PBankpage + MainBytes(), 0xFF, PageBytes() - MainBytes());
     SetSpareAreaValues(m_PBankpage);

@@ -9,6 +9,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgrRBALGE25 : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgrRBALGE25, BadBlockMgr)
@@ -42,12 +43,12 @@ class BBMgrRBALGE25 : public BadBlockMgr {
     u32 m_usRBASize;
     u32 m_usUBAStart;
     u32 m_usUBASize;
-    u8* m_BMPBuffer[MAX_SOCKETS];
+    SocketBuffers<u8> m_BMPBuffer;
     BadBlkInfo m_stBadBlkInfo[MAX_SOCKETS];
-    u32* dwBlockMap[MAX_SOCKETS];
+    SocketBuffers<u32> dwBlockMap;
     u32 m_BBTBlock;
     u32 m_BBTDupBlock;
-    u8* m_PBankpage;
+    HostBuffer<u8> m_PBankpage;
 
     // Each socket's replacements, map and table blocks, failing the sockets
     // it cannot serve; true = the host reports no socket left.
@@ -63,5 +64,4 @@ private:
     void AssignReplacements(int socket);
     // False when the socket has no good block for a table copy.
     bool PlaceTableBlocks(int socket);
-    u8* Allocate(u32 bytes, u8 fill);
 };

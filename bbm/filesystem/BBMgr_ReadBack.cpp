@@ -14,11 +14,7 @@ constexpr u32 kMarkListSlack = 20;
 
 }  // namespace
 
-BBMgr_ReadBack::~BBMgr_ReadBack() {
-    dbgprintf("BBMgr_ReadBack: dtor\n");
-    if (m_SpecialBBmark_p) m_api_p->MemFree(m_SpecialBBmark_p);
-    m_SpecialBBmark_p = nullptr;
-}
+BBMgr_ReadBack::~BBMgr_ReadBack() { dbgprintf("BBMgr_ReadBack: dtor\n"); }
 
 u32 BBMgr_ReadBack::SameLayoutBlocks() const { return std::min(m_dev_blocks, m_img_blocks); }
 
@@ -30,8 +26,7 @@ void BBMgr_ReadBack::Initialize() {
     m_ReadStartBlk = 0;
     m_ReadBlkCount = SameLayoutBlocks();
     m_DefaultBBMark = 1;
-    if (m_SpecialBBmark_p) m_api_p->MemFree(m_SpecialBBmark_p);
-    m_SpecialBBmark_p = nullptr;
+    m_SpecialBBmark_p.Release();
 
     u32 value = 0;
     if (m_api_p->SpecialFeatureGet("BBM RB: Read Bad Blocks", &value)) m_ReadBadBlocks = value != 0;
@@ -81,8 +76,7 @@ void BBMgr_ReadBack::ReadMarkSettings() {
     if (!m_api_p->SpecialFeatureGet("BBM RB: BB Mark Location", &location))
         ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "'BBM RB: BB Mark Location' missed");
     if (location >= m_spare_size) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "'BBM RB: BB Mark Location' has bad value");
-    m_SpecialBBmark_p = static_cast<u16*>(m_api_p->MemAlloc(m_spare_size * 2 + kMarkListSlack));
-    if (!m_SpecialBBmark_p) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
+    m_SpecialBBmark_p.Allocate(*m_api_p, m_spare_size + kMarkListSlack / 2, BB_HERE, "Malloc is not successful.");
     for (u32 w = 0; w <= m_spare_size; ++w)
         m_SpecialBBmark_p[w] = w < location    ? u16(SpecialBBmarkCodes::IGNORE)
                                : w == location ? u16(style)

@@ -7,6 +7,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "HostBuffer.h"
 
 class BBMgr_ReadBack : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgr_ReadBack, BadBlockMgr)
@@ -34,7 +35,7 @@ class BBMgr_ReadBack : public BadBlockMgr {
     u32 m_ReadStartBlk = 0;
     u32 m_ReadBlkCount = 0;
     u8 m_DefaultBBMark = 1;
-    u16* m_SpecialBBmark_p = nullptr;
+    HostBuffer<u16> m_SpecialBBmark_p;  // held only with a mark style set
 
 private:
     u32 SameLayoutBlocks() const;

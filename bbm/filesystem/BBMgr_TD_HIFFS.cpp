@@ -20,10 +20,7 @@ BBMgr_TD_HIFFS::BBMgr_TD_HIFFS(const BB_SCHEME_PARAMS& params, u32 markOffset) :
     dbgprintf("BBMgr_TD_HIFFS: ctor\n");
 }
 
-BBMgr_TD_HIFFS::~BBMgr_TD_HIFFS() {
-    dbgprintf("BBMgr_TD_HIFFS: dtor\n");
-    if (m_PageStore) m_api_p->MemFree(m_PageStore);
-}
+BBMgr_TD_HIFFS::~BBMgr_TD_HIFFS() { dbgprintf("BBMgr_TD_HIFFS: dtor\n"); }
 
 void BBMgr_TD_HIFFS::Initialize() {
     dbgprintf("BBMgr_TD_HIFFS::Initialize()\n");
@@ -62,13 +59,10 @@ void BBMgr_TD_HIFFS::CheckLayout() {
 }
 
 void BBMgr_TD_HIFFS::AllocatePages() {
-    if (!m_PageStore) {
-        m_PageStore = static_cast<u8*>(m_api_p->MemAlloc(2 * MAX_SOCKETS * m_full_page_bytes));
-        if (!m_PageStore) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
-        for (u32 s = 0; s < MAX_SOCKETS; ++s) {
-            m_MapPage_1[s] = m_PageStore + (2 * s) * m_full_page_bytes;
-            m_MapPage_2[s] = m_PageStore + (2 * s + 1) * m_full_page_bytes;
-        }
+    m_PageStore.Allocate(*m_api_p, 2 * MAX_SOCKETS * m_full_page_bytes, BB_HERE, "Malloc is not successful.");
+    for (u32 s = 0; s < MAX_SOCKETS; ++s) {
+        m_MapPage_1[s] = m_PageStore + (2 * s) * m_full_page_bytes;
+        m_MapPage_2[s] = m_PageStore + (2 * s + 1) * m_full_page_bytes;
     }
     std::memset(m_PageStore, 0xFF, 2 * MAX_SOCKETS * m_full_page_bytes);
 }

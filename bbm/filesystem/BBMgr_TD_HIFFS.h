@@ -9,6 +9,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "HostBuffer.h"
 
 class BBMgr_TD_HIFFS : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgr_TD_HIFFS, BadBlockMgr)
@@ -46,5 +47,5 @@ private:
     void BuildMap(int socket, u32* entries);
     u32 ReplacementFor(int socket, u32 listIndex) const;
 
-    u8* m_PageStore = nullptr;
+    HostBuffer<u8> m_PageStore;
 };

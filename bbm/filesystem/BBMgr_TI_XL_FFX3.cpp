@@ -21,11 +21,7 @@ constexpr u32 kPartitionReservedPer128 = 3;
 
 }  // namespace
 
-BBMgr_TI_XL_FFX3::~BBMgr_TI_XL_FFX3() {
-    dbgprintf("BBMgr_TI_XL_FFX3: dtor\n");
-    for (u32* map : m_BootMap)
-        if (map) m_api_p->MemFree(map);
-}
+BBMgr_TI_XL_FFX3::~BBMgr_TI_XL_FFX3() { dbgprintf("BBMgr_TI_XL_FFX3: dtor\n"); }
 
 void BBMgr_TI_XL_FFX3::Initialize() {
     BadBlockMgr::Initialize();
@@ -79,12 +75,8 @@ void BBMgr_TI_XL_FFX3::CheckAreas() {
 }
 
 void BBMgr_TI_XL_FFX3::AllocBootMaps() {
-    for (u32*& map : m_BootMap) {
-        if (map) continue;
-        map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * sizeof(u32)));
-        if (!map) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Malloc is not successful.");
-        std::memset(map, 0, m_dev_blocks * sizeof(u32));
-    }
+    m_BootMap.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Malloc is not successful.");
+    for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(m_BootMap[s], 0, m_dev_blocks * sizeof(u32));
 }
 
 void BBMgr_TI_XL_FFX3::DeselectPadding() {
@@ -104,19 +96,35 @@ void BBMgr_TI_XL_FFX3::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* d
 
 bool BBMgr_TI_XL_FFX3::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    if (!FailCrowdedSockets()) return true;
     MapBlocks();
+    if (!FailCrowdedSockets()) return true;
     return BMPBufferGenerate();
 }
 
-// Bad blocks below image 1 would push the blocks before it onto image 1's
-// own; each image's bad blocks must fit its padding.
+// The programmed blocks before image 1 that bad blocks push onto a device
+// block a programmed block of the boot areas also takes.
+u32 BBMgr_TI_XL_FFX3::PushedOntoBootBlocks(int s) {
+    u32 pushed = 0;
+    for (u32 k = 0; k < m_Img1Start; ++k) {
+        const u32 device = m_BootMap[s][k];
+        if (device < m_Img1Start || device == kNoBlock || !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, k)) continue;
+        for (u32 j = m_Img1Start; j < m_FSStart; ++j)
+            if (m_BootMap[s][j] == device && m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, j)) {
+                ++pushed;
+                break;
+            }
+    }
+    return pushed;
+}
+
+// Bad blocks below image 1 may push programmed blocks before it onto image
+// 1's own; each image's bad blocks must fit its padding.
 bool BBMgr_TI_XL_FFX3::FailCrowdedSockets() {
     bool socketLeft = true;
     char line[128];
     for (int s = 0; s < MAX_SOCKETS; ++s) {
         const u32 dut = SocketNumChange(u32(s) + 1);
-        const u32 before = m_Img1Start ? ListedInRange(s, 0, m_Img1Start - 1) : 0;
+        const u32 before = PushedOntoBootBlocks(s);
         const u32 count1 = ListedInRange(s, 0, m_Img2Start - 1);
         const u32 count2 = ListedInRange(s, m_Img2Start, m_FSStart - 1);
         if (before)

@@ -41,7 +41,7 @@ class BBMgr_TI_XL_FFX3 : public BBMgrDatalight_v3 {
     u32 m_Img1Pad = 0;
     u32 m_Img2Pad = 0;
     // Per socket, the device block of every logical block below m_FSStart.
-    u32* m_BootMap[MAX_SOCKETS] = {};
+    SocketBuffers<u32> m_BootMap;
 
 protected:
     FFX3BlockMapPage::Fields HeaderFields() const override;
@@ -53,6 +53,7 @@ private:
     void DeselectPadding();
     // False when a SocketFail answered that no socket is left.
     bool FailCrowdedSockets();
+    u32 PushedOntoBootBlocks(int socket);
     void MapBlocks();
     // Logical blocks [first, end) on the socket's good blocks from `device`;
     // answers the device block after the last one used.

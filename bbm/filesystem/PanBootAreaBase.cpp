@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr char kFile[] = "..\\PanBootAreaBase";
+
 struct BootGeometry {
     u32 mainWords, pagesPerBlock, bootBlocks, poolBlocks;
 };
@@ -18,14 +20,8 @@ constexpr BootGeometry kBootGeometries[] = {
 
 }  // namespace
 
-PanBootAreaBase::~PanBootAreaBase() {
-    for (u32*& map : m_BlockMap)
-        if (map) m_api_p->MemFree(map);
-}
-
 void PanBootAreaBase::InitializeBootArea(SourcePlace where) {
     BadBlockMgr::Initialize();
-    m_schemeFile = where.file;
     // The look-up is made here rather than at construction, so a scheme can
     // be built before its device is known.
     const BootGeometry* found = nullptr;
@@ -36,11 +32,9 @@ void PanBootAreaBase::InitializeBootArea(SourcePlace where) {
         ErrorRaise(ERR_LAYOUT, where.line, where.file, "Boot area exceeds device size.");
     m_NumBootBlocks = found->bootBlocks;
     m_NumPoolBlocks = found->poolBlocks;
-    for (u32*& map : m_BlockMap) {
-        if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(m_NumBootBlocks * sizeof(u32)));
-        if (!map) ErrorRaise(ERR_SETTINGS, where.line, where.file, "Unable to allocate block map memory");
-        for (u32 b = 0; b < m_NumBootBlocks; ++b) map[b] = b;
-    }
+    m_BlockMap.Allocate(*m_api_p, m_NumBootBlocks, where, "Unable to allocate block map memory");
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        for (u32 b = 0; b < m_NumBootBlocks; ++b) m_BlockMap[s][b] = b;
     for (u32 b = m_NumBootBlocks - m_NumPoolBlocks; b < m_dev_blocks; ++b)
         m_api_p->SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 0);
 }
@@ -53,7 +47,7 @@ u32 PanBootAreaBase::NumBlocksProgGet() {
 u32 PanBootAreaBase::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void PanBootAreaBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
-    if (logical >= m_NumBootBlocks || !m_BlockMap[0]) ErrorRaise(ERR_SCHEME, __LINE__, m_schemeFile, "");
+    if (logical >= m_NumBootBlocks || !m_BlockMap[0]) ErrorRaise(ERR_SCHEME, __LINE__, kFile, "");
     for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = m_BlockMap[s][logical];
 }
 

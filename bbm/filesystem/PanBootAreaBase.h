@@ -4,16 +4,17 @@
 // (k + 1)-th good pool block counted from the top of the pool downwards.
 // Nothing about the replacements is written to the device.
 //
-// Not a scheme of its own. Errors name the scheme's file through the
-// SourcePlace each scheme passes in.
+// Not a scheme of its own. The set-up's errors name the scheme's file
+// through the SourcePlace each scheme passes in; the translation's own
+// error names this file.
 #pragma once
 
 #include "BadBlockMgr.h"
+#include "SocketBuffers.h"
 
 class PanBootAreaBase : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
-    ~PanBootAreaBase() override;
 
     u32 NumBlocksProgGet() override;
     u32 NumBlocksReadGet() override;
@@ -22,7 +23,7 @@ public:
 
     u32 m_NumBootBlocks;  // boot area size B
     u32 m_NumPoolBlocks;  // pool size P, the last P blocks of the boot area
-    u32* m_BlockMap[MAX_SOCKETS];
+    SocketBuffers<u32> m_BlockMap;
 
 protected:
     // Base set-up, the geometry look-up, the maps and the deselection of
@@ -39,7 +40,6 @@ protected:
     u32 SocketNumber(int socket) const { return SocketNumChange(u32(socket) + 1); }
 
 private:
-    const char* m_schemeFile;  // the file that errors name
     // The (k + 1)-th good pool block from the top, or kNoBlock.
     u32 PoolBlock(int socket, u32 k) const;
 };

@@ -13,7 +13,7 @@ constexpr u32 kEmptyTable = BBMgr_GBBMBase::kKind5;
 constexpr u8 kKinds[] = {BBMgr_GBBMBase::kUnlockedPcb,   BBMgr_GBBMBase::kPartitionPage, BBMgr_GBBMBase::kLockedPcb,
                          BBMgr_GBBMBase::kUnlockedTable, BBMgr_GBBMBase::kLockedTable,   kEmptyTable};
 constexpr GbbmLayout kLayout = {4,       2,   kBootAreaBlocks, 1, 127, kKinds, sizeof kKinds, GbbmLayout::Small16MarksAt5And21,
-                                GbbmPages::LargeSpareCode::WordHamming, false};
+                                GbbmPages::LargeSpareCode::WordHamming, false, true, false};
 
 }  // namespace
 
@@ -95,8 +95,6 @@ void BBMgr_ADI_XSR::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
     }
 }
 
-u32 BBMgr_ADI_XSR::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
 bool BBMgr_ADI_XSR::BadBlocksReadNotify() {
     dbgprintf("BBMgr_ADI_XSR::Initialize\n");
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
@@ -112,14 +110,7 @@ bool BBMgr_ADI_XSR::BadBlocksReadNotify() {
     return PCBBufferGenerate();
 }
 
-void BBMgr_ADI_XSR::NewImageDataNotify() {}
-
-bool BBMgr_ADI_XSR::PCBBufferGenerate() {
-    ConvertPartitionEntries(m_partition_num, BB_HERE);
-    return GeneratePages(BB_HERE);
-}
-
-bool BBMgr_ADI_XSR::CalculateReplacementBlks() { return CalculateReplacements(BB_HERE); }
+void BBMgr_ADI_XSR::BuildPartitionEntries() { ConvertPartitionEntries(m_partition_num, BB_HERE); }
 
 void BBMgr_ADI_XSR::GetECC(const u8* data, u8* code) { WordHammingEcc512(data, code); }
 
@@ -141,9 +132,4 @@ u8* BBMgr_ADI_XSR::SixBlockLargePage(u32 k, u32 page, int s) {
     const u8* sectors[4] = {table, table, empty, empty};
     const u8* spares[4] = {SpareOf(table), SpareOf(table), SpareOf(empty), SpareOf(empty)};
     return Assemble(s, sectors, spares, nullptr);
-}
-
-void BBMgr_ADI_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
-                                ImagePageInfo& window) {
-    ServeSixBlockPage(block, page, mode, data, window, BB_HERE);
 }

@@ -19,16 +19,12 @@ class BBMgr_ADI_XSR : public BBMgr_GBBMBase {
     // selects for programming the boot code, the six control blocks and
     // nothing above them.
     void Initialize() override;
+    // The boot area past its bad blocks, the XSR area with its replacements,
+    // then the control blocks.
     void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
-    u32 NumBlocksReadGet() override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
-                     ImagePageInfo& window) override;
     // The list checks, then each socket's boot area must leave room for the
     // boot code; then the page buffers.
     bool BadBlocksReadNotify() override;
-    void NewImageDataNotify() override;
-    bool PCBBufferGenerate() override;
-    bool CalculateReplacementBlks() override;
     // The word-wise three-byte code of 512 bytes.
     void GetECC(const u8* data, u8* code);
 
@@ -37,6 +33,7 @@ class BBMgr_ADI_XSR : public BBMgr_GBBMBase {
 
 protected:
     const GbbmLayout& Layout() const override;
+    void BuildPartitionEntries() override;
     u32 PcbNamedBlock(u32 kind, int s) override;
     void BuildPageContent(u32 kind, int s, u8* page, SourcePlace caller) override;
     u8* SixBlockLargePage(u32 k, u32 page, int s) override;

@@ -15,13 +15,7 @@ constexpr u32 kEntryBytes = 4;
 
 }  // namespace
 
-BBMgrFS::~BBMgrFS() {
-    dbgprintf("BBMgrFS: dtor\n");
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_FSMap[s]) m_api_p->MemFree(m_FSMap[s]);
-        if (m_FSMapPage0[s]) m_api_p->MemFree(m_FSMapPage0[s]);
-    }
-}
+BBMgrFS::~BBMgrFS() { dbgprintf("BBMgrFS: dtor\n"); }
 
 void BBMgrFS::Initialize() {
     EventLogPostf("No image page get.\n");
@@ -34,17 +28,9 @@ void BBMgrFS::Initialize() {
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Remap page cannot hold the maximum number of bad blocks.");
     BadBlockMgr::Initialize();
     m_pageBytes = pageBytes;
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_FSMap[s]) {
-            m_FSMap[s] = static_cast<u8*>(m_api_p->MemAlloc(m_pageBytes));
-            if (!m_FSMap[s]) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of FS map Failed.");
-            std::memset(m_FSMap[s], 0xFF, m_pageBytes);
-        }
-        if (!m_FSMapPage0[s]) {
-            m_FSMapPage0[s] = static_cast<u8*>(m_api_p->MemAlloc(m_pageBytes));
-            if (!m_FSMapPage0[s]) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of FS map page 0 Failed.");
-        }
-    }
+    m_FSMap.Allocate(*m_api_p, m_pageBytes, BB_HERE, "Allocation of FS map Failed.");
+    for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(m_FSMap[s], 0xFF, m_pageBytes);
+    m_FSMapPage0.Allocate(*m_api_p, m_pageBytes, BB_HERE, "Allocation of FS map page 0 Failed.");
     m_needed_good_blk_start = 0;
     m_needed_good_blk_size = 1;
     for (auto& listed : m_bb_listed) listed = 0;

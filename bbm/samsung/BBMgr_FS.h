@@ -6,6 +6,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgrFS : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgrFS, BadBlockMgr)
@@ -31,8 +32,8 @@ class BBMgrFS : public BadBlockMgr {
     u32 m_usRBAStartNo;
     u32 m_usRBABlkAmount;
     u32 m_pageBytes;
-    u8* m_FSMap[MAX_SOCKETS];
-    u8* m_FSMapPage0[MAX_SOCKETS];
+    SocketBuffers<u8> m_FSMap;
+    SocketBuffers<u8> m_FSMapPage0;
 
 private:
     // Assigns the socket's replacements; false when the reserved area runs out.

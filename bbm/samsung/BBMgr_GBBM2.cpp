@@ -10,7 +10,7 @@ namespace {
 constexpr u8 kKinds[] = {BBMgr_GBBMBase::kUnlockedPcb, BBMgr_GBBMBase::kLockedPcb, BBMgr_GBBMBase::kUnlockedTable,
                          BBMgr_GBBMBase::kLockedTable};
 constexpr GbbmLayout kLayout = {2, 1, 0, 1, 127, kKinds, sizeof kKinds, GbbmLayout::Small16AllOnes,
-                                GbbmPages::LargeSpareCode::None, true};
+                                GbbmPages::LargeSpareCode::None, true, false, false};
 
 }  // namespace
 
@@ -19,33 +19,14 @@ BBMgr_GBBM2::~BBMgr_GBBM2() { dbgprintf("BBMgr_GBBM2: dtor\n"); }
 const GbbmLayout& BBMgr_GBBM2::Layout() const { return kLayout; }
 
 void BBMgr_GBBM2::Initialize() {
-    // 8-bit 2048-byte pages have no control page form here: refused before
-    // anything is allocated or selected, not after the user area is written.
-    if (m_page_size == 2048) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Under development.");
     RefuseUnservedPageSize(BB_HERE);
     ReadAndCheckSettings(BB_HERE);
+    RefuseProgramJobWithoutControlPages(BB_HERE);
     SelectControlBlocks();
 }
 
-void BBMgr_GBBM2::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
-    TranslateBlock(logical, physical, BB_HERE);
-}
-
-u32 BBMgr_GBBM2::NumBlocksReadGet() { return m_userBlocks; }
-
-bool BBMgr_GBBM2::BadBlocksReadNotify() {
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    return PCBBufferGenerate();
-}
-
-void BBMgr_GBBM2::NewImageDataNotify() {}
-
-bool BBMgr_GBBM2::PCBBufferGenerate() { return GeneratePages(BB_HERE); }
-
-bool BBMgr_GBBM2::CalculateReplacementBlks() { return CalculateReplacements(BB_HERE); }
-
 void BBMgr_GBBM2::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                               ImagePageInfo& window) {
-    if (m_page_size == 2048) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Under development.");
-    ServeThreeBlockPage(block, page, mode, data, window, false, BB_HERE);
+    RefuseControlPageWithoutForm(block, BB_HERE);
+    BBMgr_GBBMBase::PageDataGet(block, page, mode, data, window);
 }

@@ -3,7 +3,10 @@
 // device, and three control blocks per socket: RBA block 1 with the unlocked
 // PCB and the unlocked-area remap table, a blank RBA block 2, and the top
 // block with the locked PCB, two pages of the image and the locked-area
-// table. Serves 512-main-word pages and 2048-byte pages of 16-bit devices.
+// table. Serves 512-main-word pages and 2048-byte pages of 16-bit devices;
+// on 8-bit 2048-byte pages, which have no control page form, it refuses a
+// program job once its settings are checked and serves erase, blank check
+// and read jobs.
 #pragma once
 
 #include "BBMgr_GBBMBase.h"
@@ -17,17 +20,10 @@ class BBMgr_GBBM2 : public BBMgr_GBBMBase {
     // Reads and checks the layout settings, then selects the three control
     // blocks for programming and erasing.
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
-    // Only the user blocks are read back.
-    u32 NumBlocksReadGet() override;
     // User pages from the image; control pages per socket from the buffers
     // built at power-up.
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                      ImagePageInfo& window) override;
-    bool BadBlocksReadNotify() override;
-    void NewImageDataNotify() override;
-    bool PCBBufferGenerate() override;
-    bool CalculateReplacementBlks() override;
 
 protected:
     const GbbmLayout& Layout() const override;

@@ -14,16 +14,9 @@ BBMgr_GBBM22_AMAX::~BBMgr_GBBM22_AMAX() { dbgprintf("BBMgr_GBBM22_AMAX: dtor\n")
 
 void BBMgr_GBBM22_AMAX::Initialize() { InitializeLayout(BB_HERE); }
 
-bool BBMgr_GBBM22_AMAX::PCBBufferGenerate() {
-    CopyPartitionEntries(m_partitionsRead);
-    return GeneratePages(BB_HERE);
-}
-
-bool BBMgr_GBBM22_AMAX::CalculateReplacementBlks() { return CalculateReplacements(BB_HERE); }
-
 void BBMgr_GBBM22_AMAX::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                                     ImagePageInfo& window) {
     if (block >= NumBlocksProgGet() || page > m_pages_per_blk) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
     if (block == 0 && page == 0) PCBBufferGenerate();
-    ServeSixBlockPage(block, page, mode, data, window, BB_HERE);
+    BBMgr_GBBMBase::PageDataGet(block, page, mode, data, window);
 }

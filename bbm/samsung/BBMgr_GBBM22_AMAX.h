@@ -16,6 +16,4 @@ class BBMgr_GBBM22_AMAX : public BBMgr_GBBM22_SMDImageFormat {
     // rebuilt from the current lists first.
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                      ImagePageInfo& window) override;
-    bool PCBBufferGenerate() override;
-    bool CalculateReplacementBlks() override;
 };

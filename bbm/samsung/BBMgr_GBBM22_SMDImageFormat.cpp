@@ -14,7 +14,7 @@ constexpr u8 kKinds[] = {BBMgr_GBBMBase::kUnlockedPcb,   BBMgr_GBBMBase::kPartit
                          BBMgr_GBBMBase::kUnlockedTable, BBMgr_GBBMBase::kLockedTable,   BBMgr_GBBMBase::kKind5,
                          BBMgr_GBBMBase::kEpiaPage};
 constexpr GbbmLayout kLayout = {4, 2, 0, 4, 254, kKinds, sizeof kKinds, GbbmLayout::Small16MarksAt5And21,
-                                GbbmPages::LargeSpareCode::None, false};
+                                GbbmPages::LargeSpareCode::None, false, false, false};
 constexpr u32 kSecondUnlockedPcb = BBMgr_GBBMBase::kKind5;
 constexpr u32 kCodeAt = 8;  // the sector's code in its spare piece
 
@@ -51,25 +51,7 @@ void BBMgr_GBBM22_SMDImageFormat::InitializeLayout(SourcePlace caller) {
     SelectControlBlocks();
 }
 
-void BBMgr_GBBM22_SMDImageFormat::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
-    TranslateBlock(logical, physical, BB_HERE);
-}
-
-u32 BBMgr_GBBM22_SMDImageFormat::NumBlocksReadGet() { return m_userBlocks; }
-
-bool BBMgr_GBBM22_SMDImageFormat::BadBlocksReadNotify() {
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    return PCBBufferGenerate();
-}
-
-void BBMgr_GBBM22_SMDImageFormat::NewImageDataNotify() {}
-
-bool BBMgr_GBBM22_SMDImageFormat::PCBBufferGenerate() {
-    CopyPartitionEntries(m_partitionsRead);
-    return GeneratePages(BB_HERE);
-}
-
-bool BBMgr_GBBM22_SMDImageFormat::CalculateReplacementBlks() { return CalculateReplacements(BB_HERE); }
+void BBMgr_GBBM22_SMDImageFormat::BuildPartitionEntries() { CopyPartitionEntries(m_partitionsRead); }
 
 u32 BBMgr_GBBM22_SMDImageFormat::PcbNamedBlock(u32 kind, int s) {
     if (kind == kUnlockedPcb) return m_rbaControlBlk[s][3];
@@ -84,11 +66,6 @@ void BBMgr_GBBM22_SMDImageFormat::BuildPageContent(u32 kind, int s, u8* page, So
         GbbmPages::WriteEpiaPage(page, m_epiaId, m_epiaSize, m_epiaInfo1, m_epiaInfo2);
     else
         BBMgr_GBBMBase::BuildPageContent(kind, s, page, caller);
-}
-
-void BBMgr_GBBM22_SMDImageFormat::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
-                                              ImagePageInfo& window) {
-    ServeSixBlockPage(block, page, mode, data, window, BB_HERE);
 }
 
 u8* BBMgr_GBBM22_SMDImageFormat::AssembleCoded(int s, const Position (&positions)[4]) {

@@ -19,18 +19,11 @@ class BBMgr_GBBM22_SMDImageFormat : public BBMgr_GBBMBase {
     // Reads the partition, layout and EPIA settings, checks the layout and
     // selects the six control blocks for programming and erasing.
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
-    // Only the user blocks are read back.
-    u32 NumBlocksReadGet() override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
-                     ImagePageInfo& window) override;
-    bool BadBlocksReadNotify() override;
-    void NewImageDataNotify() override;
-    bool PCBBufferGenerate() override;
-    bool CalculateReplacementBlks() override;
 
 protected:
     const GbbmLayout& Layout() const override;
+    // The partitions read, unchanged.
+    void BuildPartitionEntries() override;
     u32 PcbNamedBlock(u32 kind, int s) override;
     void BuildPageContent(u32 kind, int s, u8* page, SourcePlace caller) override;
     u8* SixBlockLargePage(u32 k, u32 page, int s) override;

@@ -11,7 +11,7 @@ namespace {
 constexpr u8 kKinds[] = {BBMgr_GBBMBase::kUnlockedPcb, BBMgr_GBBMBase::kPartitionPage, BBMgr_GBBMBase::kLockedPcb,
                          BBMgr_GBBMBase::kUnlockedTable, BBMgr_GBBMBase::kLockedTable};
 constexpr GbbmLayout kLayout = {4, 2, 0, 1, 127, kKinds, sizeof kKinds, GbbmLayout::Small16MarksAt5And21,
-                                GbbmPages::LargeSpareCode::SectorParity, true};
+                                GbbmPages::LargeSpareCode::SectorParity, true, true, false};
 
 }  // namespace
 
@@ -34,33 +34,10 @@ void BBMgr_GBBM2_PIA_RFS121::Initialize() {
     SelectControlBlocks();
 }
 
-void BBMgr_GBBM2_PIA_RFS121::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
-    TranslateBlock(logical, physical, BB_HERE);
-}
-
-u32 BBMgr_GBBM2_PIA_RFS121::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
-bool BBMgr_GBBM2_PIA_RFS121::BadBlocksReadNotify() {
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    return PCBBufferGenerate();
-}
-
-void BBMgr_GBBM2_PIA_RFS121::NewImageDataNotify() {}
-
-bool BBMgr_GBBM2_PIA_RFS121::PCBBufferGenerate() {
-    ConvertPartitionEntries(m_partition_num, BB_HERE);
-    return GeneratePages(BB_HERE);
-}
-
-bool BBMgr_GBBM2_PIA_RFS121::CalculateReplacementBlks() { return CalculateReplacements(BB_HERE); }
+void BBMgr_GBBM2_PIA_RFS121::BuildPartitionEntries() { ConvertPartitionEntries(m_partition_num, BB_HERE); }
 
 void BBMgr_GBBM2_PIA_RFS121::GetECC(const u8* data, u8* code) { SectorParityEcc512(data, code); }
 
 u32 BBMgr_GBBM2_PIA_RFS121::PcbNamedBlock(u32 kind, int s) {
     return kind == kUnlockedPcb ? m_rbaControlBlk[s][3] : m_topControlBlk[s][0];
-}
-
-void BBMgr_GBBM2_PIA_RFS121::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
-                                         ImagePageInfo& window) {
-    ServeSixBlockPage(block, page, mode, data, window, BB_HERE);
 }

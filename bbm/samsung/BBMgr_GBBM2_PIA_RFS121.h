@@ -17,15 +17,6 @@ class BBMgr_GBBM2_PIA_RFS121 : public BBMgr_GBBMBase {
     // Reads the partition list and the layout settings, checks the layout
     // and selects the six control blocks for programming and erasing.
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
-    // The control blocks are read back too.
-    u32 NumBlocksReadGet() override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
-                     ImagePageInfo& window) override;
-    bool BadBlocksReadNotify() override;
-    void NewImageDataNotify() override;
-    bool PCBBufferGenerate() override;
-    bool CalculateReplacementBlks() override;
     // The four-byte sector code of 512 bytes.
     void GetECC(const u8* data, u8* code);
 
@@ -33,5 +24,6 @@ class BBMgr_GBBM2_PIA_RFS121 : public BBMgr_GBBMBase {
 
 protected:
     const GbbmLayout& Layout() const override;
+    void BuildPartitionEntries() override;
     u32 PcbNamedBlock(u32 kind, int s) override;
 };

@@ -12,7 +12,7 @@ namespace {
 constexpr u8 kKinds[] = {BBMgr_GBBMBase::kUnlockedPcb, BBMgr_GBBMBase::kLockedPcb, BBMgr_GBBMBase::kUnlockedTable,
                          BBMgr_GBBMBase::kLockedTable};
 constexpr GbbmLayout kLayout = {2, 1, 0, 1, 127, kKinds, sizeof kKinds, GbbmLayout::Small16AsEightBit,
-                                GbbmPages::LargeSpareCode::None, true};
+                                GbbmPages::LargeSpareCode::None, true, true, true};
 
 // Where the locked PCB's page lies in the image file.
 enum LpcbLocation : u32 {
@@ -23,10 +23,7 @@ enum LpcbLocation : u32 {
 
 }  // namespace
 
-BBMgr_GBBM2_UPCB::~BBMgr_GBBM2_UPCB() {
-    if (m_extraPage) m_api_p->MemFree(m_extraPage);
-    dbgprintf("BBMgr_GBBM2_UPCB: dtor\n");
-}
+BBMgr_GBBM2_UPCB::~BBMgr_GBBM2_UPCB() { dbgprintf("BBMgr_GBBM2_UPCB: dtor\n"); }
 
 const GbbmLayout& BBMgr_GBBM2_UPCB::Layout() const { return kLayout; }
 
@@ -48,28 +45,8 @@ void BBMgr_GBBM2_UPCB::Initialize() {
         EventLogPostf("Error: m_LPCB_Location = %d is larger than 2", int(m_LPCB_Location));
         m_LPCB_Location = kAfterSecondUpcb;
     }
-    if (!m_extraPage) {
-        m_extraPage = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-        if (!m_extraPage) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of GBBM page buffer failed.");
-    }
+    m_extraPage.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Allocation of GBBM page buffer failed.");
 }
-
-void BBMgr_GBBM2_UPCB::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
-    TranslateBlock(logical, physical, BB_HERE);
-}
-
-u32 BBMgr_GBBM2_UPCB::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
-bool BBMgr_GBBM2_UPCB::BadBlocksReadNotify() {
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    return PCBBufferGenerate();
-}
-
-void BBMgr_GBBM2_UPCB::NewImageDataNotify() {}
-
-bool BBMgr_GBBM2_UPCB::PCBBufferGenerate() { return GeneratePages(BB_HERE); }
-
-bool BBMgr_GBBM2_UPCB::CalculateReplacementBlks() { return CalculateReplacements(BB_HERE); }
 
 void BBMgr_GBBM2_UPCB::PageDataGetExtra(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                                         ImagePageInfo& window) {
@@ -98,11 +75,6 @@ void BBMgr_GBBM2_UPCB::PageDataGetRead(u32 block, u32 page, u8*& data, ImagePage
         return;
     }
     BadBlockMgr::PageDataGetRead(block, page, data, window);
-}
-
-void BBMgr_GBBM2_UPCB::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
-                                   ImagePageInfo& window) {
-    ServeThreeBlockPage(block, page, mode, data, window, true, BB_HERE);
 }
 
 u8* BBMgr_GBBM2_UPCB::LockedPcbSourcePage(u32 block, ImagePageInfo& window) {

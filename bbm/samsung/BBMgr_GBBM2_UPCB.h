@@ -15,24 +15,15 @@ class BBMgr_GBBM2_UPCB : public BBMgr_GBBMBase {
     // The GBBM2 settings and checks, then "LPCB location in image file".
     // Selects no blocks: the host's own selection covers the control blocks.
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
-    // The control blocks are read back as well.
-    u32 NumBlocksReadGet() override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
-                     ImagePageInfo& window) override;
     // Location 1 reads the top block into the last device block's place.
     void PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& window) override;
-    bool BadBlocksReadNotify() override;
-    void NewImageDataNotify() override;
-    bool PCBBufferGenerate() override;
-    bool CalculateReplacementBlks() override;
     // One page of the image file by device block number, for all sockets:
     // from the window when it lies there, else through the host.
     virtual void PageDataGetExtra(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                                   ImagePageInfo& window);
 
     u32 m_LPCB_Location;
-    u8* m_extraPage;
+    HostBuffer<u8> m_extraPage;
 
 protected:
     const GbbmLayout& Layout() const override;

@@ -11,25 +11,46 @@
 
 namespace {
 
+constexpr char kFile[] = "..\\BBMgr_GBBMBase";
 constexpr u32 kSmallMainWords = 512;
 constexpr u32 kLargePageMainBytes = 2048;
 constexpr u32 kLargeSpareBytes = GbbmPages::kSectorsPerLargePage * GbbmPages::kSparePieceBytes;
 constexpr u32 kPcbBlockField = 10;  // the PCB page's u16 block number
 constexpr u32 kSmallSpareBytes = 16;
 constexpr u32 kMarkedSmallSpareBytes = 22;  // the 16-bit marks reach byte 21
+constexpr int kProgramJobType = 1;
 
 }  // namespace
 
-BBMgr_GBBMBase::~BBMgr_GBBMBase() {
-    for (auto& kind : m_kindPage)
-        for (u8*& page : kind)
-            if (page) m_api_p->MemFree(page);
-    for (u8*& page : m_assemblyPage)
-        if (page) m_api_p->MemFree(page);
-    if (m_blankPage) m_api_p->MemFree(m_blankPage);
+u32 BBMgr_GBBMBase::NumBlocksProgGet() { return NumBlocksProgGetConst(); }
+
+u32 BBMgr_GBBMBase::NumBlocksReadGet() { return Layout().readsControlBlocks ? NumBlocksProgGetConst() : m_userBlocks; }
+
+void BBMgr_GBBMBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
+    TranslateBlock(logical, physical, BB_HERE);
 }
 
-u32 BBMgr_GBBMBase::NumBlocksProgGet() { return NumBlocksProgGetConst(); }
+void BBMgr_GBBMBase::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                                 ImagePageInfo& window) {
+    if (ControlBlockCount() == 6)
+        ServeSixBlockPage(block, page, mode, data, window, BB_HERE);
+    else
+        ServeThreeBlockPage(block, page, mode, data, window, Layout().secondUpcb, BB_HERE);
+}
+
+bool BBMgr_GBBMBase::BadBlocksReadNotify() {
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    return PCBBufferGenerate();
+}
+
+void BBMgr_GBBMBase::NewImageDataNotify() {}
+
+bool BBMgr_GBBMBase::PCBBufferGenerate() {
+    BuildPartitionEntries();
+    return GeneratePages(BB_HERE);
+}
+
+bool BBMgr_GBBMBase::CalculateReplacementBlks() { return CalculateReplacements(BB_HERE); }
 
 u32 BBMgr_GBBMBase::ControlBlockCount() const {
     return Layout().rbaControlBlocks + Layout().topControlBlocks;
@@ -121,21 +142,25 @@ void BBMgr_GBBMBase::SelectControlBlocks() {
     m_api_p->CommitBlockFlags();
 }
 
-u8* BBMgr_GBBMBase::AllocatePage(SourcePlace caller) {
-    u8* page = static_cast<u8*>(m_api_p->MemAlloc(m_page_bytes));
-    if (!page) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Allocation of GBBM page buffer failed.");
+namespace {
+constexpr const char* kAllocationFailed = "Allocation of GBBM page buffer failed.";
+}
+
+void BBMgr_GBBMBase::AllocatePage(HostBuffer<u8>& page, SourcePlace caller) {
+    page.Allocate(*m_api_p, m_page_bytes, caller, kAllocationFailed);
     std::memset(page, 0xFF, m_page_bytes);
-    return page;
+}
+
+void BBMgr_GBBMBase::AllocatePages(SocketBuffers<u8>& pages, SourcePlace caller) {
+    pages.Allocate(*m_api_p, m_page_bytes, caller, kAllocationFailed);
+    for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(pages[s], 0xFF, m_page_bytes);
 }
 
 void BBMgr_GBBMBase::AllocateBuffers(SourcePlace caller) {
     const GbbmLayout& layout = Layout();
-    for (u32 i = 0; i < layout.kindCount; ++i)
-        for (int s = 0; s < MAX_SOCKETS; ++s)
-            if (!m_kindPage[layout.kinds[i]][s]) m_kindPage[layout.kinds[i]][s] = AllocatePage(caller);
-    for (int s = 0; s < MAX_SOCKETS; ++s)
-        if (!m_assemblyPage[s]) m_assemblyPage[s] = AllocatePage(caller);
-    if (!m_blankPage) m_blankPage = AllocatePage(caller);
+    for (u32 i = 0; i < layout.kindCount; ++i) AllocatePages(m_kindPage[layout.kinds[i]], caller);
+    AllocatePages(m_assemblyPage, caller);
+    AllocatePage(m_blankPage, caller);
 }
 
 // ---------------------------------------------------------------- replacements
@@ -333,6 +358,16 @@ u32 BBMgr_GBBMBase::NumWordsProgPerPageGet(u32 block, u32 page) {
 
 u32 BBMgr_GBBMBase::NumWordsReadPerPageGet(u32 block, u32 page) {
     return m_prog_spare_area ? m_full_page_size : m_page_size;
+}
+
+void BBMgr_GBBMBase::RefuseProgramJobWithoutControlPages(SourcePlace caller) {
+    if (HasNoControlPageForm() && m_api_p->JobTypeGet() == kProgramJobType)
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Under development.");
+}
+
+void BBMgr_GBBMBase::RefuseControlPageWithoutForm(u32 block, SourcePlace caller) {
+    if (HasNoControlPageForm() && IsControlBlock(block))
+        ErrorRaise(ERR_LAYOUT, caller.line, caller.file, "Under development.");
 }
 
 u8* BBMgr_GBBMBase::ThreeBlockSmallPage(u32 k, u32 page, int s, u8* imagePage) {

@@ -8,11 +8,15 @@
 //
 // Not a scheme of its own: it registers nothing. A member states its layout
 // in a GbbmLayout record, names the blocks its PCB pages point at, serves its
-// pages, and passes its own error place to the helpers that raise.
+// pages and its Initialize; the frame answers the engine's other operations
+// (translation, page build, page service) and raises their errors at its own
+// place.
 #pragma once
 
 #include "BadBlockMgr.h"
 #include "GbbmPages.h"
+#include "HostBuffer.h"
+#include "SocketBuffers.h"
 
 // How a member of the family differs in its control blocks, tables and spare bytes.
 struct GbbmLayout {
@@ -31,13 +35,13 @@ struct GbbmLayout {
     Small16Spare small16;
     GbbmPages::LargeSpareCode largeCode;
     bool largeKindsUpTo4;   // 2048-byte pages: only kinds 0 to 4 have a spare form
+    bool readsControlBlocks;// the read job covers the control blocks, not only the user blocks
+    bool secondUpcb;        // three blocks: RBA block 2 carries a second unlocked PCB
 };
 
 class BBMgr_GBBMBase : public BadBlockMgr {
 public:
     using BadBlockMgr::BadBlockMgr;
-    // Returns the page buffers to the host.
-    ~BBMgr_GBBMBase() override;
 
     // Page kinds; the kind also selects the spare form.
     enum PageKind : u8 {
@@ -51,15 +55,26 @@ public:
         kPageKinds = 7,
     };
 
-    // Builds every socket's page buffers from this power-up's lists; true =
-    // no socket left.
-    virtual bool PCBBufferGenerate() = 0;
+    // Builds every socket's page buffers from this power-up's lists (the
+    // partition entries first); true = no socket left.
+    virtual bool PCBBufferGenerate();
     // Chooses each socket's control blocks and the replacement of each listed
     // block (kept in its entry's aux); true = stop.
-    virtual bool CalculateReplacementBlks() = 0;
+    virtual bool CalculateReplacementBlks();
 
+    // User blocks (their replacements), then the control blocks.
+    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
     // User blocks, then the control blocks.
     u32 NumBlocksProgGet() override;
+    // The user blocks, or with them the control blocks (the layout says).
+    u32 NumBlocksReadGet() override;
+    // User pages from the image; control pages per socket from the buffers
+    // built at power-up (the three- or six-block form of the layout).
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
+                     ImagePageInfo& window) override;
+    // The base's list checks, then the page buffers.
+    bool BadBlocksReadNotify() override;
+    void NewImageDataNotify() override;
     // Control blocks carry their spare area whatever the spare setting.
     u32 NumWordsProgPerPageGet(u32 block, u32 page) override;
     u32 NumWordsReadPerPageGet(u32 block, u32 page) override;
@@ -72,9 +87,9 @@ public:
     u32 m_userBlocks;  // image blocks - UBA start - RBA size
     u32 m_rbaControlBlk[MAX_SOCKETS][4];
     u32 m_topControlBlk[MAX_SOCKETS][2];
-    u8* m_kindPage[kPageKinds][MAX_SOCKETS];
-    u8* m_blankPage;
-    u8* m_assemblyPage[MAX_SOCKETS];
+    SocketBuffers<u8> m_kindPage[kPageKinds];
+    HostBuffer<u8> m_blankPage;
+    SocketBuffers<u8> m_assemblyPage;
     GbbmPages::PartitionEntry m_partitionEntries[GbbmPages::kMaxPartitionEntries];
     u32 m_partitionCount;
     // The partition settings as read; the page's entries come from them.
@@ -83,6 +98,9 @@ public:
 
 protected:
     virtual const GbbmLayout& Layout() const = 0;
+    // The partition page's entries, from the partitions read; called by
+    // PCBBufferGenerate before the pages are built. None by default.
+    virtual void BuildPartitionEntries() {}
     // The block that the PCB page of `kind` names on socket `s`; in the
     // three-block members the unlocked PCB names RBA block 2 and the locked
     // PCB its own (top) block.
@@ -111,6 +129,14 @@ protected:
     void RefuseUnservedPageSize(SourcePlace caller);
     // Host program and erase selection of the control blocks, committed.
     void SelectControlBlocks();
+    // 8-bit 2048-byte pages have no control page form in the three-block
+    // members: "Under development." for a program job once its settings are
+    // read and checked (nothing is written yet), and in any other job when a
+    // control page is asked for (`block` a control block). Erase, blank
+    // check and read jobs ask for none.
+    bool HasNoControlPageForm() const { return m_page_size == 2048; }
+    void RefuseProgramJobWithoutControlPages(SourcePlace caller);
+    void RefuseControlPageWithoutForm(u32 block, SourcePlace caller);
 
     // The replacement calculation of every socket. Error 552 "RBA table
     // overflow" when the two fronts meet.
@@ -208,7 +234,8 @@ protected:
     u8* Doubled(const u8* page, int s);
 
 private:
-    u8* AllocatePage(SourcePlace caller);
+    void AllocatePage(HostBuffer<u8>& page, SourcePlace caller);
+    void AllocatePages(SocketBuffers<u8>& pages, SourcePlace caller);
     void AllocateBuffers(SourcePlace caller);
     void CheckLayout(SourcePlace caller);
     // Replacement calculation of one socket, with the fronts as signed values

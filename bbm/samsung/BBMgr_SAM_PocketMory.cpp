@@ -40,16 +40,7 @@ struct SpareForm {
 
 }  // namespace
 
-BBMgr_SAMSUNG_Pocketmory::~BBMgr_SAMSUNG_Pocketmory() {
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (m_dwBlockMap[s]) m_api_p->MemFree(m_dwBlockMap[s]);
-        if (m_PageBuf[s]) m_api_p->MemFree(m_PageBuf[s]);
-        for (u8*& context : m_pVFLCxt[s])
-            if (context) m_api_p->MemFree(context);
-    }
-    if (m_BlankPage) m_api_p->MemFree(m_BlankPage);
-    dbgprintf("BBMgr_SAMSUNG_Pocketmory: dtor\n");
-}
+BBMgr_SAMSUNG_Pocketmory::~BBMgr_SAMSUNG_Pocketmory() { dbgprintf("BBMgr_SAMSUNG_Pocketmory: dtor\n"); }
 
 // ---------------------------------------------------------------- settings
 
@@ -123,27 +114,18 @@ void BBMgr_SAMSUNG_Pocketmory::SetBlockFlags() {
     m_api_p->CommitBlockFlags();
 }
 
-void* BBMgr_SAMSUNG_Pocketmory::Allocate(u32 bytes) {
-    void* buffer = m_api_p->MemAlloc(bytes);
-    if (!buffer) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Allocation of PocketMory buffer failed.");
-    return buffer;
-}
-
 void BBMgr_SAMSUNG_Pocketmory::AllocateBuffers() {
+    static constexpr const char* kFailed = "Allocation of PocketMory buffer failed.";
+    const u32 contextBytes = m_dwTotBankNum * kContextBytes;
+    m_dwBlockMap.Allocate(*m_api_p, m_dev_blocks, BB_HERE, kFailed);
+    m_PageBuf.Allocate(*m_api_p, m_page_bytes, BB_HERE, kFailed);
+    m_pVFLCxt.Allocate(*m_api_p, contextBytes, BB_HERE, kFailed);
+    m_BlankPage.Allocate(*m_api_p, m_page_bytes, BB_HERE, kFailed);
     for (int s = 0; s < MAX_SOCKETS; ++s) {
-        if (!m_dwBlockMap[s]) {
-            m_dwBlockMap[s] = static_cast<u32*>(Allocate(4 * m_dev_blocks));
-            std::memset(m_dwBlockMap[s], 0xFF, 4 * m_dev_blocks);
-        }
-        if (!m_PageBuf[s]) m_PageBuf[s] = static_cast<u8*>(Allocate(m_page_bytes));
+        std::memset(m_dwBlockMap[s], 0xFF, 4 * m_dev_blocks);
         std::memset(m_PageBuf[s], 0xFF, m_page_bytes);
-        for (u32 j = 0; j < m_dwTotBankNum; ++j)
-            if (!m_pVFLCxt[s][j]) {
-                m_pVFLCxt[s][j] = static_cast<u8*>(Allocate(kContextBytes));
-                std::memset(m_pVFLCxt[s][j], 0xFF, kContextBytes);
-            }
+        std::memset(m_pVFLCxt[s], 0xFF, contextBytes);
     }
-    if (!m_BlankPage) m_BlankPage = static_cast<u8*>(Allocate(m_page_bytes));
     std::memset(m_BlankPage, 0xFF, m_page_bytes);
 }
 
@@ -160,7 +142,7 @@ void BBMgr_SAMSUNG_Pocketmory::MakeVFLCxtLs() {
 
 void BBMgr_SAMSUNG_Pocketmory::MakeContext(int s, u32 bank) {
     using namespace ByteOrder;
-    u8* c = m_pVFLCxt[s][bank];
+    u8* c = Context(s, bank);
     const u32 a = Planes();
     PutLe32(c + kCtxBank, bank);
     for (u32 i = 0; i < kFirstBlockEntries; ++i)
@@ -211,7 +193,7 @@ void BBMgr_SAMSUNG_Pocketmory::MakeContext(int s, u32 bank) {
 
 u32 BBMgr_SAMSUNG_Pocketmory::FirstGoodFlag(int s, u32 bank) const {
     for (u32 i = 0; i < kFlagBytes; ++i)
-        if (m_pVFLCxt[s][bank][kCtxFlags + i] == 0) return i;
+        if (Context(s, bank)[kCtxFlags + i] == 0) return i;
     return kFlagBytes;
 }
 
@@ -338,7 +320,7 @@ bool BBMgr_SAMSUNG_Pocketmory::MapReplaced(int s, u32 k) {
             for (u32 b = m; b <= m + 1 && b <= E(k); ++b) {
                 u32 d = m_dwBankPhyStart[j] + b;
                 if (Listed(s, j, b)) {
-                    const u8* list = m_pVFLCxt[s][j] + kCtxList;
+                    const u8* list = Context(s, j) + kCtxList;
                     u32 i = 0;
                     while (i < kMaxListEntries && ByteOrder::GetLe16(list + 2 * i) != b) ++i;
                     // The device finds the replacement by its list index: a
@@ -361,7 +343,7 @@ bool BBMgr_SAMSUNG_Pocketmory::MapContextBlock(int s, u32 bank) {
     const u32 a = FirstGoodFlag(s, bank);
     u32 block = S(5);
     if (a < kFlagBytes) {
-        ByteOrder::PutLe32(m_pVFLCxt[s][bank] + kCtxSelector, (a + 3) % 4);
+        ByteOrder::PutLe32(Context(s, bank) + kCtxSelector, (a + 3) % 4);
         block = S(5) + 2 * a;
     }
     m_dwBlockMap[s][m_dwBankLogStart[bank] + S(5)] = m_dwBankPhyStart[bank] + block;
@@ -421,7 +403,7 @@ void BBMgr_SAMSUNG_Pocketmory::LeaveOutBadBlocks(u32 block, DATA_MODE_E& mode, u
 void BBMgr_SAMSUNG_Pocketmory::BuildFlagsPage(int s, u32 bank) {
     u8* page = m_PageBuf[s];
     std::memset(page, 0xFF, m_page_bytes);
-    std::memcpy(page, m_pVFLCxt[s][bank] + kCtxFlags, kFlagBytes);
+    std::memcpy(page, Context(s, bank) + kCtxFlags, kFlagBytes);
     MakeSpareData(page, page + m_main_bytes, 0);
 }
 
@@ -429,7 +411,7 @@ void BBMgr_SAMSUNG_Pocketmory::BuildContextPage(int s, u32 bank) {
     u8* page = m_PageBuf[s];
     std::memset(page, 0xFF, m_page_bytes);
     std::memset(page, 0x00, m_main_bytes);
-    std::memcpy(page, m_pVFLCxt[s][bank], kContextBytes);
+    std::memcpy(page, Context(s, bank), kContextBytes);
     MakeSpareData(page, page + m_main_bytes, 1);
 }
 

@@ -11,6 +11,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgr_SAMSUNG_Pocketmory, BadBlockMgr)
@@ -44,15 +45,17 @@ class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
     static void enc_reg(int length, const u8* data, u8* out);
 
     u32 m_dwPad[kPartitions] = {};
-    u32* m_dwBlockMap[MAX_SOCKETS] = {};
-    u8* m_PageBuf[MAX_SOCKETS] = {};
-    u8* m_BlankPage = nullptr;
+    SocketBuffers<u32> m_dwBlockMap;
+    SocketBuffers<u8> m_PageBuf;
+    HostBuffer<u8> m_BlankPage;
     u32 m_dwPartStart[kPartitions] = {};
     u32 m_dwPartEnd[kPartitions] = {};
     u32 m_dwPartLength[kPartitions] = {};
     u32 m_dwPartOption[kPartitions] = {};
-    // Context records, in their on-device byte layout (little-endian).
-    u8* m_pVFLCxt[MAX_SOCKETS][kMaxBanks] = {};
+    // Context records, in their on-device byte layout (little-endian): one
+    // run of kContextBytes per bank in each socket's buffer.
+    SocketBuffers<u8> m_pVFLCxt;
+    u8* Context(int s, u32 bank) const { return m_pVFLCxt[s] + bank * kContextBytes; }
     u32 m_dwBankPhyStart[kMaxBanks] = {};
     u32 m_dwBankLogStart[kMaxBanks] = {};
     u32 m_dwTotBankNum = 1;
@@ -68,7 +71,6 @@ private:
     void CheckLayout();
     void SetBlockFlags();
     void AllocateBuffers();
-    void* Allocate(u32 bytes);
 
     void MakeVFLCxtLs();
     void MakeContext(int s, u32 bank);

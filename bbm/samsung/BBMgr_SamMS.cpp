@@ -20,13 +20,7 @@ constexpr u32 kCodedBytes = 512;
 
 }  // namespace
 
-BBMgr_SamMS::~BBMgr_SamMS() {
-    dbgprintf("BBMgr_SamMS: dtor\n");
-    for (auto& socket : m_socket)
-        if (socket.m_pBBFI) m_api_p->MemFree(socket.m_pBBFI);
-    for (u8* buffer : {m_FirstPage, m_NextPage, m_FirstSpare})
-        if (buffer) m_api_p->MemFree(buffer);
-}
+BBMgr_SamMS::~BBMgr_SamMS() { dbgprintf("BBMgr_SamMS: dtor\n"); }
 
 // Slot b + 1 of a run of W slots per page, each page followed by its spare area.
 u32 BBMgr_SamMS::EntryOffset(u32 block) const {
@@ -34,12 +28,6 @@ u32 BBMgr_SamMS::EntryOffset(u32 block) const {
 }
 
 u8* BBMgr_SamMS::GetPointerToBlockInBBFI(u8* buffer, u32 block) { return buffer + EntryOffset(block); }
-
-u8* BBMgr_SamMS::Allocate(u32 bytes, const char* message, u16 line) {
-    u8* buffer = static_cast<u8*>(m_api_p->MemAlloc(bytes));
-    if (!buffer) ErrorRaise(ERR_SETTINGS, line, kFile, message);
-    return buffer;
-}
 
 void BBMgr_SamMS::Initialize() {
     const u32 P = m_pages_per_blk, D = m_dev_blocks, X = m_blk_bad_max;
@@ -60,9 +48,9 @@ void BBMgr_SamMS::Initialize() {
     }
     if (needed > tableBytes) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Bad block table exceeds the table block.");
 
-    if (!m_FirstPage) m_FirstPage = Allocate(m_page_bytes, "Allocation of first page Failed.", __LINE__);
-    if (!m_NextPage) m_NextPage = Allocate(m_page_bytes, "Allocation of next page Failed.", __LINE__);
-    if (!m_FirstSpare) m_FirstSpare = Allocate(m_spare_bytes, "Allocation of first spare Failed.", __LINE__);
+    m_FirstPage.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Allocation of first page Failed.");
+    m_NextPage.Allocate(*m_api_p, m_page_bytes, BB_HERE, "Allocation of next page Failed.");
+    m_FirstSpare.Allocate(*m_api_p, m_spare_bytes, BB_HERE, "Allocation of first spare Failed.");
     u8* first = m_FirstPage;
     // An image shorter than one page has no first page to place.
     if (m_api_p->ImageDataRead(0, &first, m_page_bytes) < m_page_bytes || !first)
@@ -70,8 +58,7 @@ void BBMgr_SamMS::Initialize() {
     if (first != m_FirstPage) std::memcpy(m_FirstPage, first, m_page_bytes);
     std::memcpy(m_FirstSpare, m_FirstPage + m_main_bytes, m_spare_bytes);
     m_BBFISize = u32(tableBytes);
-    for (auto& socket : m_socket)
-        if (!socket.m_pBBFI) socket.m_pBBFI = Allocate(m_BBFISize, "Allocation of BBFI Failed.", __LINE__);
+    m_pBBFI.Allocate(*m_api_p, m_BBFISize, BB_HERE, "Allocation of BBFI Failed.");
     BadBlockMgr::Initialize();
 }
 
@@ -89,7 +76,7 @@ void BBMgr_SamMS::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
             continue;
         }
         if (logical >= m_dev_blocks) ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
-        const u16 entry = ByteOrder::GetLe16(GetPointerToBlockInBBFI(m_socket[s].m_pBBFI, logical));
+        const u16 entry = ByteOrder::GetLe16(GetPointerToBlockInBBFI(m_pBBFI[s], logical));
         physical[s] = entry == kGoodBlock ? logical : entry;
     }
 }
@@ -114,7 +101,7 @@ void BBMgr_SamMS::CompletePage(u8* buffer, u32 block) {
 
 bool BBMgr_SamMS::BuildTable(int s) {
     SocketTable& table = m_socket[s];
-    u8* buffer = table.m_pBBFI;
+    u8* buffer = m_pBBFI[s];
     const u32 D = m_dev_blocks, X = m_blk_bad_max, lowestSpare = D - X - 1;
     table.m_BBFIBlk = table.m_BBFICount = table.m_BBFINext = 0;
     std::memset(buffer, 0xFF, m_BBFISize);
@@ -131,9 +118,12 @@ bool BBMgr_SamMS::BuildTable(int s) {
     for (u32 b = 0; b < D; ++b) {
         if (IsListed(s, b)) {
             ++table.m_BBFICount;
-            // A bad candidate is stepped over without being counted a second
-            // time: the count is that of the bad blocks, as the table lists them.
-            while (IsListed(s, next) && next > lowestSpare) --next;
+            // A bad candidate is counted as it is stepped over, and again
+            // when the walk reaches it, as the table-block search counts.
+            while (IsListed(s, next) && next > lowestSpare) {
+                ++table.m_BBFICount;
+                --next;
+            }
             // Replacements come only from the blocks above the user area.
             if (next < lowestSpare || IsListed(s, next)) return false;
             ByteOrder::PutLe16(GetPointerToBlockInBBFI(buffer, b), u16(next));
@@ -167,7 +157,7 @@ void BBMgr_SamMS::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[M
                 continue;
             }
             if (page >= P) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Bad pBFFI");
-            data[s] = m_socket[s].m_pBBFI + (page - 1) * m_page_bytes;
+            data[s] = m_pBBFI[s] + (page - 1) * m_page_bytes;
         }
         return;
     }

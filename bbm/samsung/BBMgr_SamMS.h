@@ -7,6 +7,7 @@
 
 #include "BadBlockMgr.h"
 #include "SchemeRegistration.h"
+#include "SocketBuffers.h"
 
 class BBMgr_SamMS : public BadBlockMgr {
     BB_SCHEME_CLASS(BBMgr_SamMS, BadBlockMgr)
@@ -33,19 +34,18 @@ class BBMgr_SamMS : public BadBlockMgr {
         u32 m_BBFIBlk;    // the socket's table block
         u32 m_BBFICount;  // the count written into the table
         u32 m_BBFINext;   // the next replacement candidate
-        u8* m_pBBFI;      // the table buffer
     };
     SocketTable m_socket[MAX_SOCKETS];
-    u8* m_FirstPage;
-    u8* m_NextPage;
-    u8* m_FirstSpare;
+    SocketBuffers<u8> m_pBBFI;  // each socket's table buffer
+    HostBuffer<u8> m_FirstPage;
+    HostBuffer<u8> m_NextPage;
+    HostBuffer<u8> m_FirstSpare;
     u32 m_BBFISize;
 
 private:
     u32 TableBlockLogical() const { return m_dev_blocks - m_blk_bad_max - 1; }
     u32 EntryOffset(u32 block) const;
     bool IsListed(int s, u32 block) const;
-    u8* Allocate(u32 bytes, const char* message, u16 line);
     // Builds one socket's table; false when the socket cannot be served.
     bool BuildTable(int s);
     void CompletePage(u8* buffer, u32 block);

@@ -13,7 +13,7 @@ namespace {
 constexpr u8 kKinds[] = {BBMgr_GBBMBase::kUnlockedPcb, BBMgr_GBBMBase::kPartitionPage, BBMgr_GBBMBase::kLockedPcb,
                          BBMgr_GBBMBase::kUnlockedTable, BBMgr_GBBMBase::kLockedTable};
 constexpr GbbmLayout kLayout = {2, 1, 0, 1, 127, kKinds, sizeof kKinds, GbbmLayout::Small16MarksAt5And21,
-                                GbbmPages::LargeSpareCode::None, true};
+                                GbbmPages::LargeSpareCode::None, true, false, false};
 constexpr u32 kSmallMainWords = 512;
 constexpr u32 kLockedHeaderFlag = 2;  // FE FC 00 00 opens the locked-area table
 constexpr u32 kPieceCode = 8;         // the sector code in its spare piece
@@ -34,14 +34,12 @@ BBMgr_Samsung_GBBM2_XSR::~BBMgr_Samsung_GBBM2_XSR() { dbgprintf("BBMgr_Samsung_G
 const GbbmLayout& BBMgr_Samsung_GBBM2_XSR::Layout() const { return kLayout; }
 
 void BBMgr_Samsung_GBBM2_XSR::Initialize() {
-    // 8-bit 2048-byte pages have no control page form here: refused before
-    // anything is allocated or selected, not after the user area is written.
-    if (m_page_size == 2048) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Under development.");
     RefuseUnservedPageSize(BB_HERE);
     dbgprintf("OK1\n");
     InitializePartInfo();
     dbgprintf("OK1\n");
     ReadAndCheckSettings(BB_HERE, false);
+    RefuseProgramJobWithoutControlPages(BB_HERE);
     SelectControlBlocks();
 }
 
@@ -51,25 +49,7 @@ void BBMgr_Samsung_GBBM2_XSR::InitializePartInfo() {
     dbgprintf("m_partition_num = %d\n", int(m_partition_num));
 }
 
-void BBMgr_Samsung_GBBM2_XSR::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {
-    TranslateBlock(logical, physical, BB_HERE);
-}
-
-u32 BBMgr_Samsung_GBBM2_XSR::NumBlocksReadGet() { return m_userBlocks; }
-
-bool BBMgr_Samsung_GBBM2_XSR::BadBlocksReadNotify() {
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    return PCBBufferGenerate();
-}
-
-void BBMgr_Samsung_GBBM2_XSR::NewImageDataNotify() {}
-
-bool BBMgr_Samsung_GBBM2_XSR::PCBBufferGenerate() {
-    ConvertPartitionEntries(m_partition_num, BB_HERE);
-    return GeneratePages(BB_HERE);
-}
-
-bool BBMgr_Samsung_GBBM2_XSR::CalculateReplacementBlks() { return CalculateReplacements(BB_HERE); }
+void BBMgr_Samsung_GBBM2_XSR::BuildPartitionEntries() { ConvertPartitionEntries(m_partition_num, BB_HERE); }
 
 void BBMgr_Samsung_GBBM2_XSR::BuildPageContent(u32 kind, int s, u8* page, SourcePlace caller) {
     if (kind != kPartitionPage) {
@@ -91,8 +71,8 @@ void BBMgr_Samsung_GBBM2_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode
     }
     const u32 k = block - m_userBlocks;
     if (block == 511) dbgprintf("block_num = 511, blk_num = %d\n", int(k));
+    RefuseControlPageWithoutForm(block, BB_HERE);
     if (m_page_size != kSmallMainWords && m_page_size != 1024) RefuseUnservedPageSize(BB_HERE);
-    if (m_page_size == 2048) ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "Under development.");
     mode = DATA_MODE_PER_SOCKET;
     for (int s = 0; s < MAX_SOCKETS; ++s) data[s] = m_page_size == kSmallMainWords ? SmallPage(k, page, s) : LargePage(k, page, s);
 }

@@ -3,7 +3,8 @@
 // beside the locked PCB, a locked-area table with its own header, and on
 // 2048-byte pages of 16-bit devices a word-wise code in every served
 // sector's spare piece. This device's 8-bit 2048-byte pages have no control
-// page form: Initialize refuses them.
+// page form: a program job is refused once its settings are checked; erase,
+// blank check and read jobs are served.
 #pragma once
 
 #include "BBMgr_GBBMBase.h"
@@ -18,15 +19,8 @@ class BBMgr_Samsung_GBBM2_XSR : public BBMgr_GBBMBase {
     // Reads the partition list and the layout settings, checks them and
     // selects the three control blocks for programming and erasing.
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override;
-    // Only the user blocks are read back.
-    u32 NumBlocksReadGet() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8* data[MAX_SOCKETS],
                      ImagePageInfo& window) override;
-    bool BadBlocksReadNotify() override;
-    void NewImageDataNotify() override;
-    bool PCBBufferGenerate() override;
-    bool CalculateReplacementBlks() override;
     // The partition list and the page's entry count.
     void InitializePartInfo();
 
@@ -34,6 +28,7 @@ class BBMgr_Samsung_GBBM2_XSR : public BBMgr_GBBMBase {
 
 protected:
     const GbbmLayout& Layout() const override;
+    void BuildPartitionEntries() override;
     void BuildPageContent(u32 kind, int s, u8* page, SourcePlace caller) override;
 
 private:

@@ -10,6 +10,7 @@
 #include "BBMgr_ICERA_4bitECC.h"
 #include "ByteOrder.h"
 #include "SchemeFixture.h"
+#include "SourceLines.h"
 
 namespace {
 
@@ -27,6 +28,27 @@ void ReferenceParity(const Bytes& data, u32 parity[2]) {
         }
     parity[0] = u32(r);
     parity[1] = u32(r >> 32) & 0xFFFFF;
+}
+
+// The stream CalculateParity codes, as the code's definition takes it from
+// `length` bytes: every 32-bit word the length reaches while it is below
+// 8139 bits, else exactly the first 8139 bits.
+void ReferenceParityOfLength(const Bytes& words, u32 length, u32 parity[2]) {
+    const u32 bits = length * 8 < 8139 ? (length + 3) / 4 * 32 : 8139;
+    u64 r = 0;
+    for (u32 i = 0; i < bits; ++i) {
+        const u64 f = ((words[i / 8] >> (i % 8)) & 1) ^ (r & 1);
+        r >>= 1;
+        if (f) r ^= 0x974798D860000ull;
+    }
+    parity[0] = u32(r);
+    parity[1] = u32(r >> 32) & 0xFFFFF;
+}
+
+// A page with the two bytes of every 16-bit word exchanged.
+Bytes Exchanged(Bytes page) {
+    for (size_t i = 0; i + 1 < page.size(); i += 2) std::swap(page[i], page[i + 1]);
+    return page;
 }
 
 class Icera : public bbmtest::SchemeFixture {
@@ -87,6 +109,20 @@ TEST(IceraCodes, FourBitParity) {
     }
 }
 
+// Every length follows the code's definition, also those past the 8139
+// message bits and those that end inside a word.
+TEST(IceraCodes, FourBitParityOfEveryLength) {
+    Bytes words(1200);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = u8(i * 53 + 7);
+    for (u32 length : {1u, 5u, 519u, 1016u, 1017u, 1018u, 1019u, 1020u, 1100u, 1190u}) {
+        u32 parity[2], ref[2];
+        BBMgr_ICERA_4bitECC::CalculateParity(words.data(), length, parity);
+        ReferenceParityOfLength(words, length, ref);
+        EXPECT_EQ(parity[0], ref[0]) << length;
+        EXPECT_EQ(parity[1], ref[1]) << length;
+    }
+}
+
 TEST_F(Icera, DefaultLayout) {
     for (u32 id : {kIcera, kIcera4}) {
         SCOPED_TRACE(id);
@@ -132,6 +168,9 @@ TEST_F(Icera, SettingErrors) {
         auto e = Raised([&] { Scheme()->Initialize(); });
         EXPECT_EQ(e.code, 553u);
         EXPECT_EQ(e.message, c.message);
+        // The shared layout raises it: its own file, at the line that does.
+        EXPECT_EQ(e.file, "..\\BBMgr_ICERABase");
+        EXPECT_NE(platform_test::LineText("bbm/filesystem/BBMgr_ICERABase.cpp", e.line).find(c.message), std::string::npos);
         DestroyScheme();
     }
     Host().SetSetting("ICERA: Header Copies", 4);
@@ -245,6 +284,65 @@ TEST_F(Icera, TableReadBack) {
         const int before = EventLogLines("BB_TableAnalyzeResult ECC mismatch!\n");
         EXPECT_EQ(Scheme()->BB_TableAnalyzeResult(0, data), 0);
         EXPECT_EQ(EventLogLines("BB_TableAnalyzeResult ECC mismatch!\n"), before + 1);
+        DestroyScheme();
+    }
+}
+
+// A 16-bit device: each page is built and coded with the two bytes of every
+// word exchanged and handed out exchanged back; the bitmap pages read back
+// over the bus (a word's high half is the page's first byte) give the bad
+// blocks written.
+TEST_F(Icera, SixteenBitDevicePagesInByteOrderAndTheirReadBack) {
+    geometry.mainWords = 1024;
+    geometry.spareWords = 32;
+    geometry.dataWidth = 16;
+    for (u32 id : {kIcera, kIcera4}) {
+        SCOPED_TRACE(id);
+        BuildInitialized(id);
+        ASSERT_FALSE(PowerUp({{4, 9, 700}, {}, {}, {}}));
+        auto w = ImageWindow(0, 4);
+        const Bytes image(w->bytes.begin() + long(PageBytes() * 64), w->bytes.begin() + long(PageBytes() * 65));
+        const Bytes h = Exchanged(Pages(1, 0)[0]);
+        EXPECT_EQ(ByteOrder::GetLe32(h.data() + 16), 1024u);
+        EXPECT_EQ(h[20], 1u);
+        EXPECT_EQ(ByteOrder::GetLe32(h.data() + 24), 5u);
+        EXPECT_EQ(ByteOrder::GetLe32(h.data()), BBMgr_ICERABase::CalculateChecksumI4(h.data() + 4, 56));
+        // Outside the fields the image's page, in the device's order.
+        const Bytes device = Exchanged(h);
+        EXPECT_EQ(Bytes(device.begin() + 100, device.begin() + 2048), Bytes(image.begin() + 100, image.begin() + 2048));
+        const Bytes bitmap = Exchanged(Pages(1, 1)[0]);
+        EXPECT_EQ(bitmap[0], 0x10);
+        EXPECT_EQ(bitmap[1], 0x02);
+        EXPECT_EQ(bitmap[87], 0x10);  // block 700
+        for (const Bytes* page : {&h, &bitmap})
+            for (u32 k = 0; k < 4; ++k) {
+                const u8* slot = page->data() + 2048 + 8 + 16 * k;
+                Bytes frag(page->begin() + 528 * k, page->begin() + 528 * k + 528);
+                if (id == kIcera) {
+                    const u32 own = 2048 + 8 + 16 * k - 528 * k;
+                    if (own + 1 < 528) frag[own] = frag[own + 1] = 0;
+                    EXPECT_EQ(ByteOrder::GetLe16(slot), BBMgr_ICERA::mphalnand_ECCCalculate(frag.data(), 528)) << k;
+                } else {
+                    u32 ref[2];
+                    ReferenceParityOfLength(frag, k == 3 ? 520 : 528, ref);
+                    EXPECT_EQ(ByteOrder::GetLe32(slot), ref[0]) << k;
+                    EXPECT_EQ(ByteOrder::GetLe32(slot + 4), ref[1]) << k;
+                }
+            }
+        std::vector<std::vector<u16>> words(MAX_SOCKETS);
+        u16* data[MAX_SOCKETS];
+        for (int s = 0; s < MAX_SOCKETS; ++s) {
+            const Bytes device = Pages(0, 1)[s];
+            for (size_t i = 0; i + 1 < device.size(); i += 2) words[s].push_back(u16(device[i] << 8 | device[i + 1]));
+            data[s] = words[s].data();
+        }
+        EXPECT_EQ(Scheme()->BB_InitialHandleBBMark(), 1);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Scheme()->BB_TableAnalyzeResult(i, data), 1) << i;
+        u8 info[1024];
+        ASSERT_EQ(Scheme()->BB_GetBadBlockInfo(info), 1);
+        for (u32 b : {4u, 9u, 700u}) EXPECT_EQ(info[b], 0x01) << b;
+        EXPECT_EQ(info[5], 0x00);
+        EXPECT_EQ(info[701], 0x00);
         DestroyScheme();
     }
 }

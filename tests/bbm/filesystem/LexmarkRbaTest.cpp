@@ -177,20 +177,54 @@ TEST_F(Lexmark, ReplacementChains) {
     }
 }
 
-// A start other than the device's block count is refused before any block
-// flag changes: counted down from 9, listed block 8 would be its own
-// replacement and the translation would never end.
-TEST_F(Lexmark, OtherReservedAreaStartIsRefused) {
-    for (u32 next : {9u, 1000u, 1025u}) {
-        SCOPED_TRACE(next);
-        Host().SetAllBlockFlags(BLOCK_FLAG_PROGRAM, true);
-        Host().SetSetting("Lex: Next Block of Reserved Area", next);
-        Build(kLexmark);
-        const auto e = Raised([&] { Scheme()->Initialize(); });
-        EXPECT_EQ(e.code, 553u);
-        EXPECT_EQ(e.message, "the value of 'Lex: Next Block of Reserved Area' other than 1024 is not supported!");
-        EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 1023));
+// Replacements are counted down from "Lex: Next Block of Reserved Area",
+// whatever block up to the device's count it names. A socket fails only
+// where a replacement the job needs leaves the reserved area onto a block
+// the job programs; a value past the device is refused before any flag
+// changes.
+TEST_F(Lexmark, ReservedAreaStartBelowTheDeviceTop) {
+    std::vector<u32> sevenBad;
+    for (u32 b = 100; b < 114; b += 2) sevenBad.push_back(b);
+    struct Case {
+        const char* what;
+        bool allSelected;
+        bool socket1Fails;
+    } cases[] = {
+        {"every block selected: the seventh replacement, 1003, is programmed", true, true},
+        {"blocks 0-7 selected: no replacement is needed", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host().SetAllBlockFlags(BLOCK_FLAG_PROGRAM, c.allSelected);
+        for (u32 b = 0; b < 8; ++b) Host().SetBlockFlag(BLOCK_FLAG_PROGRAM, b, 1);
+        Host().SetSetting("Lex: Next Block of Reserved Area", 1010);
+        BuildInitialized(kLexmark);
+        ASSERT_FALSE(PowerUp({{5, 7}, sevenBad}));
+        EXPECT_EQ(Translate(5)[0], 1009u);
+        EXPECT_EQ(Translate(7)[0], 1008u);
+        EXPECT_EQ(Slice(Pages(0, 63)[0], 1024, 8), (Bytes{0xF1, 0x03, 0x05, 0x00, 0xF0, 0x03, 0x07, 0x00}));
+        const auto fails = NewSocketFailReports();
+        ASSERT_EQ(fails.size(), c.socket1Fails ? 1u : 0u);
+        if (c.socket1Fails) {
+            EXPECT_EQ(fails[0].mask, 0x2);
+            EXPECT_EQ(EventLogLines("Blocks 112 and 1003 would share block 1003 on DUT3: a replacement leaves the "
+                                    "reserved area \n"),
+                      1);
+            EXPECT_EQ(Translate(5)[1], kNoBlock);
+        } else {
+            EXPECT_EQ(Translate(100)[1], 1009u);
+        }
+        DestroyScheme();
     }
+
+    Host().SetAllBlockFlags(BLOCK_FLAG_PROGRAM, true);
+    Host().SetSetting("Lex: Next Block of Reserved Area", 1025);
+    Build(kLexmark);
+    const auto e = Raised([&] { Scheme()->Initialize(); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.message, "the value of 'Lex: Next Block of Reserved Area' is over range!");
+    EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, 1023));
+
     Host().SetSetting("Lex: Next Block of Reserved Area", 1024);
     BuildInitialized(kLexmark);
     ASSERT_FALSE(PowerUp({{8}}));

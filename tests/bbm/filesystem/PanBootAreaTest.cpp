@@ -8,6 +8,7 @@
 #include "BBMgr_PAN_No_Map.h"
 #include "BBMgr_PAN_No_Map_Config.h"
 #include "SchemeFixture.h"
+#include "SourceLines.h"
 
 namespace {
 
@@ -129,6 +130,13 @@ TEST_F(PanBootArea, GeometriesTheTableDoesNotServe) {
     ASSERT_FALSE(PowerUp({{3}}));
     EXPECT_EQ(Scheme()->NumBlocksProgGet(), 240u);
     EXPECT_EQ(Translate(3)[0], 255u);
+    // Past the boot area: error 40 from the shared translation, at its own
+    // file's line that raises it.
+    const auto e = Raised([&] { Translate(256); });
+    EXPECT_EQ(e.code, 40u);
+    EXPECT_EQ(e.file, "..\\PanBootAreaBase");
+    EXPECT_NE(platform_test::LineText("bbm/filesystem/PanBootAreaBase.cpp", e.line).find("ErrorRaise(ERR_SCHEME"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -145,6 +145,27 @@ TEST_F(TiXLoader, SocketsTheLayoutCannotServeFailAlone) {
     }
 }
 
+// A bad block below image 1 pushes the blocks before it up by one; the
+// socket fails only where a pushed block the job programs lands on a block
+// image 1 takes.
+TEST_F(TiXLoader, BlocksBeforeImage1FailASocketOnlyWhereTheyLandOnImage1) {
+    for (bool block1Programmed : {true, false}) {
+        SCOPED_TRACE(block1Programmed);
+        Host().SetAllBlockFlags(BLOCK_FLAG_PROGRAM, true);
+        Host().SetBlockFlag(BLOCK_FLAG_PROGRAM, 1, block1Programmed);
+        Host().SetSetting("TI Parition: 1st Image Start Block", 2);
+        Host().SetSetting("TI Partition: 1st Image Code Size (blocks)", 4);
+        BuildInitialized(kTi);
+        const char* line = "Bad blocks before Image 1 push 1 blocks into Image 1 on DUT3";
+        const int linesBefore = EventLogLinesWith(line);
+        ASSERT_FALSE(PowerUp({{}, {1}}));
+        EXPECT_EQ(NewSocketFailReports().size(), block1Programmed ? 1u : 0u);
+        EXPECT_EQ(EventLogLinesWith(line) - linesBefore, block1Programmed ? 1 : 0);
+        EXPECT_EQ(Translate(2)[1], 2u);
+        DestroyScheme();
+    }
+}
+
 TEST_F(TiXLoader, SettingsMoveTheAreas) {
     Host().SetSetting("TI Parition: 1st Image Start Block", 2);
     Host().SetSetting("TI Partition: 1st Image Code Size (blocks)", 4);

@@ -13,6 +13,7 @@
 #include "BBMgr_GBBM2_PIA_RFS121.h"
 #include "BBMgr_Samsung_GBBM2_XSR.h"
 #include "SchemeFixture.h"
+#include "SourceLines.h"
 #include "WordPairHammingEcc.h"
 
 namespace {
@@ -356,14 +357,91 @@ TEST_F(Gbbm22, XsrSelectionAndSettingChecks) {
     }
 }
 
+// ---------------------------------------------------------------- error places
+
+// The family frame translates blocks and serves pages for every member: a
+// block past the control blocks is error 40 at a line of the frame's own
+// file, the line that asks for the step.
+TEST_F(Gbbm22, FrameErrorsNameTheFramesFileAndALineThatRaisesThem) {
+    const std::string frame = "bbm/samsung/BBMgr_GBBMBase.cpp";
+    for (u32 id : {28u, 33u, 77u, 95u, 172u, 262u}) {
+        SCOPED_TRACE(id);
+        if (id == 33 || id == 262) SixteenBitLargeGeometry();
+        SetAreas(Host());
+        Host().SetSetting("OS: Start block", 0);
+        Host().SetSetting("OS: Number of blocks", 0);
+        Host().SetSetting("LPCB location in image file", 0);
+        if (id == 95) SetSmd(Host(), kParts);
+        if (id == 172) SetXsr(Host());
+        if (id == 77 || id == 262) SetXsrPartitions(Host(), kParts);
+        Host().SetSetting("Partition Table Format start size", 0);
+        BuildInitialized(id);
+        ASSERT_FALSE(PowerUp({}));
+        const u32 past = Scheme()->NumBlocksProgGet();
+        // 172 translates its boot area itself, 262 serves its pages itself.
+        if (id != 172) {
+            sim::HostException e = Raised([&] { Translate(past); });
+            EXPECT_EQ(e.code, 40u);
+            EXPECT_EQ(e.file, "..\\BBMgr_GBBMBase");
+            EXPECT_NE(platform_test::LineText(frame, int(e.line)).find("TranslateBlock(logical, physical, BB_HERE)"),
+                      std::string::npos);
+        }
+        if (id != 262) {
+            auto w = ImageWindow(0, 1);
+            sim::HostException e = Raised([&] { Pages(past, 0, *w); });
+            EXPECT_EQ(e.code, 40u);
+            EXPECT_EQ(e.file, "..\\BBMgr_GBBMBase");
+            EXPECT_NE(platform_test::LineText(frame, int(e.line)).find("Serve"), std::string::npos);
+        }
+        Host().RemoveSetting("BootCode SizeBlock");
+    }
+}
+
 // ---------------------------------------------------------------- GBBM2 XSR
 
-TEST_F(Gbbm22, Gbbm2XsrRefusesThisDeviceBeforeAnyFlag) {
-    SetAreas(Host());
-    SetXsrPartitions(Host(), kParts);
-    Build(262);
-    EXPECT_EQ(Raised([&] { Scheme()->Initialize(); }).code, 552u);
-    EXPECT_EQ(Host().SetBlockFlagCount(), 0u);
+// This device's 8-bit 2048-byte pages have no control page form in the
+// three-block schemes: every setting is read and checked first (a missing
+// one is 553), a program job is then refused with nothing selected or
+// written, and any other job builds the pages at power-up and is refused
+// only when it asks for a control page.
+TEST_F(Gbbm22, ThreeBlockSchemesOnThisDeviceRefuseOnlyWhatNeedsAControlPage) {
+    for (u32 id : {33u, 262u}) {
+        SCOPED_TRACE(id);
+        SetAreas(Host());
+        Host().SetSetting("OS: Start block", 0);
+        Host().SetSetting("OS: Number of blocks", 0);
+        SetXsrPartitions(Host(), kParts);
+        Host().SetSetting("Partition Table Format start size", 0);
+
+        Host().SetJobType(2);
+        BuildInitialized(id);
+        for (u32 b : {1000u, 1001u, 1002u}) EXPECT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, b)) << b;
+        ASSERT_FALSE(PowerUp({{50}}));
+        const u8* pcb = static_cast<BBMgr_GBBMBase*>(Scheme())->m_kindPage[BBMgr_GBBMBase::kUnlockedPcb][0];
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(pcb), 8), "ULOCKPCH");
+        EXPECT_EQ(Translate(50)[0], 1022u);
+        auto w = ImageWindow(0, 2);
+        const auto pattern = PagePattern(1, 3);
+        EXPECT_EQ(Slice(Pages(1, 3, *w)[0], 0, 4), Bytes(pattern.begin(), pattern.end()));
+        sim::HostException e = Raised([&] { Pages(1000, 0, *w); });
+        EXPECT_EQ(e.code, 552u);
+        EXPECT_EQ(e.message, "Under development.");
+
+        Host().SetJobType(1);
+        const u32 flagsBefore = Host().SetBlockFlagCount();
+        Build(id);
+        e = Raised([&] { Scheme()->Initialize(); });
+        EXPECT_EQ(e.code, 552u);
+        EXPECT_EQ(e.message, "Under development.");
+        EXPECT_EQ(Host().SetBlockFlagCount(), flagsBefore);
+
+        Host().RemoveSetting("UBA area: Start block");
+        Build(id);
+        e = Raised([&] { Scheme()->Initialize(); });
+        EXPECT_EQ(e.code, 553u);
+        EXPECT_EQ(e.message, "Missing parameter: UBA area: Start block");
+        DestroyScheme();
+    }
 }
 
 TEST_F(Gbbm22, Gbbm2XsrPartiPageAndLockedHeaderOnSmallPages) {

@@ -74,9 +74,8 @@ TEST(GbbmPages, CodedSparePieces) {
     for (const auto& c : cases) {
         Bytes piece(16, 0);
         GbbmPages::WriteLargeSparePiece(piece.data(), sector.data(), c.code);
-        Bytes expect = opening;
-        expect.insert(expect.end(), c.tail.begin(), c.tail.end());
-        EXPECT_EQ(piece, expect);
+        EXPECT_EQ(Bytes(piece.begin(), piece.begin() + 8), opening);
+        EXPECT_EQ(Bytes(piece.begin() + 8, piece.end()), c.tail);
     }
 }
 
@@ -89,7 +88,7 @@ class SixBlockMember : public BBMgr_GBBMBase {
 public:
     using BBMgr_GBBMBase::BBMgr_GBBMBase;
     GbbmLayout layout = {4, 2, 8, 4, 254, kSixKinds, sizeof kSixKinds, GbbmLayout::Small16MarksAt5And21,
-                         GbbmPages::LargeSpareCode::SectorParity, false};
+                         GbbmPages::LargeSpareCode::SectorParity, false, false, false};
 
     void Initialize() override { ReadAndCheckSettings(BB_HERE); }
     void BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) override {

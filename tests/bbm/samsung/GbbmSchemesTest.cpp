@@ -320,17 +320,6 @@ TEST_F(Gbbm, SixteenBitSmallPagesGbbm2AllOnesUpcbAddressedForm) {
 
 // ---------------------------------------------------------------- settings
 
-TEST_F(Gbbm, Gbbm2RefusesEightBitLargePagesAtInitialize) {
-    SetLayout(Host());
-    Build(33);
-    Host().SetAllBlockFlags(1, false);
-    sim::HostException e = Raised([&] { Scheme()->Initialize(); });
-    EXPECT_EQ(e.code, 552u);
-    EXPECT_EQ(std::string(e.message), "Under development.");
-    EXPECT_EQ(Host().SetBlockFlagCount(), 0u);
-    EXPECT_EQ(Host().CommitBlockFlagsCount(), 0u);
-}
-
 TEST_F(Gbbm, RefusedPageGeometries) {
     struct Case {
         const char* what;

@@ -107,7 +107,7 @@ protected:
         BuildInitialized(16);
     }
     u16 Entry(int s, u32 block) {
-        u8* at = Ce().GetPointerToBlockInBBFI(Ce().m_socket[s].m_pBBFI, block);
+        u8* at = Ce().GetPointerToBlockInBBFI(Ce().m_pBBFI[s], block);
         return u16(at[0] | at[1] << 8);
     }
 };
@@ -123,8 +123,9 @@ TEST_F(WindowsCe, TableBlockReplacementsAndCount) {
         {"no bad block", {}, 1023, {}, 0},
         // 1023 is counted by the table-block search and again as a bad block.
         {"5 and 1023", {5, 1023}, 1022, {{5, 1021}, {1023, 1020}}, 3},
-        // The bad candidate 1021 is stepped over, not counted a second time.
-        {"5 and 1021", {5, 1021}, 1023, {{5, 1022}, {1021, 1020}}, 2},
+        // The bad candidate 1021 is counted as it is stepped over and again
+        // as a bad block.
+        {"5 and 1021", {5, 1021}, 1023, {{5, 1022}, {1021, 1020}}, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,7 +140,7 @@ TEST_F(WindowsCe, TableBlockReplacementsAndCount) {
         }
         EXPECT_EQ(Entry(0, 6), 0xFFFF);
         EXPECT_EQ(Translate(6)[0], 6u);
-        const u8* table = Ce().m_socket[0].m_pBBFI;
+        const u8* table = Ce().m_pBBFI[0];
         EXPECT_EQ(u32(table[0] | table[1] << 8), c.count);
         EXPECT_TRUE(NewSocketFailReports().empty());
     }
@@ -148,7 +149,7 @@ TEST_F(WindowsCe, TableBlockReplacementsAndCount) {
 TEST_F(WindowsCe, EntriesOnThisDeviceAndOnSixteenBitPages) {
     StartWithImage();
     ASSERT_FALSE(PowerUp({}));
-    u8* table = Ce().m_socket[0].m_pBBFI;
+    u8* table = Ce().m_pBBFI[0];
     // 8-bit, W = 2048: block 1023's entry is spare byte 0..1 of table page 1.
     EXPECT_EQ(Ce().GetPointerToBlockInBBFI(table, 1023) - table, 2048);
     // No page is completed: the spare area after the entries stays erased.
@@ -160,7 +161,7 @@ TEST_F(WindowsCe, EntriesOnThisDeviceAndOnSixteenBitPages) {
     geometry.dataWidth = 16;
     StartWithImage();
     ASSERT_FALSE(PowerUp({}));
-    table = Ce().m_socket[0].m_pBBFI;
+    table = Ce().m_pBBFI[0];
     EXPECT_EQ(Ce().GetPointerToBlockInBBFI(table, 1023) - table, 2112);
     // Block 1022 completes page 1: its spare area holds the image's first
     // spare bytes, then the code of the page's first 512 bytes at 8..10.
