@@ -52,9 +52,10 @@ void BBMgrDatalight_v33::Initialize() {
 void BBMgrDatalight_v33::ReadSettings() {
     m_blk_bad_max = m_dev_blocks * m_Form.badMaxPer1024 / 1024;
     u32 value = 0;
-    if (m_api_p->SpecialFeatureGet("BB: max allowed", &value)) {
-        // Compared without adding to the setting, so all ones cannot wrap.
-        if (m_dev_blocks < kHeaderBlocks || value > m_dev_blocks - kHeaderBlocks)
+    // A limit of the device's block count or more is not taken: the default
+    // stays. One below it would leave a user area of minus one block.
+    if (m_api_p->SpecialFeatureGet("BB: max allowed", &value) && value < m_dev_blocks) {
+        if (value > m_dev_blocks - kHeaderBlocks)
             ErrorRaisef(ERR_SETTINGS, __LINE__, kFile, "BB: max allowed %u leaves no user area", value);
         m_blk_bad_max = value;
     }

@@ -173,7 +173,6 @@ TEST_F(Datalight33, SettingsAndLayoutsRefusedBeforeAnyBlockFlag) {
         u32 code;
     } cases[] = {
         {"no user area", 1023, 1024, 1024, 553},
-        {"a limit of all ones, which must not wrap past the check", 0xFFFFFFFF, 1024, 1024, 553},
         {"image beyond the device", 24, 1024, 1025, 553},
         {"no header image block", 24, 1024, 1, 552},
     };
@@ -187,6 +186,24 @@ TEST_F(Datalight33, SettingsAndLayoutsRefusedBeforeAnyBlockFlag) {
         EXPECT_EQ(Raised([&] { Scheme()->Initialize(); }).code, c.code);
         for (u32 b = 0; b < 1024; ++b) ASSERT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, b)) << b;
     }
+}
+
+// A limit of the device's block count or more is not taken: the default
+// reserved area stays (24 + 2 blocks, 20 + 2 for Tera) and the job goes on.
+TEST_F(Datalight33, LimitOfTheDeviceSizeOrMoreKeepsTheDefault) {
+    const struct {
+        u32 scheme, header, reserved;
+    } schemes[] = {{kV33, 1022, 26}, {kTera, 1023, 22}};
+    for (const auto& c : schemes)
+        for (u32 badMax : {1024u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(std::to_string(c.scheme) + " " + std::to_string(badMax));
+            Host().SetSetting("BB: max allowed", badMax);
+            Host().SetSetting("ECC store from", 32);
+            BuildInitialized(c.scheme);
+            EXPECT_EQ(Ffx().m_ReservedAreaBlocks, c.reserved);
+            ASSERT_FALSE(PowerUp({}));
+            EXPECT_EQ(MapPage(c.header)[20], c.reserved);
+        }
 }
 
 TEST_F(Datalight33, SixteenBitDevicesExchangeTheMapBytePairs) {
