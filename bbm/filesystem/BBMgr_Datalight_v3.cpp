@@ -78,10 +78,11 @@ void BBMgrDatalight_v3::SelectHeaderBlocks() {
     m_api_p->CommitBlockFlags();
 }
 
-// The checks of the areas, then what this device and page size must hold
-// for the map to be built at all: a header pair inside the reserved area, a
-// map entry for every reserved block, and an image that reaches past the
-// reserved-area-sized part it gives up to the headers.
+// The checks of the areas, then what this device must hold for the map to
+// be built at all: a header pair inside the reserved area, and an image that
+// reaches past the reserved-area-sized part it gives up to the headers. A
+// map with fewer entries than reserved blocks is served: it describes the
+// top blocks its entries reach.
 void BBMgrDatalight_v3::CheckLayout(SourcePlace place) {
     if (m_img_blocks > m_dev_blocks) ErrorRaise(ERR_SETTINGS, place.line, place.file, "Image blks exceed device blks");
     if (m_UBAStart >= m_dev_blocks) ErrorRaise(ERR_SETTINGS, place.line, place.file, "UBA area exceeds device size.");
@@ -89,11 +90,8 @@ void BBMgrDatalight_v3::CheckLayout(SourcePlace place) {
         ErrorRaise(ERR_SETTINGS, place.line, place.file, "RBA area exceeds device size.");
     if (m_UBASize <= m_UBAStart && m_UBAStart <= m_UBASize + m_RBASize)
         ErrorRaise(ERR_SETTINGS, place.line, place.file, "UBA start block is in RBA area.");
-    if (m_RBASize <= kHeaderBlocks)
+    if (m_RBASize < MinReservedBlocks())
         ErrorRaisef(ERR_LAYOUT, place.line, place.file, "RBA area of %u blocks holds no header pair", m_RBASize);
-    if (FFX3BlockMapPage::MapEntries(m_main_bytes) < m_RBASize)
-        ErrorRaisef(ERR_LAYOUT, place.line, place.file, "Block map of %u byte pages cannot hold %u RBA blocks",
-                    m_main_bytes, m_RBASize);
     if (m_img_blocks < m_RBASize + m_UBAStart)
         ErrorRaisef(ERR_LAYOUT, place.line, place.file, "Image of %u blks is smaller than the RBA area", m_img_blocks);
 }
@@ -238,13 +236,15 @@ u32 BBMgrDatalight_v3::BlockMapGenerate(int socket, u32* map, bool fromTop) {
     for (u32 i = listed; i-- > 0 && list[i].blk_num >= reservedFirst;) {
         if (list[i].blk_num > m_LastDevBlock) continue;  // not a block of this geometry
         const u32 index = m_LastDevBlock - list[i].blk_num;
-        map[index] = FFX3BlockMapPage::kBadReserved;
+        if (index < entries) map[index] = FFX3BlockMapPage::kBadReserved;
         EventLogPostf("RBA area bad blocks - Skt:%X Index:%X", socket, index);
     }
 
+    // The header pair and the replacements go only where the map has an
+    // entry for them.
     u32 result = m_LastDevBlock;
     bool paired = false;
-    for (u32 i = 0; i + kHeaderBlocks < m_RBASize; ++i)
+    for (u32 i = 0; i + kHeaderBlocks < m_RBASize && i + 1 < entries; ++i)
         if (map[i] == FFX3BlockMapPage::kFree && map[i + 1] == FFX3BlockMapPage::kFree) {
             map[i] = map[i + 1] = FFX3BlockMapPage::kHeader;
             result = m_LastDevBlock - i;
@@ -258,8 +258,10 @@ u32 BBMgrDatalight_v3::BlockMapGenerate(int socket, u32* map, bool fromTop) {
         const u32 bad = list[i].blk_num;
         if (bad >= reservedFirst) continue;
         list[i].aux = kNoBlock;
-        while (candidate >= reservedFirst && map[m_LastDevBlock - candidate] != FFX3BlockMapPage::kFree) --candidate;
-        if (candidate < reservedFirst) {
+        while (candidate >= reservedFirst && m_LastDevBlock - candidate < entries &&
+               map[m_LastDevBlock - candidate] != FFX3BlockMapPage::kFree)
+            --candidate;
+        if (candidate < reservedFirst || m_LastDevBlock - candidate >= entries) {
             if (m_MapFault[socket] == kMapComplete) m_MapFault[socket] = kReservedAreaFull;
             continue;
         }

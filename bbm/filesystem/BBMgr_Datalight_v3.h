@@ -90,6 +90,9 @@ protected:
     bool IsHeaderBlock(u32 block) const { return block >= m_BMPIndex; }
     // One event-log line and the socket-fail report; false = no socket left.
     bool FailSocket(int socket, const char* line);
+    // The smallest reserved area in which BlockMapGenerate finds a header
+    // pair: the pair search leaves out the two lowest reserved blocks.
+    virtual u32 MinReservedBlocks() const { return 3; }
 
 private:
     void CheckLayout(SourcePlace place);

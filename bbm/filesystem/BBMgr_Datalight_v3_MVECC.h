@@ -22,6 +22,10 @@ class BBMgrDatalight_v3MVECC : public BBMgrDatalight_v3 {
     // inside the reserved area.
     u32 BlockMapGenerate(int socket, u32* map, bool fromTop) override;
 
+protected:
+    // The top scan finds the pair in a reserved area of two good blocks.
+    u32 MinReservedBlocks() const override { return 2; }
+
 private:
     void WriteSectorCodes(u8* page) const;
 };

@@ -45,6 +45,8 @@ class BBMgr_TI_XL_FFX3 : public BBMgrDatalight_v3 {
 
 protected:
     FFX3BlockMapPage::Fields HeaderFields() const override;
+    // The top scan finds the pair in a reserved area of two good blocks.
+    u32 MinReservedBlocks() const override { return 2; }
 
 private:
     void ReadSettings();

@@ -59,10 +59,12 @@ u32 FfxTopScanMap::Build(const Layout& layout, BadBlockMgr::BadBlkTable* list, u
         if (list[i].blk_num < layout.firstUserBlock) continue;
         list[i].aux = kNoBlock;
         if (fault != BBMgrDatalight_v3::kMapComplete) continue;
-        while (below > layout.reservedFirst &&
+        // Only a block the map has an entry for can be given.
+        auto unlisted = [&] { return layout.lastBlock - (below - 1) >= layout.mapEntries; };
+        while (below > layout.reservedFirst && !unlisted() &&
                map[layout.lastBlock - (below - 1)] != FFX3BlockMapPage::kFree)
             --below;
-        if (below <= layout.reservedFirst) {
+        if (below <= layout.reservedFirst || unlisted()) {
             fault = BBMgrDatalight_v3::kReservedAreaFull;
             continue;
         }

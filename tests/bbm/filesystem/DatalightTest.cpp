@@ -18,7 +18,7 @@ namespace {
 
 typedef std::vector<u8> Bytes;
 
-constexpr u32 kFfx3 = 76, kFfx41 = 210, kOmap = 212;
+constexpr u32 kFfx3 = 76, kFfx41 = 210, kOmap = 212, kMvecc = 142;
 
 const Bytes kWorkedHead = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C, 0xE8, 0x03, 0x00,
                            0x80, 0x11, 0x80, 0x00, 0x00, 0xE8, 0x03, 0x00, 0x80, 0x11, 0x80,
@@ -216,8 +216,6 @@ TEST_F(Datalight, LayoutsThatCannotFitAreRefusedBeforeAnyBlockFlag) {
     } cases[] = {
         {"image beyond the device", 1024, 1025, 2048, 64, 553, "Image blks exceed device blks"},
         {"reserved area without a header pair", 100, 100, 2048, 64, 552, "RBA area of 2 blocks holds no header pair"},
-        {"map smaller than the reserved area", 8192, 8192, 512, 16, 552,
-         "Block map of 512 byte pages cannot hold 192 RBA blocks"},
         {"image smaller than the reserved area", 1024, 8, 2048, 64, 552,
          "Image of 8 blks is smaller than the RBA area"},
     };
@@ -234,6 +232,40 @@ TEST_F(Datalight, LayoutsThatCannotFitAreRefusedBeforeAnyBlockFlag) {
         EXPECT_EQ(e.message, c.message);
         for (u32 b = 0; b < c.devBlocks; ++b) ASSERT_FALSE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, b)) << b;
     }
+}
+
+// 8,192 blocks of 32 pages of 512 + 16 bytes: a reserved area of 192
+// blocks and a map of 120 entries, which describe blocks 8191 down to 8072.
+// Served: bad reserved blocks inside the map are marked, one below it is
+// only logged, and the replacements stay on blocks the map lists. The
+// top-scan member (142) is served on the same geometry.
+TEST_F(Datalight, MapSmallerThanTheReservedAreaIsServed) {
+    geometry.devBlocks = geometry.imgBlocks = 8192;
+    geometry.pagesPerBlock = 32;
+    geometry.mainWords = 512;
+    geometry.spareWords = 16;
+    auto entry = [&](u32 k) { return ByteOrder::GetLe32(Header(0).data() + 32 + 4 * k); };
+    BuildInitialized(kFfx3);
+    EXPECT_EQ(Ffx().m_BMPIndex, 8000u);
+    ASSERT_FALSE(PowerUp({{5, 8000, 8100, 8191}}));
+    EXPECT_TRUE(NewSocketFailReports().empty());
+    EXPECT_EQ(EventLogLines("RBA area bad blocks - Skt:0 Index:BF"), 1);
+    EXPECT_EQ(entry(0), 0x7FFFFFFEu);
+    EXPECT_EQ(entry(91), 0x7FFFFFFEu);
+    EXPECT_EQ(entry(1), 0x7FFFFFFFu);
+    EXPECT_EQ(entry(2), 0x7FFFFFFFu);
+    EXPECT_EQ(entry(3), 0x80000005u);
+    EXPECT_EQ(entry(119), 0xFFFFFFFFu);
+    EXPECT_EQ(Translate(5)[0], 8188u);
+    EXPECT_EQ(Translate(8000)[0], 8189u);
+    EXPECT_EQ(Translate(8001)[0], 8190u);
+
+    BuildInitialized(kMvecc);
+    ASSERT_FALSE(PowerUp({{5, 8000, 8191}}));
+    EXPECT_TRUE(NewSocketFailReports().empty());
+    EXPECT_EQ(entry(0), 0x7FFFFFFEu);
+    EXPECT_EQ(entry(3), 0x80000005u);
+    EXPECT_EQ(Translate(5)[0], 8188u);
 }
 
 TEST_F(Datalight, HeaderBlocksAreSelectedAndAFailedAllocationIsError553) {
@@ -419,8 +451,6 @@ TEST_F(Datalight, OmapSettings) {
 }  // namespace
 
 namespace {
-
-constexpr u32 kMvecc = 142;
 
 TEST_F(Datalight, MarvelEccMapForBadBlocks5And1010And1023) {
     BuildInitialized(kMvecc);

@@ -236,7 +236,7 @@ TEST_F(TiXLoader, LayoutsThatCannotFitAreRefusedBeforeAnyBlockFlag) {
          553, "Image 2 of 113 blks does not fit the 112 blks before File System"},
         {"partition past the device", {{"TI Partition: FS Image Start Block", 2000}}, 20, 553,
          "File System from blk 2000 cannot hold a RBA area of 20 blks"},
-        {"reserved area without a header pair", {}, 2, 552, "RBA area of 2 blocks holds no header pair"},
+        {"reserved area without a header pair", {}, 1, 552, "RBA area of 1 blocks holds no header pair"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,6 +250,23 @@ TEST_F(TiXLoader, LayoutsThatCannotFitAreRefusedBeforeAnyBlockFlag) {
         for (u32 b = 0; b < 1024; ++b) ASSERT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, b)) << b;
         for (const auto& s : c.settings) Host().RemoveSetting(s.first);
     }
+}
+
+// A reserved area of just two blocks holds the header pair: served
+// without bad blocks; a socket with any bad block fails alone.
+TEST_F(TiXLoader, TwoBlockReservedAreaHoldsThePair) {
+    geometry.maxBad = 2;
+    BuildInitialized(kTi);
+    ASSERT_FALSE(PowerUp({{}, {300}}));
+    const auto fails = NewSocketFailReports();
+    ASSERT_EQ(fails.size(), 1u);
+    EXPECT_EQ(fails[0].mask, 0x2);
+    EXPECT_EQ(EventLogLines("Reserved block array too small, need:1 blocks on DUT2 \n"), 1);
+    EXPECT_EQ(Translate(1022)[0], 1022u);
+    EXPECT_EQ(Translate(1023)[0], 1023u);
+    EXPECT_EQ(Entry(0), 0x7FFFFFFFu);
+    EXPECT_EQ(Entry(1), 0x7FFFFFFFu);
+    EXPECT_EQ(Entry(2), 0xFFFFFFFFu);
 }
 
 TEST_F(TiXLoader, CopyAssertionAndFailedAllocation) {
