@@ -36,7 +36,9 @@ void BBMgr_Datalight_FlashFX_Tera::Initialize() {
     if (!m_api_p->SpecialFeatureGet("ECC store from", &m_ECCStoreFrom_Byte))
         ErrorRaise(ERR_DEVICE_VALUE, __LINE__, kFile, "<<ECC store from>> missed, check Database !!!");
     dbgprintf("m_ECCStoreFrom_Byte = %x\n", m_ECCStoreFrom_Byte);
-    if (!FormOf(m_main_bytes)) ErrorRaise(ERR_DEVICE_VALUE, __LINE__, kFile, nullptr);
+    // A page size without a spare form stops only a job that fetches the
+    // header page, and that one before anything is written.
+    if (!FormOf(m_main_bytes) && JobProgramsMapPages()) ErrorRaise(ERR_DEVICE_VALUE, __LINE__, kFile, nullptr);
     const u32 codeBytes = 3 * Sectors();
     if (m_ECCStoreFrom_Byte > m_spare_bytes || m_spare_bytes - m_ECCStoreFrom_Byte < codeBytes)
         ErrorRaisef(ERR_DEVICE_VALUE, __LINE__, kFile,
@@ -46,6 +48,7 @@ void BBMgr_Datalight_FlashFX_Tera::Initialize() {
 }
 
 void BBMgr_Datalight_FlashFX_Tera::WriteHeaderSpare(u8* page) {
+    if (!FormOf(m_main_bytes)) ErrorRaise(ERR_DEVICE_VALUE, __LINE__, kFile, nullptr);
     const SpareForm& form = *FormOf(m_main_bytes);
     u8* spare = page + m_main_bytes;
     spare[form.clearedAt] = 0xFF;

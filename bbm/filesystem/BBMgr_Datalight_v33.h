@@ -66,6 +66,9 @@ protected:
     // spare offsets from + 3t.
     void WriteSectorCodes(u8* page, u32 from) const;
     u32 Sectors() const { return m_main_bytes / 512; }
+    // A program job (host job type 1) fetches the map pages; other jobs
+    // never build them, so a spare form they lack does not stop them.
+    bool JobProgramsMapPages() const { return m_api_p->JobTypeGet() == 1; }
 
 private:
     void ReadSettings();

@@ -18,9 +18,8 @@ const u8 kSignature[4] = {0x42, 0x64, 0xD9, 0x12};
 struct SpareForm {
     u32 mainBytes;
     u32 signatureAt, statusAt, tagBytes;
-    u16 eccFrom;
 };
-const SpareForm kForms[] = {{512, 0, 4, 8, 8}, {2048, 2, 1, 32, 32}};
+const SpareForm kForms[] = {{512, 0, 4, 8}, {2048, 2, 1, 32}};
 
 const SpareForm* FormOf(u32 mainBytes) {
     for (const SpareForm& form : kForms)
@@ -39,11 +38,13 @@ BBMgrDatalight_v33_BCM5892::~BBMgrDatalight_v33_BCM5892() { dbgprintf("BBMgrData
 
 void BBMgrDatalight_v33_BCM5892::Initialize() {
     dbgprintf("BBMgrDatalight_v33_BCM5892 Initialize()\n");
+    // Refused before anything is written when the job will fetch a map
+    // page; any other job runs, and only a map page would raise.
     const SpareForm* form = FormOf(m_main_bytes);
-    if (!form) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Page size note supported yet!\n");
+    if (!form && JobProgramsMapPages()) RefusePageSize(BB_HERE);
     BBMgrDatalight_v33::Initialize();
 
-    m_ECCStoreFrom = form->eccFrom;
+    m_ECCStoreFrom = m_main_bytes == kSector ? 8 : 32;
     const u32 codeBytes = 3 * Sectors() + kTagCodeBytes;
     const u32 most = m_spare_bytes >= codeBytes ? m_spare_bytes - codeBytes : 0;
     u32 from = 0;
@@ -61,7 +62,12 @@ bool BBMgrDatalight_v33_BCM5892::BadBlocksReadNotify() { return BBMgrDatalight_v
 
 // The tag code is NOT O(0..7), then NOT Z(0..7) of the tag, as the code of
 // the tag padded with 0xFF to a sector (the fill changes no parity).
+void BBMgrDatalight_v33_BCM5892::RefusePageSize(SourcePlace place) {
+    ErrorRaise(ERR_SETTINGS, place.line, place.file, "Page size note supported yet!\n");
+}
+
 void BBMgrDatalight_v33_BCM5892::WriteHeaderSpare(u8* page) {
+    if (!FormOf(m_main_bytes)) RefusePageSize(BB_HERE);
     const SpareForm& form = *FormOf(m_main_bytes);
     u8* spare = page + m_main_bytes;
     std::memcpy(spare + form.signatureAt, kSignature, sizeof kSignature);

@@ -12,7 +12,8 @@ class BBMgrDatalight_v33_BCM5892 : public BBMgrDatalight_v33 {
     BBMgrDatalight_v33_BCM5892(const BB_SCHEME_PARAMS& params, u32 markOffset);
     ~BBMgrDatalight_v33_BCM5892() override;
 
-    // Refuses page sizes the layout has no spare form for, then reads "ECC store from".
+    // Refuses, in a program job, page sizes the layout has no spare form
+    // for; then reads "ECC store from".
     void Initialize() override;
     bool BadBlocksReadNotify() override;
 
@@ -21,4 +22,8 @@ class BBMgrDatalight_v33_BCM5892 : public BBMgrDatalight_v33 {
 protected:
     bool WritesHeaderSpare() const override { return true; }
     void WriteHeaderSpare(u8* page) override;
+
+private:
+    // 553 "Page size note supported yet!\n" for a page size without a spare form.
+    void RefusePageSize(SourcePlace place);
 };

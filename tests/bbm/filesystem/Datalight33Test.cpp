@@ -281,6 +281,43 @@ TEST_F(Datalight33, Bcm5892EccStoreFromSetting) {
     EXPECT_EQ(e.message, "Page size note supported yet!\n");
 }
 
+// 4096-byte pages have no header spare form in 208 or 263. A program job
+// is refused before any block flag; a job of another type (erase, blank
+// check, read) runs, and only a map page would raise the error.
+TEST_F(Datalight33, PageSizeWithoutASpareFormStopsOnlyTheMapPage) {
+    geometry.mainWords = 4096;
+    geometry.spareWords = 128;
+    Host().SetSetting("ECC store from", 32);
+    const struct {
+        u32 scheme, code;
+        std::string message;
+    } cases[] = {{kBcm, 553, "Page size note supported yet!\n"}, {kTera, 545, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        Host().SetJobType(1);
+        Host().SetAllBlockFlags(BLOCK_FLAG_PROGRAM, true);
+        Build(c.scheme);
+        const auto refused = Raised([&] { Scheme()->Initialize(); });
+        EXPECT_EQ(refused.code, c.code);
+        EXPECT_EQ(refused.message, c.message);
+        for (u32 b = 1000; b < 1024; ++b) ASSERT_TRUE(Host().GetBlockFlag(BLOCK_FLAG_PROGRAM, b)) << b;
+
+        Host().SetJobType(2);
+        BuildInitialized(c.scheme);
+        ASSERT_FALSE(PowerUp({{5}}));
+        BadBlockMgr::DATA_MODE_E mode;
+        auto w = ImageWindow(7, 1);
+        u8* data[MAX_SOCKETS] = {};
+        Scheme()->PageDataGet(7, 0, mode, data, w->info);
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_SHARED);
+        const u32 header = c.scheme == kTera ? 1023 : 1022;
+        const auto e = Raised([&] { Pages(header, 0); });
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(e.message, c.message);
+    }
+    Host().SetJobType(1);
+}
+
 TEST_F(Datalight33, TeraWorkedMapAndSpare) {
     Host().SetSetting("ECC store from", 32);
     BuildInitialized(kTera);
