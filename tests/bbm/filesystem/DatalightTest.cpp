@@ -244,27 +244,21 @@ TEST_F(Datalight, MapSmallerThanTheReservedAreaIsServed) {
     geometry.pagesPerBlock = 32;
     geometry.mainWords = 512;
     geometry.spareWords = 16;
-    auto entry = [&](u32 k) { return ByteOrder::GetLe32(Header(0).data() + 32 + 4 * k); };
     BuildInitialized(kFfx3);
     EXPECT_EQ(Ffx().m_BMPIndex, 8000u);
     ASSERT_FALSE(PowerUp({{5, 8000, 8100, 8191}}));
     EXPECT_TRUE(NewSocketFailReports().empty());
     EXPECT_EQ(EventLogLines("RBA area bad blocks - Skt:0 Index:BF"), 1);
-    EXPECT_EQ(entry(0), 0x7FFFFFFEu);
-    EXPECT_EQ(entry(91), 0x7FFFFFFEu);
-    EXPECT_EQ(entry(1), 0x7FFFFFFFu);
-    EXPECT_EQ(entry(2), 0x7FFFFFFFu);
-    EXPECT_EQ(entry(3), 0x80000005u);
-    EXPECT_EQ(entry(119), 0xFFFFFFFFu);
-    EXPECT_EQ(Translate(5)[0], 8188u);
-    EXPECT_EQ(Translate(8000)[0], 8189u);
-    EXPECT_EQ(Translate(8001)[0], 8190u);
+    const std::pair<u32, u32> entries[] = {{0, 0x7FFFFFFE}, {1, 0x7FFFFFFF}, {2, 0x7FFFFFFF},
+                                           {3, 0x80000005}, {91, 0x7FFFFFFE}, {119, 0xFFFFFFFF}};
+    for (const auto& e : entries) EXPECT_EQ(Entry(e.first), e.second) << e.first;
+    const std::pair<u32, u32> placed[] = {{5, 8188}, {8000, 8189}, {8001, 8190}};
+    for (const auto& p : placed) EXPECT_EQ(Translate(p.first)[0], p.second) << p.first;
 
     BuildInitialized(kMvecc);
     ASSERT_FALSE(PowerUp({{5, 8000, 8191}}));
     EXPECT_TRUE(NewSocketFailReports().empty());
-    EXPECT_EQ(entry(0), 0x7FFFFFFEu);
-    EXPECT_EQ(entry(3), 0x80000005u);
+    for (const auto& e : {entries[0], entries[3]}) EXPECT_EQ(Entry(e.first), e.second) << e.first;
     EXPECT_EQ(Translate(5)[0], 8188u);
 }
 
