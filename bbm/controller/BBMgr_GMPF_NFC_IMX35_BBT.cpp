@@ -213,10 +213,11 @@ bool BBMgr_GMPF_NFC_IMX35_BBT::HoldsPartitionData(int s, u32 device) const {
     return false;
 }
 
-// The table's map holds the first 4,096 blocks: a socket with a bad block
-// past them would get a table that calls the block good.
-bool BBMgr_GMPF_NFC_IMX35_BBT::FailsBadBlockBeyondMap(int s) {
-    const u32 beyond = ListedInRange(s, ImxNfcTablePage::kMaxBlocks, 0xFFFFFFFF);
+// The table's map holds the first `mapBlocks` blocks (4,096 in the
+// two-sector page): a socket with a bad block past them would get a table
+// that calls the block good.
+bool BBMgr_GMPF_NFC_IMX35_BBT::FailsBadBlockBeyondMap(int s, u32 mapBlocks) {
+    const u32 beyond = ListedInRange(s, mapBlocks, 0xFFFFFFFF);
     if (!beyond) return false;
     EventLogPostf("%d bad blocks lie beyond the table's map on DUT%d", int(beyond), int(SocketNumChange(u32(s) + 1)));
     FailSocket(s, 0, 1);

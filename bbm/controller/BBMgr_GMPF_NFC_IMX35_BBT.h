@@ -105,8 +105,8 @@ protected:
     // the data block `logical`.
     void FailDataBlock(int s, u32 logical);
     // Fails socket s, with its line, when it has bad blocks the table page
-    // cannot mark; false when it has none.
-    bool FailsBadBlockBeyondMap(int s);
+    // cannot mark (those from `mapBlocks` up); false when it has none.
+    bool FailsBadBlockBeyondMap(int s, u32 mapBlocks = ImxNfcTablePage::kMaxBlocks);
     // The socket's table page for logical `block` (main at D - 1, else mirror).
     void BuildTablePage(int s, u32 block, SourcePlace caller);
     void PostCheckBytes(const char* name, const u8* at);
