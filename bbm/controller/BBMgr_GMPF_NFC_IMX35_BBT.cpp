@@ -31,7 +31,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
     if (HasTablePartition() && (m_page_bytes < ImxNfcTablePage::kPageBytes || m_dev_blocks < 4))
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
     RefuseOtherWidths(BB_HERE, kWidthMessageNither);
-    BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
+    BuildMarkCodes(BB_HERE);
     SelectBlocks();
     AllocateBlockMaps(BB_HERE);
 }
@@ -50,6 +50,18 @@ void BBMgr_GMPF_NFC_IMX35_BBT::ReadSchemeSettings() {
 void BBMgr_GMPF_NFC_IMX35_BBT::AllocateBuffers(SourcePlace caller) {
     m_TablePage_p.Allocate(*m_api_p, m_page_bytes, caller, "Malloc is not successful.");
     m_TableBadInfo_p.Allocate(*m_api_p, m_dev_blocks, caller, "Malloc is not successful.");
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::BuildMarkCodes(SourcePlace caller) {
+    const bool built = m_SpecialBBmark_p != nullptr;
+    BuildBaseMarkTable(kMarkTableEntries, caller);
+    if (built || !m_SpecialBBmark_p || m_data_width != 8 || m_main_bytes != 512) return;
+    // Small 8-bit pages carry the factory mark in word 5 alone: word 0 is
+    // checked only where the marker offset names it.
+    u32 markValid = 0, markOffset = 0;
+    m_api_p->SpecialFeatureGet("Special BB Mark Valid", &markValid);
+    m_api_p->SpecialFeatureGet("Bad Block Marker Offset", &markOffset);
+    if (!markValid || markOffset != 0) m_SpecialBBmark_p[0] = SpecialBBmarkCodes::IGNORE;
 }
 
 // End = D names a block the device does not have, so it is refused with the

@@ -82,6 +82,10 @@ protected:
     // that is null).
     void CheckPartitions(SourcePlace caller, const char* lengthMessage);
     void AllocateBuffers(SourcePlace caller);
+    // The family's mark-code list, built once: the erased code at word 5 on
+    // 8-bit devices with 512-byte main areas and at word 0 otherwise (16-bit
+    // devices with 256-word pages at both), plus the marker offset's word.
+    void BuildMarkCodes(SourcePlace caller);
     void FailSocket(int s, u32 address, u32 detail);
     // Skip-maps partitions 0 .. count - 1 on every socket (`shortageFormat`
     // the line of a socket short of blocks).

@@ -11,7 +11,6 @@ BB_SCHEME(BBMgr_GMPF_NFC_IMX_ECC_BBT, "Generic MPF NFC_IMX_ECC & BBT", 173, BBMg
 
 namespace {
 
-constexpr u32 kMarkTableEntries = 64;
 constexpr u32 kMapCodeBytes = 512;  // the Hamming code covers page bytes 0..511
 const u8 kTablePattern[BBMgr_GMPF_NFC_IMX_ECC_BBT::kPatternBytes] = {'B', 'b', 't', '0', 0x01, 0xFF};
 
@@ -50,7 +49,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize() {
         m_dev_blocks < kTableSearchBlocks)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
     RefuseOtherWidths(BB_HERE, kWidthMessageNither);
-    BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
+    BuildMarkCodes(BB_HERE);
     SelectBlocks();
     AllocateBlockMaps(BB_HERE);
     if (DataRunsPastAnEnd()) m_DeviceUse.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Malloc is not successful.");
