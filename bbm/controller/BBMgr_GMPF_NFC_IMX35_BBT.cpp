@@ -165,7 +165,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {
 void BBMgr_GMPF_NFC_IMX35_BBT::MapTablePartition(int s) {
     const u32 last = LastPartition();
     for (u32 b = m_PartStart[last]; b <= m_PartEnd[last]; ++b) m_BlockMap[s][b] = b;
-    if (FailsBadBlockBeyondMap(s)) return;
+    if (WritesTablePage() && FailsBadBlockBeyondMap(s)) return;
     const u32 main = MapMainTable(s);
     const u32 mirror = m_dev_blocks - 2;
     if (main == kNoBlock) return;
@@ -234,6 +234,11 @@ bool BBMgr_GMPF_NFC_IMX35_BBT::FailsBadBlockBeyondMap(int s, u32 mapBlocks) {
     EventLogPostf("%d bad blocks lie beyond the table's map on DUT%d", int(beyond), int(SocketNumChange(u32(s) + 1)));
     FailSocket(s, 0, 1);
     return true;
+}
+
+bool BBMgr_GMPF_NFC_IMX35_BBT::WritesTablePage() const {
+    return m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 1) ||
+           m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 2);
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::FailDataBlock(int s, u32 logical) {

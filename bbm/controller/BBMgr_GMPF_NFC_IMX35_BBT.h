@@ -111,6 +111,8 @@ protected:
     // Fails socket s, with its line, when it has bad blocks the table page
     // cannot mark (those from `mapBlocks` up); false when it has none.
     bool FailsBadBlockBeyondMap(int s, u32 mapBlocks = ImxNfcTablePage::kMaxBlocks);
+    // Whether the job writes a table page: logical D - 1 or D - 2 selected.
+    bool WritesTablePage() const;
     // The socket's table page for logical `block` (main at D - 1, else mirror).
     void BuildTablePage(int s, u32 block, SourcePlace caller);
     void PostCheckBytes(const char* name, const u8* at);

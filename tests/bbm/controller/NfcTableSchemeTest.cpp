@@ -200,6 +200,14 @@ TEST_F(NfcTable, LargerDeviceFailsOnlyASocketWithBadBlocksPastTheMap) {
         ASSERT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
         EXPECT_EQ(data[1][75], 0xFC);  // block 300
         EXPECT_EQ(0, std::memcmp(&data[1][512], "Bbt0", 4));
+        // A job that writes neither table page fails no socket for it.
+        Host().ResetSockets();
+        BuildInitialized(id);
+        Host().SetBlockFlag(BLOCK_FLAG_PROGRAM, 8191, 0);
+        Host().SetBlockFlag(BLOCK_FLAG_PROGRAM, 8190, 0);
+        const size_t served = Host().SocketFailReports().size();
+        PowerUp({{5000}, {300}, {}, {}});
+        EXPECT_EQ(Host().SocketFailReports().size(), served);
     }
 }
 
