@@ -1,7 +1,5 @@
 #include "BBMgr_GenericMPF.h"
 
-#include <algorithm>
-
 #include "ModuleNames.h"
 
 #include "ose.h"
@@ -29,11 +27,9 @@ void BBMgr_GenericMPF::Initialize() {
     SelectPartitionData();
     AllocateBlockMaps(BB_HERE);
     BuildSpecialMarkTable();
-    // Ranges that overlap, or data that runs past its End, are taken as they
-    // are; the mapping then checks every socket for data without a block.
-    m_CheckDataBlocks = PartitionMap::LayoutProblem(LayoutGet()) != nullptr;
-    if (m_CheckDataBlocks)
-        m_DeviceOwner.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Out of memory for the partition block maps");
+    // Ranges that overlap or come in any order, and data that runs past its
+    // End, are taken as they are; the mapping then checks every socket.
+    m_DataCheck.Prepare(*this, BB_HERE, "Out of memory for the partition block maps");
 }
 
 void BBMgr_GenericMPF::CheckStartAndLength() {
@@ -68,36 +64,7 @@ void BBMgr_GenericMPF::BuildSpecialMarkTable() {
 
 void BBMgr_GenericMPF::MapBlocks() {
     MapPartitionBlocks("Not enough blocks in partition %d on DUT%d \n", SourcePlace{__LINE__, kHeaderFile});
-    if (!m_CheckDataBlocks) return;
-    const u32 active = ActiveSocketMask();
-    for (int s = 0; s < MAX_SOCKETS; ++s)
-        if ((active >> s) & 1) CheckDataBlocks(s);
-}
-
-// Where ranges overlap, a later partition's map replaces an earlier one's
-// over the shared blocks, and data past an End lies in another range or in
-// none. A programmed data block whose device block is missing, bad or
-// already taken by another data block would be written to the wrong place
-// or over that block's data: the socket cannot hold the image.
-void BBMgr_GenericMPF::CheckDataBlocks(int s) {
-    std::fill(&m_DeviceOwner[0], &m_DeviceOwner[0] + m_dev_blocks, 0u);
-    for (int j = 0; j < PartitionMap::kMaxPartitions; ++j) {
-        if (!IsPartitionUsed(j)) continue;
-        for (u32 logical = m_PartStart[j]; logical < m_PartStart[j] + m_PartLength[j]; ++logical) {
-            if (logical >= m_dev_blocks || logical >= m_img_blocks) break;
-            if (!m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, logical)) continue;
-            const u32 device = m_BlockMap[s][logical];
-            if (device < m_dev_blocks && !PartitionMap::Listed(*this, s, device) &&
-                (m_DeviceOwner[device] == 0 || m_DeviceOwner[device] == logical + 1)) {
-                m_DeviceOwner[device] = logical + 1;
-                continue;
-            }
-            EventLogPostf("Image block %d has no free good block on DUT%d", int(logical),
-                          int(SocketNumChange(u32(s) + 1)));
-            m_api_p->SocketFail(AlgorithmTypes::READ, u8(1u << s), 0, FAIL_DETAIL_SCHEME);
-            return;
-        }
-    }
+    m_DataCheck.Run(*this, ActiveSocketMask());
 }
 
 bool BBMgr_GenericMPF::HasSpecialBBmark() { return m_page_size <= 512; }

@@ -5,7 +5,7 @@
 
 #include "SchemeRegistration.h"
 #include "BBMgr_PartitionBase.h"
-#include "HostBuffer.h"
+#include "PartitionDataCheck.h"
 
 class BBMgr_GenericMPF : public BBMgr_PartitionBase {
     BB_SCHEME_CLASS(BBMgr_GenericMPF, BBMgr_PartitionBase)
@@ -25,12 +25,6 @@ private:
     void CheckStartAndLength();
     void SelectPartitionData();
     void BuildSpecialMarkTable();
-    // Fails socket s, with its line, when a data block the job programs has
-    // no device block of its own on it.
-    void CheckDataBlocks(int s);
 
-    // Whether the ranges overlap or some data runs past its End; then, per
-    // device block, 1 + the data block that lands there.
-    bool m_CheckDataBlocks = false;
-    HostBuffer<u32> m_DeviceOwner;
+    PartitionDataCheck m_DataCheck;
 };
