@@ -24,10 +24,12 @@ void BBMgr_GenericMPF::Initialize() {
     ReadPartitionSettings(SourcePlace{__LINE__, kHeaderFile}, BB_HERE);
     // Every used partition is checked before any selection flag changes.
     CheckStartAndLength();
-    RefuseWrappingLayout(BB_HERE);
     SelectPartitionData();
     AllocateBlockMaps(BB_HERE);
     BuildSpecialMarkTable();
+    // Ranges that overlap or come in any order, and data that runs past its
+    // End, are taken as they are; the mapping then checks every socket.
+    m_DataCheck.Prepare(*this, BB_HERE, "Out of memory for the partition block maps");
 }
 
 void BBMgr_GenericMPF::CheckStartAndLength() {
@@ -62,6 +64,7 @@ void BBMgr_GenericMPF::BuildSpecialMarkTable() {
 
 void BBMgr_GenericMPF::MapBlocks() {
     MapPartitionBlocks("Not enough blocks in partition %d on DUT%d \n", SourcePlace{__LINE__, kHeaderFile});
+    m_DataCheck.Run(*this, ActiveSocketMask());
 }
 
 bool BBMgr_GenericMPF::HasSpecialBBmark() { return m_page_size <= 512; }

@@ -5,6 +5,7 @@
 
 #include "SchemeRegistration.h"
 #include "BBMgr_PartitionBase.h"
+#include "PartitionDataCheck.h"
 
 class BBMgr_GenericMPF : public BBMgr_PartitionBase {
     BB_SCHEME_CLASS(BBMgr_GenericMPF, BBMgr_PartitionBase)
@@ -24,4 +25,6 @@ private:
     void CheckStartAndLength();
     void SelectPartitionData();
     void BuildSpecialMarkTable();
+
+    PartitionDataCheck m_DataCheck;
 };

@@ -7,6 +7,7 @@
 
 #include "SchemeRegistration.h"
 #include "BBMgr_PartitionBase.h"
+#include "PartitionDataCheck.h"
 
 class BBMgr_QualcommMPF : public BBMgr_PartitionBase {
     BB_SCHEME_CLASS(BBMgr_QualcommMPF, BBMgr_PartitionBase)
@@ -18,4 +19,9 @@ class BBMgr_QualcommMPF : public BBMgr_PartitionBase {
     // maps and builds the mark-code table.
     void Initialize() override;
     void MapBlocks() override;
+
+private:
+    void RefuseCrossingData();
+
+    PartitionDataCheck m_DataCheck;
 };

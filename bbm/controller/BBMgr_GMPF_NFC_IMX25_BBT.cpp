@@ -104,7 +104,7 @@ void BBMgr_GMPF_NFC_IMX25_BBT::MapTableBlocks(int s) {
     const u32 start = m_PartStart[LastPartition()], top = m_dev_blocks - 1;
     for (u32 b = start; b <= m_PartEnd[LastPartition()]; ++b) m_BlockMap[s][b] = b;
     if (top < start || top - start + 1 < kTableBlocks) return FailTooManyBad(s, kTooManyBadLine);
-    if (FailsBadBlockBeyondMap(s)) return;
+    if (WritesTablePage() && FailsBadBlockBeyondMap(s)) return;
     s64 candidate = top;
     for (u32 logical = top; logical + kTableBlocks > top; --logical) {
         candidate = HighestGoodBlock(s, candidate);

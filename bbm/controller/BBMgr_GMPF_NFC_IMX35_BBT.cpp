@@ -31,7 +31,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
     if (HasTablePartition() && (m_page_bytes < ImxNfcTablePage::kPageBytes || m_dev_blocks < 4))
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
     RefuseOtherWidths(BB_HERE, kWidthMessageNither);
-    BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
+    BuildMarkCodes(BB_HERE);
     SelectBlocks();
     AllocateBlockMaps(BB_HERE);
 }
@@ -50,6 +50,18 @@ void BBMgr_GMPF_NFC_IMX35_BBT::ReadSchemeSettings() {
 void BBMgr_GMPF_NFC_IMX35_BBT::AllocateBuffers(SourcePlace caller) {
     m_TablePage_p.Allocate(*m_api_p, m_page_bytes, caller, "Malloc is not successful.");
     m_TableBadInfo_p.Allocate(*m_api_p, m_dev_blocks, caller, "Malloc is not successful.");
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::BuildMarkCodes(SourcePlace caller) {
+    const bool built = m_SpecialBBmark_p != nullptr;
+    BuildBaseMarkTable(kMarkTableEntries, caller);
+    if (built || !m_SpecialBBmark_p || m_data_width != 8 || m_main_bytes != 512) return;
+    // Small 8-bit pages carry the factory mark in word 5 alone: word 0 is
+    // checked only where the marker offset names it.
+    u32 markValid = 0, markOffset = 0;
+    m_api_p->SpecialFeatureGet("Special BB Mark Valid", &markValid);
+    m_api_p->SpecialFeatureGet("Bad Block Marker Offset", &markOffset);
+    if (!markValid || markOffset != 0) m_SpecialBBmark_p[0] = SpecialBBmarkCodes::IGNORE;
 }
 
 // End = D names a block the device does not have, so it is refused with the
@@ -153,7 +165,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {
 void BBMgr_GMPF_NFC_IMX35_BBT::MapTablePartition(int s) {
     const u32 last = LastPartition();
     for (u32 b = m_PartStart[last]; b <= m_PartEnd[last]; ++b) m_BlockMap[s][b] = b;
-    if (FailsBadBlockBeyondMap(s)) return;
+    if (WritesTablePage() && FailsBadBlockBeyondMap(s)) return;
     const u32 main = MapMainTable(s);
     const u32 mirror = m_dev_blocks - 2;
     if (main == kNoBlock) return;
@@ -213,14 +225,20 @@ bool BBMgr_GMPF_NFC_IMX35_BBT::HoldsPartitionData(int s, u32 device) const {
     return false;
 }
 
-// The table's map holds the first 4,096 blocks: a socket with a bad block
-// past them would get a table that calls the block good.
-bool BBMgr_GMPF_NFC_IMX35_BBT::FailsBadBlockBeyondMap(int s) {
-    const u32 beyond = ListedInRange(s, ImxNfcTablePage::kMaxBlocks, 0xFFFFFFFF);
+// The table's map holds the first `mapBlocks` blocks (4,096 in the
+// two-sector page): a socket with a bad block past them would get a table
+// that calls the block good.
+bool BBMgr_GMPF_NFC_IMX35_BBT::FailsBadBlockBeyondMap(int s, u32 mapBlocks) {
+    const u32 beyond = ListedInRange(s, mapBlocks, 0xFFFFFFFF);
     if (!beyond) return false;
     EventLogPostf("%d bad blocks lie beyond the table's map on DUT%d", int(beyond), int(SocketNumChange(u32(s) + 1)));
     FailSocket(s, 0, 1);
     return true;
+}
+
+bool BBMgr_GMPF_NFC_IMX35_BBT::WritesTablePage() const {
+    return m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 1) ||
+           m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, m_dev_blocks - 2);
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::FailDataBlock(int s, u32 logical) {

@@ -82,6 +82,10 @@ protected:
     // that is null).
     void CheckPartitions(SourcePlace caller, const char* lengthMessage);
     void AllocateBuffers(SourcePlace caller);
+    // The family's mark-code list, built once: the erased code at word 5 on
+    // 8-bit devices with 512-byte main areas and at word 0 otherwise (16-bit
+    // devices with 256-word pages at both), plus the marker offset's word.
+    void BuildMarkCodes(SourcePlace caller);
     void FailSocket(int s, u32 address, u32 detail);
     // Skip-maps partitions 0 .. count - 1 on every socket (`shortageFormat`
     // the line of a socket short of blocks).
@@ -105,8 +109,10 @@ protected:
     // the data block `logical`.
     void FailDataBlock(int s, u32 logical);
     // Fails socket s, with its line, when it has bad blocks the table page
-    // cannot mark; false when it has none.
-    bool FailsBadBlockBeyondMap(int s);
+    // cannot mark (those from `mapBlocks` up); false when it has none.
+    bool FailsBadBlockBeyondMap(int s, u32 mapBlocks = ImxNfcTablePage::kMaxBlocks);
+    // Whether the job writes a table page: logical D - 1 or D - 2 selected.
+    bool WritesTablePage() const;
     // The socket's table page for logical `block` (main at D - 1, else mirror).
     void BuildTablePage(int s, u32 block, SourcePlace caller);
     void PostCheckBytes(const char* name, const u8* at);

@@ -11,7 +11,6 @@ BB_SCHEME(BBMgr_GMPF_NFC_IMX_ECC_BBT, "Generic MPF NFC_IMX_ECC & BBT", 173, BBMg
 
 namespace {
 
-constexpr u32 kMarkTableEntries = 64;
 constexpr u32 kMapCodeBytes = 512;  // the Hamming code covers page bytes 0..511
 const u8 kTablePattern[BBMgr_GMPF_NFC_IMX_ECC_BBT::kPatternBytes] = {'B', 'b', 't', '0', 0x01, 0xFF};
 
@@ -44,12 +43,13 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize() {
     AllocateBuffers(BB_HERE);
     ReadPartitionSettings(BB_HERE, BB_HERE);
     CheckPartitions(BB_HERE, nullptr);  // a Length may run past its partition's End
-    const u32 m = TableOffset();
-    if (!LinBBT::Fits(TableLayout(), m_dev_blocks) || m + kFieldBytes > m_page_bytes ||
-        m_page_bytes < kMapCodeBytes || m_dev_blocks < kTableSearchBlocks)
+    // The map holds 4 M blocks; a device with more is served, and a socket
+    // with a bad block past the map fails where the table is written.
+    if (TableOffset() + kFieldBytes > m_page_bytes || m_page_bytes < kMapCodeBytes ||
+        m_dev_blocks < kTableSearchBlocks)
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
     RefuseOtherWidths(BB_HERE, kWidthMessageNither);
-    BuildBaseMarkTable(kMarkTableEntries, BB_HERE);
+    BuildMarkCodes(BB_HERE);
     SelectBlocks();
     AllocateBlockMaps(BB_HERE);
     if (DataRunsPastAnEnd()) m_DeviceUse.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Malloc is not successful.");
@@ -104,10 +104,12 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::TakeDeviceBlock(int s, u32 logical) {
 
 // A socket whose partition has a single block or only bad blocks, or whose
 // table, when it is written, would land on a block that holds one of the
-// partition's data blocks, is failed.
+// partition's data blocks or could not list one of its bad blocks, is
+// failed.
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::MapTableBlock(int s) {
     const u32 table = MapMainTable(s), top = m_dev_blocks - 1;
     if (table == kNoBlock || !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, top)) return;
+    if (FailsBadBlockBeyondMap(s, 4 * TableOffset())) return;
     const u32 last = LastPartition();
     const u32 dataEnd = m_PartStart[last] + m_PartLength[last];  // first block after the data
     for (u32 logical = m_PartStart[last]; logical < dataEnd && logical <= m_PartEnd[last]; ++logical)
@@ -157,7 +159,9 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::TakeTableFromPage(int s, int index, const u8* p
     const u32 own = m_dev_blocks - kTableSearchBlocks + u32(index);
     if (m_DebugLevel > 1)
         EventLogPostf("BB-Signature found in device: %d  block: %d  index: %d", int(4 - s), int(own), index);
-    const u32 mapBytes = m_dev_blocks / 4 < m_main_bytes ? m_dev_blocks / 4 : m_main_bytes;
+    // Only the map's own bytes: on a device of more than 4 M blocks the bytes
+    // after them are the pattern and the codes, not blocks.
+    const u32 mapBytes = m_dev_blocks / 4 < TableOffset() ? m_dev_blocks / 4 : TableOffset();
     const TwoBitBlockMap map(const_cast<u8*>(page), mapBytes);
     for (u32 b = 0; b < 4 * mapBytes; ++b) {
         if (!map.IsBad(b)) continue;

@@ -159,16 +159,17 @@ TEST_F(Partitions, RefusedSettings) {
         std::vector<Partition> rows;
         const char* message;
     };
+    // Scheme 26 counts the blocks it deselects from one partition's data end
+    // to the next one's Start, so it refuses data that reaches past the next
+    // Start; 116 takes that too (PartitionRangesServedAsTheyAre).
     const Case cases[] = {
         {"end beyond the device", {{0, 1025, 10}}, "Partition End Address exceeds device size."},
-        {"length beyond its range", {{0, 99, 101}}, "Partition Length is invalid value."},
-        {"range running backwards", {{100, 50, 0}}, "Partition Length is invalid value."},
-        {"overlapping partitions", {{0, 99, 90}, {50, 200, 10}}, "Partition Start Address is invalid value."},
+        {"data past the next start", {{0, 99, 90}, {50, 200, 10}}, "Partition Start Address is invalid value."},
         {"descending partitions", {{500, 600, 10}, {100, 200, 10}}, "Partition Start Address is invalid value."},
-        {"overlap across a hole", {{0, 99, 90}, kUnusedRow, {99, 200, 10}}, "Partition Start Address is invalid value."},
     };
     for (u32 id : {26u, 116u}) {
         for (const Case& c : cases) {
+            if (id == 116 && c.message != std::string("Partition End Address exceeds device size.")) continue;
             SCOPED_TRACE(std::to_string(id) + ": " + c.what);
             SetPartitions(c.rows);
             BadBlockMgr* scheme = Build(id);
@@ -316,6 +317,59 @@ TEST_F(Partitions, GenericStartAndLengthChecks) {
         sim::HostException e = Raised([&] { scheme->Initialize(); });
         EXPECT_EQ(e.code, 553u);
         EXPECT_EQ(e.message, c.message);
+    }
+}
+
+// Ranges that overlap, run backwards or come in any order, and data that
+// runs past its End, are served (116 and 114 check only Start and
+// Start + Length; 26 refuses data past the next Start); a socket fails (one
+// line, its own report) only where a data block the job programs has no
+// device block of its own there: none at all, or one that another data
+// block takes.
+TEST_F(Partitions, PartitionRangesServedAsTheyAre) {
+    struct Case {
+        const char* what;
+        bool qualcommToo;
+        std::vector<Partition> rows;
+        bbmtest::BadBlocks bad;
+        std::vector<std::pair<u32, u32>> map;  // logical, device on socket index 0
+        u8 failed;                             // socket mask
+        u32 failedBlock;
+    };
+    const Case cases[] = {
+        {"overlapping ranges, data apart", true, {{0, 199, 50}, {100, 299, 50}}, {{5}, {150}}, {{5, 6}, {100, 100}},
+         0, 0},
+        {"descending ranges", false, {{500, 600, 10}, {100, 200, 10}}, {{501}}, {{500, 500}, {501, 502}, {100, 100}},
+         0, 0},
+        {"overlap across a hole", true, {{0, 99, 90}, kUnusedRow, {99, 200, 10}}, {}, {{89, 89}, {99, 99}}, 0, 0},
+        {"a backward range without data", true, {{100, 50, 0}, {200, 300, 10}}, {}, {{200, 200}}, 0, 0},
+        {"data pushed onto the next partition's", false, {{0, 199, 120}, {100, 299, 50}}, {{5}},
+         {{99, 100}, {100, 100}}, 0x1, 100},
+        {"data past its End in no range", true, {{0, 99, 101}}, {}, {{99, 99}}, 0xF, 100},
+    };
+    for (u32 id : {116u, 114u, 26u}) {
+        for (const Case& c : cases) {
+            if (id == 26 && !c.qualcommToo) continue;
+            SCOPED_TRACE(std::to_string(id) + ": " + c.what);
+            Host().ResetSockets();
+            Host().SetAllBlockFlags(1, true);  // 26 only deselects
+            SetPartitions(c.rows);
+            BuildInitialized(id);
+            Host().ClearEventLog();
+            const size_t before = Host().SocketFailReports().size();
+            PowerUp(c.bad);
+            for (auto m : c.map) EXPECT_EQ(Translate(m.first)[0], m.second) << m.first;
+            EXPECT_EQ(Host().FailedMask(), c.failed);
+            size_t failures = 0;
+            for (int s = 0; s < MAX_SOCKETS; ++s) failures += (c.failed >> s) & 1;
+            EXPECT_EQ(Host().SocketFailReports().size(), before + failures);
+            if (c.failed & 1) {
+                EXPECT_EQ(EventLogLines("Image block " + std::to_string(c.failedBlock) +
+                                        " has no free good block on DUT4"),
+                          1);
+            }
+            DestroyScheme();
+        }
     }
 }
 

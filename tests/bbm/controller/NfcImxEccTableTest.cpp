@@ -24,12 +24,13 @@ protected:
     // Page 0 of image block 1023 as the scheme hands it to socket `socket`;
     // the image's page opens with `opening`.
     Bytes TablePage(int socket = 0, const u8* opening = kImagePattern) {
-        auto window = ImageWindow(1023, 1);
+        const u32 top = geometry.devBlocks - 1;
+        auto window = ImageWindow(top, 1);
         std::memcpy(window->bytes.data(), opening, 6);
         image.assign(window->bytes.begin(), window->bytes.begin() + PageBytes());
         BadBlockMgr::DATA_MODE_E mode;
         u8* data[MAX_SOCKETS] = {};
-        Scheme()->PageDataGet(1023, 0, mode, data, window->info);
+        Scheme()->PageDataGet(top, 0, mode, data, window->info);
         EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
         return Bytes(data[socket], data[socket] + PageBytes());
     }
@@ -248,6 +249,40 @@ TEST_F(NfcImxEcc, DataPastThePartitionEndKeepsItsOwnNumber) {
         EXPECT_EQ(EventLogLines(c.failed == 1 ? "Image block 10 has no free good block on DUT4"
                                               : "Image block 10 has no free good block on DUT3"),
                   1);
+    }
+}
+
+// The map holds 2,048 blocks (a quarter of the 2048-byte main area, four
+// blocks a byte). A larger device is served; only a socket with a bad block
+// past the map fails, and only where the table is written. Reading a table
+// back takes the map's bytes alone, never the pattern and codes behind it.
+TEST_F(NfcImxEcc, LargerDeviceFailsOnlyASocketWithBadBlocksPastTheMap) {
+    geometry.devBlocks = geometry.imgBlocks = 4096;
+    for (bool tableSelected : {true, false}) {
+        SCOPED_TRACE(tableSelected);
+        Host().ResetSockets();
+        SetPartitions({{0, 99, 90}, {100, 3999, 700}, {4000, 4095, 96}});
+        BuildInitialized(173);
+        Host().SetBlockFlag(BLOCK_FLAG_PROGRAM, 4095, tableSelected);
+        Host().ClearEventLog();
+        const size_t before = Host().SocketFailReports().size();
+        PowerUp({{5, 2047}, {3000}, {}, {}});
+        if (!tableSelected) {
+            EXPECT_EQ(Host().SocketFailReports().size(), before);
+            continue;
+        }
+        ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
+        EXPECT_EQ(Host().SocketFailReports().back().mask, 0x2);
+        EXPECT_EQ(EventLogLines("1 bad blocks lie beyond the table's map on DUT3"), 1);
+        const Bytes page = TablePage(0);
+        EXPECT_EQ(page[1], 0xF3);    // block 5
+        EXPECT_EQ(page[511], 0x3F);  // block 2047, the map's last
+        EXPECT_EQ(Bytes(page.begin() + 512, page.begin() + 518), Bytes(kImagePattern, kImagePattern + 6));
+        std::vector<u8> info(4096, 0);
+        EXPECT_EQ(Search(page, 3, info.data()), 1);
+        EXPECT_EQ(info[5], 0x0D);  // the failed socket index 1 is not read
+        EXPECT_EQ(info[2047], 0x0D);
+        for (u32 b = 2048; b < 4096; ++b) ASSERT_EQ(info[b], 0) << b;
     }
 }
 

@@ -200,6 +200,14 @@ TEST_F(NfcTable, LargerDeviceFailsOnlyASocketWithBadBlocksPastTheMap) {
         ASSERT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
         EXPECT_EQ(data[1][75], 0xFC);  // block 300
         EXPECT_EQ(0, std::memcmp(&data[1][512], "Bbt0", 4));
+        // A job that writes neither table page fails no socket for it.
+        Host().ResetSockets();
+        BuildInitialized(id);
+        Host().SetBlockFlag(BLOCK_FLAG_PROGRAM, 8191, 0);
+        Host().SetBlockFlag(BLOCK_FLAG_PROGRAM, 8190, 0);
+        const size_t served = Host().SocketFailReports().size();
+        PowerUp({{5000}, {300}, {}, {}});
+        EXPECT_EQ(Host().SocketFailReports().size(), served);
     }
 }
 
@@ -355,6 +363,40 @@ TEST_F(NfcTable, RefusedSettings) {
         EXPECT_EQ(e.code, 553u);
         EXPECT_EQ(e.message, c.message);
         EXPECT_EQ(Host().SetBlockFlagCount(), flagCalls);
+        DestroyScheme();
+    }
+}
+
+// The mark-code list of 220, 257 and 173: word 5 alone on 8-bit devices
+// with 512-byte main areas (word 0 only where the marker offset names it),
+// word 0 on larger pages.
+TEST_F(NfcTable, MarkCodesFollowThePageSize) {
+    const struct {
+        u32 id, mainWords, spareWords;
+        bool offsetZero;  // "Special BB Mark Valid" 1 with offset 0
+        u16 word0, word5;
+    } cases[] = {
+        {220, 512, 16, false, 0, 3}, {257, 512, 16, false, 0, 3}, {173, 512, 16, false, 0, 3},
+        {220, 512, 16, true, 3, 3},  {220, 2048, 64, false, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.mainWords << " " << c.offsetZero);
+        geometry.mainWords = c.mainWords;
+        geometry.spareWords = c.spareWords;
+        Host().SetSetting("BBT Enabled", 1);
+        if (c.offsetZero) {
+            Host().SetSetting("Special BB Mark Valid", 1);
+            Host().SetSetting("Bad Block Marker Offset", 0);
+        } else {
+            Host().RemoveSetting("Special BB Mark Valid");
+            Host().RemoveSetting("Bad Block Marker Offset");
+        }
+        BuildInitialized(c.id);
+        const u16* codes = Scheme()->GetSpecialBBmark();
+        ASSERT_NE(codes, nullptr);
+        EXPECT_EQ(codes[0], c.word0);
+        EXPECT_EQ(codes[5], c.word5);
+        EXPECT_EQ(codes[63], 15);
         DestroyScheme();
     }
 }

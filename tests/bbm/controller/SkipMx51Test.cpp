@@ -88,8 +88,13 @@ TEST_F(SkipMx51, WrongBadtSignatureFailsTheSocketOnce) {
     SetBootImage('X');
     BuildInitialized(177);
     ASSERT_FALSE(PowerUp({{5}}));
+    Host().ClearEventLog();
+    const size_t before = Host().SocketFailReports().size();
     const auto pages = Pages(9, 0);
     EXPECT_EQ(pages[0][3], 'T');
+    EXPECT_EQ(EventLogLines("BBT Signature is not correct in SKT4"), 1);
+    ASSERT_EQ(Host().SocketFailReports().size(), before + 1);
+    EXPECT_EQ(Host().SocketFailReports().back().mask, 0x1);
 }
 
 TEST_F(SkipMx51, Refusals) {
