@@ -12,6 +12,7 @@
 
 #include "BBMgr_Qualcomm.h"
 #include "PartitionMap.h"
+#include "SocketBuffers.h"
 
 class BBMgr_PartitionBase : public BBMgr_Qualcomm {
 public:
@@ -46,7 +47,7 @@ public:
     u32 m_PartBadBlocks[MAX_SOCKETS][PartitionMap::kMaxPartitions];
     u16* m_SpecialBBmark_p;
     u32 m_PartGap[PartitionMap::kMaxPartitions];  // image blocks deselected before partition j
-    u32* m_BlockMap[MAX_SOCKETS];                  // logical block -> device block, per socket
+    SocketBuffers<u32> m_BlockMap;                 // logical block -> device block, per socket
     const char* m_PartLengthName[PartitionMap::kMaxPartitions];
     const char* m_PartStartName[PartitionMap::kMaxPartitions];
     const char* m_PartEndName[PartitionMap::kMaxPartitions];
@@ -92,6 +93,8 @@ protected:
     // (partition index, socket number) is the event-log line of a socket
     // with too many bad blocks in a partition.
     void MapPartitionBlocks(const char* shortageFormat, SourcePlace caller);
+    // The same for `layout` (this scheme's partitions, or the first of them).
+    void MapLayout(const PartitionMap::Layout& layout, const char* shortageFormat, SourcePlace caller);
     // A table of `entries` codes, all IGNORE but the END code last, from the
     // host; null when the host has none or `entries` < 2.
     u16* AllocateMarkTable(u32 entries);
