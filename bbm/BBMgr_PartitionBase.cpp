@@ -44,7 +44,7 @@ void BBMgr_PartitionBase::ReadPartitionSettings(SourcePlace missing, SourcePlace
 }
 
 void BBMgr_PartitionBase::RefuseWrappingLayout(SourcePlace caller) {
-    if (const char* problem = PartitionMap::LayoutProblem(LayoutGet()))
+    if (const char* problem = PartitionMap::LayoutProblem(LayoutGet(), PartitionMap::Order::kAfterData))
         ErrorRaise(ERR_SETTINGS, caller.line, caller.file, problem);
 }
 

@@ -165,7 +165,8 @@ TEST_F(Partitions, RefusedSettings) {
         {"range running backwards", {{100, 50, 0}}, "Partition Length is invalid value."},
         {"overlapping partitions", {{0, 99, 90}, {50, 200, 10}}, "Partition Start Address is invalid value."},
         {"descending partitions", {{500, 600, 10}, {100, 200, 10}}, "Partition Start Address is invalid value."},
-        {"overlap across a hole", {{0, 99, 90}, kUnusedRow, {99, 200, 10}}, "Partition Start Address is invalid value."},
+        {"data overlap across a hole", {{0, 99, 90}, kUnusedRow, {80, 200, 10}},
+         "Partition Start Address is invalid value."},
     };
     for (u32 id : {26u, 116u}) {
         for (const Case& c : cases) {
@@ -180,6 +181,42 @@ TEST_F(Partitions, RefusedSettings) {
             ExpectRaisedInSchemeFile(e, id == 26 ? "bbm/BBMgr_QualcommMPF.cpp" : "bbm/BBMgr_GenericMPF.cpp");
             EXPECT_EQ(Host().SetBlockFlagCount(), flagCalls);  // refused before any selection changes
         }
+    }
+}
+
+// Ranges may share reserve blocks when each Start lies at or beyond the
+// previous partition's data end. Only a socket whose bad blocks push the
+// first partition's data onto the second's fails; the others are served.
+TEST_F(Partitions, RangesOverlappingInTheirReserveFailOnlyASocketWhoseDataMeet) {
+    struct Case {
+        u32 id;
+        const char* line;  // socket index 2, number 4 - 2
+    };
+    const Case cases[] = {
+        {26, "Partitions 0 and 1 would share block 60 on DUT2 \n"},
+        {116, "Partitions 0 and 1 would share block 60 on DUT2 \n"},
+        {114, "Partitions 0 and 1 would share block 60 on DUT2 \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Host().ResetSockets();
+        SetPartitions({{0, 99, 50}, {60, 200, 10}});
+        BuildInitialized(c.id);
+        EXPECT_EQ(Deselected(), Blocks({{50, 60}, {70, 1024}}));
+        Host().ClearEventLog();
+        const size_t before = Host().SocketFailReports().size();
+        // Socket 1: ten bad blocks push logical 49 to block 59, below the
+        // second partition. Socket 2: eleven push it to block 60, where
+        // logical 60 goes too.
+        EXPECT_FALSE(PowerUp({{}, Blocks({{1, 11}}), Blocks({{1, 12}}), {}}));
+        EXPECT_EQ(Translate(49), (std::array<u32, 4>{49, 59, 60, 49}));
+        EXPECT_EQ(Translate(60), (std::array<u32, 4>{60, 60, 60, 60}));
+        const auto& reports = Host().SocketFailReports();
+        ASSERT_EQ(reports.size(), before + 1);
+        EXPECT_EQ(reports.back().mask, 0x4);
+        EXPECT_EQ(reports.back().detail, 1u);
+        EXPECT_EQ(Host().EventLog().back(), c.line);
+        EXPECT_EQ(Host().FailedMask(), 0x4);
     }
 }
 
