@@ -24,7 +24,7 @@ void BBMgr_GenericMPF::Initialize() {
     ReadPartitionSettings(SourcePlace{__LINE__, kHeaderFile}, BB_HERE);
     // Every used partition is checked before any selection flag changes.
     CheckStartAndLength();
-    RefuseWrappingLayout(BB_HERE);
+    RefuseWrappingLayout(BB_HERE, PartitionMap::Order::kAnyOrder);
     SelectPartitionData();
     AllocateBlockMaps(BB_HERE);
     BuildSpecialMarkTable();

@@ -43,8 +43,8 @@ void BBMgr_PartitionBase::ReadPartitionSettings(SourcePlace missing, SourcePlace
     }
 }
 
-void BBMgr_PartitionBase::RefuseWrappingLayout(SourcePlace caller) {
-    if (const char* problem = PartitionMap::LayoutProblem(LayoutGet(), PartitionMap::Order::kAfterData))
+void BBMgr_PartitionBase::RefuseWrappingLayout(SourcePlace caller, PartitionMap::Order order) {
+    if (const char* problem = PartitionMap::LayoutProblem(LayoutGet(), order))
         ErrorRaise(ERR_SETTINGS, caller.line, caller.file, problem);
 }
 

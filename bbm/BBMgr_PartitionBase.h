@@ -86,9 +86,10 @@ protected:
     void BuildFixedMarkTable(const FixedMarkTable& table, SourcePlace caller);
     // Refuses layouts whose gap and range arithmetic would wrap: a Length
     // beyond its range, or a Start before the previous used partition's data
-    // end. Ranges that overlap in their reserve blocks are served; the
-    // mapping fails a socket on which two partitions' data meet.
-    void RefuseWrappingLayout(SourcePlace caller);
+    // end (with kAnyOrder, see PartitionMap::Order). Ranges that overlap in
+    // their reserve blocks are served; the mapping fails a socket on which
+    // two partitions' data meet.
+    void RefuseWrappingLayout(SourcePlace caller, PartitionMap::Order order = PartitionMap::Order::kAfterData);
     // One block map per socket, `m_dev_blocks` entries each, kept across
     // Initialize calls.
     void AllocateBlockMaps(SourcePlace caller);

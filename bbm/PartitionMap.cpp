@@ -50,12 +50,31 @@ const char* PartitionMap::LayoutProblem(const Layout& layout, Order order) {
         if (!layout.Used(j)) continue;
         s64 range = s64(layout.end[j]) - s64(layout.start[j]) + 1;
         if (s64(layout.length[j]) > range) return "Partition Length is invalid value.";
+        if (order == Order::kAnyOrder) {
+            if (OverlapsAnEarlierPartition(layout, j)) return "Partition Start Address is invalid value.";
+            continue;
+        }
         int previous = layout.PreviousUsed(j);
         if (previous < 0) continue;
         const u64 earliest = order == Order::kNoOverlap ? u64(layout.end[previous]) + 1 : layout.DataEnd(previous);
         if (layout.start[j] < earliest) return "Partition Start Address is invalid value.";
     }
     return nullptr;
+}
+
+// Partition j against every used partition i before it: the lower one's
+// data must end at or before the higher one's Start, and where the ranges
+// overlap the lower one must be i (the block maps are built in index order,
+// so a later range may only cover an earlier one's reserve).
+bool PartitionMap::OverlapsAnEarlierPartition(const Layout& layout, int j) {
+    for (int i = 0; i < j; ++i) {
+        if (!layout.Used(i)) continue;
+        const bool iLower = layout.start[i] < layout.start[j];
+        const int low = iLower ? i : j, high = iLower ? j : i;
+        if (layout.DataEnd(low) > layout.start[high]) return true;
+        if (!iLower && layout.end[low] >= layout.start[high]) return true;
+    }
+    return false;
 }
 
 // Both runs of selected blocks are mapped in ascending order by one walk

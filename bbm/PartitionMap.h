@@ -36,8 +36,12 @@ public:
     // How the used partitions must follow each other: with kNoOverlap each
     // Start lies beyond the previous used partition's End; with kAfterData
     // only at or beyond its data end (Start + Length), so that device ranges
-    // may overlap in their reserve blocks.
-    enum class Order { kNoOverlap, kAfterData };
+    // may overlap in their reserve blocks. kAnyOrder (schemes that select
+    // each partition's data themselves, with no gaps to count) takes the
+    // partitions in any order of blocks; only where two ranges overlap must
+    // the one starting lower come first, and no partition's data may reach
+    // the next one's Start.
+    enum class Order { kNoOverlap, kAfterData, kAnyOrder };
     // Null when the used partitions follow each other so, each Length within
     // its range; otherwise the message to refuse the settings with. Other
     // settings would make the gap and range arithmetic wrap, or give one
@@ -80,6 +84,7 @@ public:
     static bool Listed(const BadBlockMgr& scheme, int socket, u32 block);
 
 private:
+    static bool OverlapsAnEarlierPartition(const Layout& layout, int j);
     // The first device block that selected logical blocks of both [a0, a1]
     // and [b0, b1] are mapped to on `map`, or kNoBlock.
     static u32 SharedBlock(BadBlockMgr& scheme, const u32* map, u32 a0, u32 a1, u32 b0, u32 b1);

@@ -53,7 +53,7 @@ void BBMgr_NFC_GMPF_LinBBT::Initialize() {
     BadBlockMgr::Initialize();
     ReadPartitionSettings(BB_HERE, BB_HERE);
     CheckPartitions();
-    RefuseWrappingLayout(BB_HERE);
+    RefuseWrappingLayout(BB_HERE, PartitionMap::Order::kAnyOrder);
     FindTableStart();
     CheckTableFits();
     AllocateBuffers();

@@ -171,6 +171,7 @@ TEST_F(Partitions, RefusedSettings) {
     for (u32 id : {26u, 116u}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(id) + ": " + c.what);
+            if (id == 116 && std::string(c.what) == "descending partitions") continue;  // see below
             SetPartitions(c.rows);
             BadBlockMgr* scheme = Build(id);
             const u32 flagCalls = Host().SetBlockFlagCount();
@@ -218,6 +219,25 @@ TEST_F(Partitions, RangesOverlappingInTheirReserveFailOnlyASocketWhoseDataMeet) 
         EXPECT_EQ(Host().EventLog().back(), c.line);
         EXPECT_EQ(Host().FailedMask(), 0x4);
     }
+}
+
+// The generic scheme selects each partition's data itself and counts no
+// gaps: partitions in descending block order are served, each mapped in its
+// own range.
+TEST_F(Partitions, GenericServesPartitionsInAnyBlockOrder) {
+    SetPartitions({{500, 600, 10}, {100, 200, 10}});
+    BuildInitialized(116);
+    std::vector<u32> expected = Blocks({{0, 100}, {110, 500}, {510, 1024}});
+    EXPECT_EQ(Deselected(), expected);
+    EXPECT_FALSE(PowerUp({{}, {100, 501}, {}, {}}));
+    EXPECT_EQ(Translate(100), (std::array<u32, 4>{100, 101, 100, 100}));
+    EXPECT_EQ(Translate(501), (std::array<u32, 4>{501, 502, 501, 501}));
+    EXPECT_TRUE(Host().SocketFailReports().empty());
+    // Where ranges overlap, the one starting lower must come first.
+    SetPartitions({{150, 300, 10}, {100, 200, 10}});
+    BadBlockMgr* scheme = Build(116);
+    sim::HostException e = Raised([&] { scheme->Initialize(); });
+    EXPECT_EQ(e.message, "Partition Start Address is invalid value.");
 }
 
 TEST_F(Partitions, MissingPartitionSetting) {
