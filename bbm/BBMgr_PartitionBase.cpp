@@ -82,10 +82,10 @@ u16* BBMgr_PartitionBase::GetSpecialBBmark() { return m_SpecialBBmark_p; }
 bool BBMgr_PartitionBase::IsPartitionUsed(u32 j) { return m_PartStart[j] != PartitionMap::kUnused; }
 
 void BBMgr_PartitionBase::InitializePartitions(const char* prefix, bool deselectTail, bool commit,
-                                               SourcePlace caller) {
+                                               SourcePlace caller, PartitionMap::Order order) {
     BadBlockMgr::Initialize();
     ReadPartitionSettings(caller, caller, prefix);
-    RefuseWrappingLayout(caller);
+    RefuseWrappingLayout(caller, order);
     DeselectGaps(deselectTail, commit);
     AllocateBlockMaps(caller);
 }

@@ -59,7 +59,9 @@ protected:
     // Initialize, the 48 partition settings (names with `prefix`, see
     // ReadPartitionSettings), the refusal of layouts that would wrap, the gap
     // deselection and the block maps; errors at `caller`.
-    void InitializePartitions(const char* prefix, bool deselectTail, bool commit, SourcePlace caller);
+    // `order` as for RefuseWrappingLayout.
+    void InitializePartitions(const char* prefix, bool deselectTail, bool commit, SourcePlace caller,
+                              PartitionMap::Order order = PartitionMap::Order::kAfterData);
     // Reads the 48 partition settings (all required: a missing one is raised
     // at `missing`) and refuses an End beyond the device (at `caller`). With
     // `prefix` the names are "<prefix> Partition N Start/End/Length".
