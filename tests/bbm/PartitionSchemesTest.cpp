@@ -189,20 +189,11 @@ TEST_F(Partitions, RefusedSettings) {
 // previous partition's data end. Only a socket whose bad blocks push the
 // first partition's data onto the second's fails; the others are served.
 TEST_F(Partitions, RangesOverlappingInTheirReserveFailOnlyASocketWhoseDataMeet) {
-    struct Case {
-        u32 id;
-        const char* line;  // socket index 2, number 4 - 2
-    };
-    const Case cases[] = {
-        {26, "Partitions 0 and 1 would share block 60 on DUT2 \n"},
-        {116, "Partitions 0 and 1 would share block 60 on DUT2 \n"},
-        {114, "Partitions 0 and 1 would share block 60 on DUT2 \n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
+    for (u32 id : {26u, 116u, 114u}) {
+        SCOPED_TRACE(id);
         Host().ResetSockets();
         SetPartitions({{0, 99, 50}, {60, 200, 10}});
-        BuildInitialized(c.id);
+        BuildInitialized(id);
         EXPECT_EQ(Deselected(), Blocks({{50, 60}, {70, 1024}}));
         Host().ClearEventLog();
         const size_t before = Host().SocketFailReports().size();
@@ -216,7 +207,7 @@ TEST_F(Partitions, RangesOverlappingInTheirReserveFailOnlyASocketWhoseDataMeet) 
         ASSERT_EQ(reports.size(), before + 1);
         EXPECT_EQ(reports.back().mask, 0x4);
         EXPECT_EQ(reports.back().detail, 1u);
-        EXPECT_EQ(Host().EventLog().back(), c.line);
+        EXPECT_EQ(Host().EventLog().back(), "Partitions 0 and 1 would share block 60 on DUT2 \n");  // 4 - 2
         EXPECT_EQ(Host().FailedMask(), 0x4);
     }
 }
