@@ -177,7 +177,8 @@ void PartitionMap::MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* con
                 map[logical] = physical++;
             }
         }
-        // A socket already failed for a shortage gets no second line.
-        if (!failed) FailSharedBlocks(scheme, layout, s, map);
+        // A socket already failed, here or by the list checks, gets no
+        // second line.
+        if (!failed && ((::ActiveDUTMaskGet() >> s) & 1)) FailSharedBlocks(scheme, layout, s, map);
     }
 }
