@@ -112,6 +112,8 @@ bool PartitionMap::FailSharedBlocks(BadBlockMgr& scheme, const Layout& layout, i
             const u32 shared = SharedBlock(scheme, map, layout.start[i], layout.start[j] - 1, layout.start[j],
                                            layout.end[j]);
             if (shared == kNoBlock) continue;
+            // Nor does one the list checks failed already.
+            if (!((::ActiveDUTMaskGet() >> s) & 1)) return false;
             char line[100];
             std::snprintf(line, sizeof line, kSharedBlockLine, i, j, unsigned(shared),
                           int(BadBlockMgr::SocketNumChange(s + 1)));
@@ -177,8 +179,7 @@ void PartitionMap::MapBlocks(BadBlockMgr& scheme, const Layout& layout, u32* con
                 map[logical] = physical++;
             }
         }
-        // A socket already failed, here or by the list checks, gets no
-        // second line.
-        if (!failed && ((::ActiveDUTMaskGet() >> s) & 1)) FailSharedBlocks(scheme, layout, s, map);
+        // A socket already failed for a shortage gets no second line.
+        if (!failed) FailSharedBlocks(scheme, layout, s, map);
     }
 }
