@@ -212,6 +212,18 @@ TEST_F(Partitions, RangesOverlappingInTheirReserveFailOnlyASocketWhoseDataMeet) 
     }
 }
 
+// A socket that the list checks failed already (more bad blocks than the
+// list holds) gets no second failure for data that would meet.
+TEST_F(Partitions, ASocketFailedByTheListChecksIsNotFailedTwice) {
+    SetPartitions({{0, 99, 50}, {60, 200, 10}});
+    BuildInitialized(26);
+    Host().ClearEventLog();
+    EXPECT_FALSE(PowerUp({{}, {}, {}, Blocks({{1, 22}})}));  // 21 bad, 20 listed
+    ASSERT_EQ(Host().SocketFailReports().size(), 1u);
+    EXPECT_EQ(Host().SocketFailReports().back().mask, 0x8);
+    for (const std::string& line : Host().EventLog()) EXPECT_EQ(line.find("would share"), std::string::npos) << line;
+}
+
 // The generic scheme selects each partition's data itself and counts no
 // gaps: partitions in descending block order are served, each mapped in its
 // own range.
