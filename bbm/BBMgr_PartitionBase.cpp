@@ -6,8 +6,7 @@
 
 BBMgr_PartitionBase::BBMgr_PartitionBase(const BB_SCHEME_PARAMS& params, u32 markOffset)
     : BBMgr_Qualcomm(params, markOffset),
-      m_SpecialBBmark_p(nullptr),
-      m_BlockMap{} {
+      m_SpecialBBmark_p(nullptr) {
     for (int j = 0; j < PartitionMap::kMaxPartitions; ++j) {
         m_PartStartName[j] = PartitionMap::StartName(j);
         m_PartEndName[j] = PartitionMap::EndName(j);
@@ -15,11 +14,10 @@ BBMgr_PartitionBase::BBMgr_PartitionBase(const BB_SCHEME_PARAMS& params, u32 mar
     }
 }
 
+// The mark-code table stays a plain host pointer: a null answer for it
+// leaves the scheme without a table, which is no error.
 BBMgr_PartitionBase::~BBMgr_PartitionBase() {
-    for (auto& map : m_BlockMap) {
-        if (map) m_api_p->MemFree(map);
-        map = nullptr;
-    }
+    m_BlockMap.Release();  // the maps go back first, as they always did
     if (m_SpecialBBmark_p) m_api_p->MemFree(m_SpecialBBmark_p);
     m_SpecialBBmark_p = nullptr;
 }
@@ -45,22 +43,25 @@ void BBMgr_PartitionBase::ReadPartitionSettings(SourcePlace missing, SourcePlace
     }
 }
 
-void BBMgr_PartitionBase::RefuseWrappingLayout(SourcePlace caller) {
-    if (const char* problem = PartitionMap::LayoutProblem(LayoutGet()))
+void BBMgr_PartitionBase::RefuseWrappingLayout(SourcePlace caller, PartitionMap::Order order) {
+    if (const char* problem = PartitionMap::LayoutProblem(LayoutGet(), order))
         ErrorRaise(ERR_SETTINGS, caller.line, caller.file, problem);
 }
 
 void BBMgr_PartitionBase::AllocateBlockMaps(SourcePlace caller) {
-    for (auto& map : m_BlockMap) {
-        if (!map) map = static_cast<u32*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (!map) ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "Out of memory for the partition block maps");
-    }
+    m_BlockMap.Allocate(*m_api_p, m_dev_blocks, caller, "Out of memory for the partition block maps");
 }
 
 void BBMgr_PartitionBase::MapPartitionBlocks(const char* shortageFormat, SourcePlace caller) {
+    MapLayout(LayoutGet(), shortageFormat, caller);
+}
+
+void BBMgr_PartitionBase::MapLayout(const PartitionMap::Layout& layout, const char* shortageFormat,
+                                    SourcePlace caller) {
+    u32* const maps[MAX_SOCKETS] = {m_BlockMap[0], m_BlockMap[1], m_BlockMap[2], m_BlockMap[3]};
     u32* const partBad[MAX_SOCKETS] = {m_PartBadBlocks[0], m_PartBadBlocks[1], m_PartBadBlocks[2],
                                         m_PartBadBlocks[3]};
-    PartitionMap::MapBlocks(*this, LayoutGet(), m_BlockMap, m_dev_blocks, partBad, shortageFormat, caller);
+    PartitionMap::MapBlocks(*this, layout, maps, m_dev_blocks, partBad, shortageFormat, caller);
 }
 
 u16 BBMgr_PartitionBase::ErasedMarkCode(SourcePlace caller) {
@@ -81,10 +82,10 @@ u16* BBMgr_PartitionBase::GetSpecialBBmark() { return m_SpecialBBmark_p; }
 bool BBMgr_PartitionBase::IsPartitionUsed(u32 j) { return m_PartStart[j] != PartitionMap::kUnused; }
 
 void BBMgr_PartitionBase::InitializePartitions(const char* prefix, bool deselectTail, bool commit,
-                                               SourcePlace caller) {
+                                               SourcePlace caller, PartitionMap::Order order) {
     BadBlockMgr::Initialize();
     ReadPartitionSettings(caller, caller, prefix);
-    RefuseWrappingLayout(caller);
+    RefuseWrappingLayout(caller, order);
     DeselectGaps(deselectTail, commit);
     AllocateBlockMaps(caller);
 }

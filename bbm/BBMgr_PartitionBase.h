@@ -12,6 +12,7 @@
 
 #include "BBMgr_Qualcomm.h"
 #include "PartitionMap.h"
+#include "SocketBuffers.h"
 
 class BBMgr_PartitionBase : public BBMgr_Qualcomm {
 public:
@@ -46,7 +47,7 @@ public:
     u32 m_PartBadBlocks[MAX_SOCKETS][PartitionMap::kMaxPartitions];
     u16* m_SpecialBBmark_p;
     u32 m_PartGap[PartitionMap::kMaxPartitions];  // image blocks deselected before partition j
-    u32* m_BlockMap[MAX_SOCKETS];                  // logical block -> device block, per socket
+    SocketBuffers<u32> m_BlockMap;                 // logical block -> device block, per socket
     const char* m_PartLengthName[PartitionMap::kMaxPartitions];
     const char* m_PartStartName[PartitionMap::kMaxPartitions];
     const char* m_PartEndName[PartitionMap::kMaxPartitions];
@@ -58,7 +59,9 @@ protected:
     // Initialize, the 48 partition settings (names with `prefix`, see
     // ReadPartitionSettings), the refusal of layouts that would wrap, the gap
     // deselection and the block maps; errors at `caller`.
-    void InitializePartitions(const char* prefix, bool deselectTail, bool commit, SourcePlace caller);
+    // `order` as for RefuseWrappingLayout.
+    void InitializePartitions(const char* prefix, bool deselectTail, bool commit, SourcePlace caller,
+                              PartitionMap::Order order = PartitionMap::Order::kAfterData);
     // Reads the 48 partition settings (all required: a missing one is raised
     // at `missing`) and refuses an End beyond the device (at `caller`). With
     // `prefix` the names are "<prefix> Partition N Start/End/Length".
@@ -83,8 +86,12 @@ protected:
         u32 count16;
     };
     void BuildFixedMarkTable(const FixedMarkTable& table, SourcePlace caller);
-    // Refuses layouts whose gap and range arithmetic would wrap.
-    void RefuseWrappingLayout(SourcePlace caller);
+    // Refuses layouts whose gap and range arithmetic would wrap: a Length
+    // beyond its range, or a Start before the previous used partition's data
+    // end (with kAnyOrder, see PartitionMap::Order). Ranges that overlap in
+    // their reserve blocks are served; the mapping fails a socket on which
+    // two partitions' data meet.
+    void RefuseWrappingLayout(SourcePlace caller, PartitionMap::Order order = PartitionMap::Order::kAfterData);
     // One block map per socket, `m_dev_blocks` entries each, kept across
     // Initialize calls.
     void AllocateBlockMaps(SourcePlace caller);
@@ -92,6 +99,8 @@ protected:
     // (partition index, socket number) is the event-log line of a socket
     // with too many bad blocks in a partition.
     void MapPartitionBlocks(const char* shortageFormat, SourcePlace caller);
+    // The same for `layout` (this scheme's partitions, or the first of them).
+    void MapLayout(const PartitionMap::Layout& layout, const char* shortageFormat, SourcePlace caller);
     // A table of `entries` codes, all IGNORE but the END code last, from the
     // host; null when the host has none or `entries` < 2.
     u16* AllocateMarkTable(u32 entries);

@@ -139,11 +139,9 @@ void BBMgr_GMPF_NFC_IMX35_BBT::FailSocket(int s, u32 address, u32 detail) {
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::MapPartitions(u32 count, const char* shortageFormat, SourcePlace caller) {
-    u32* const partBad[MAX_SOCKETS] = {m_PartBadBlocks[0], m_PartBadBlocks[1], m_PartBadBlocks[2],
-                                        m_PartBadBlocks[3]};
     PartitionMap::Layout layout = LayoutGet();
     layout.count = int(count);
-    PartitionMap::MapBlocks(*this, layout, m_BlockMap, m_dev_blocks, partBad, shortageFormat, caller);
+    MapLayout(layout, shortageFormat, caller);
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {

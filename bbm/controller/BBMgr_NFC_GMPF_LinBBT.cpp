@@ -53,7 +53,7 @@ void BBMgr_NFC_GMPF_LinBBT::Initialize() {
     BadBlockMgr::Initialize();
     ReadPartitionSettings(BB_HERE, BB_HERE);
     CheckPartitions();
-    RefuseWrappingLayout(BB_HERE);
+    RefuseWrappingLayout(BB_HERE, PartitionMap::Order::kAnyOrder);
     FindTableStart();
     CheckTableFits();
     AllocateBuffers();
@@ -104,8 +104,7 @@ void BBMgr_NFC_GMPF_LinBBT::AllocateBuffers() {
         return block;
     };
     allocate(m_SpecialBBmark_p);
-    for (auto& map : m_BlockMap)
-        if (!map) map = static_cast<u32*>(allocate(m_api_p->MemAlloc(m_dev_blocks * 4)));
+    m_BlockMap.Allocate(*m_api_p, m_dev_blocks, BB_HERE, kNoMemory);
     m_TablePage_p.Allocate(*m_api_p, m_page_bytes, BB_HERE, kNoMemory);
     for (int s = 0; s < MAX_SOCKETS; ++s) std::memset(m_TablePage_p[s], 0xFF, m_page_bytes);
 }

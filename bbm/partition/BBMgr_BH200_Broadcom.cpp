@@ -18,7 +18,9 @@ BBMgr_BH200_Broadcom::~BBMgr_BH200_Broadcom() {
 }
 
 void BBMgr_BH200_Broadcom::Initialize() {
-    InitializePartitions(nullptr, true, true, BB_HERE);
+    // Its walk runs in image coordinates and has no shared-block check, so
+    // its ranges must not overlap at all.
+    InitializePartitions(nullptr, true, true, BB_HERE, PartitionMap::Order::kNoOverlap);
     ComputeStartOffset();
     dbgprintf("m_dev_blocks = %d, m_dwStartOffset = 0x%4X\n", int(m_dev_blocks), unsigned(m_dwStartOffset));
     m_XorBadList.Allocate(*m_api_p, std::max<u32>(m_blk_bad_max, 1), BB_HERE,

@@ -74,7 +74,7 @@ void BBMgr_MPF_BTTS::RefuseUnfitLayout() {
             ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "Partition Length is invalid value.");
         blockZeroCovered = blockZeroCovered || m_PartStart[j] == 0;
     }
-    RefuseWrappingLayout(BB_HERE);
+    RefuseWrappingLayout(BB_HERE, PartitionMap::Order::kAnyOrder);
     // Block 0 holds every socket's list and status pages: a partition must
     // give it a device block.
     if (!blockZeroCovered)

@@ -166,6 +166,8 @@ TEST_F(Partitions, RefusedSettings) {
         {"end beyond the device", {{0, 1025, 10}}, "Partition End Address exceeds device size."},
         {"data past the next start", {{0, 99, 90}, {50, 200, 10}}, "Partition Start Address is invalid value."},
         {"descending partitions", {{500, 600, 10}, {100, 200, 10}}, "Partition Start Address is invalid value."},
+        {"data overlap across a hole", {{0, 99, 90}, kUnusedRow, {80, 200, 10}},
+         "Partition Start Address is invalid value."},
     };
     for (u32 id : {26u, 116u}) {
         for (const Case& c : cases) {
@@ -182,6 +184,59 @@ TEST_F(Partitions, RefusedSettings) {
             EXPECT_EQ(Host().SetBlockFlagCount(), flagCalls);  // refused before any selection changes
         }
     }
+}
+
+// Ranges may share reserve blocks when each Start lies at or beyond the
+// previous partition's data end. Only a socket whose bad blocks push the
+// first partition's data onto the second's fails; the others are served.
+TEST_F(Partitions, RangesOverlappingInTheirReserveFailOnlyASocketWhoseDataMeet) {
+    for (u32 id : {26u, 116u, 114u}) {
+        SCOPED_TRACE(id);
+        Host().ResetSockets();
+        SetPartitions({{0, 99, 50}, {60, 200, 10}});
+        BuildInitialized(id);
+        EXPECT_EQ(Deselected(), Blocks({{50, 60}, {70, 1024}}));
+        Host().ClearEventLog();
+        const size_t before = Host().SocketFailReports().size();
+        // Socket 1: ten bad blocks push logical 49 to block 59, below the
+        // second partition. Socket 2: eleven push it to block 60, where
+        // logical 60 goes too.
+        EXPECT_FALSE(PowerUp({{}, Blocks({{1, 11}}), Blocks({{1, 12}}), {}}));
+        EXPECT_EQ(Translate(49), (std::array<u32, 4>{49, 59, 60, 49}));
+        EXPECT_EQ(Translate(60), (std::array<u32, 4>{60, 60, 60, 60}));
+        const auto& reports = Host().SocketFailReports();
+        ASSERT_EQ(reports.size(), before + 1);
+        EXPECT_EQ(reports.back().mask, 0x4);
+        EXPECT_EQ(reports.back().detail, 1u);
+        EXPECT_EQ(Host().EventLog().back(), "Partitions 0 and 1 would share block 60 on DUT2 \n");  // 4 - 2
+        EXPECT_EQ(Host().FailedMask(), 0x4);
+    }
+}
+
+// A socket that the list checks failed already (more bad blocks than the
+// list holds) gets no second failure for data that would meet.
+TEST_F(Partitions, ASocketFailedByTheListChecksIsNotFailedTwice) {
+    SetPartitions({{0, 99, 50}, {60, 200, 10}});
+    BuildInitialized(26);
+    Host().ClearEventLog();
+    EXPECT_FALSE(PowerUp({{}, {}, {}, Blocks({{1, 22}})}));  // 21 bad, 20 listed
+    ASSERT_EQ(Host().SocketFailReports().size(), 1u);
+    EXPECT_EQ(Host().SocketFailReports().back().mask, 0x8);
+    for (const std::string& line : Host().EventLog()) EXPECT_EQ(line.find("would share"), std::string::npos) << line;
+}
+
+// The generic scheme selects each partition's data itself and counts no
+// gaps: partitions in descending block order are served, each mapped in its
+// own range.
+TEST_F(Partitions, GenericServesPartitionsInAnyBlockOrder) {
+    SetPartitions({{500, 600, 10}, {100, 200, 10}});
+    BuildInitialized(116);
+    std::vector<u32> expected = Blocks({{0, 100}, {110, 500}, {510, 1024}});
+    EXPECT_EQ(Deselected(), expected);
+    EXPECT_FALSE(PowerUp({{}, {100, 501}, {}, {}}));
+    EXPECT_EQ(Translate(100), (std::array<u32, 4>{100, 101, 100, 100}));
+    EXPECT_EQ(Translate(501), (std::array<u32, 4>{501, 502, 501, 501}));
+    EXPECT_TRUE(Host().SocketFailReports().empty());
 }
 
 TEST_F(Partitions, MissingPartitionSetting) {
@@ -364,8 +419,13 @@ TEST_F(Partitions, PartitionRangesServedAsTheyAre) {
             for (int s = 0; s < MAX_SOCKETS; ++s) failures += (c.failed >> s) & 1;
             EXPECT_EQ(Host().SocketFailReports().size(), before + failures);
             if (c.failed & 1) {
+                // One line names the socket: the data's own shortage, or the
+                // shared mapping's "would share" when it meets the next
+                // partition's data first.
                 EXPECT_EQ(EventLogLines("Image block " + std::to_string(c.failedBlock) +
-                                        " has no free good block on DUT4"),
+                                        " has no free good block on DUT4") +
+                              EventLogLinesWith("would share block " + std::to_string(c.failedBlock) +
+                                                      " on DUT4"),
                           1);
             }
             DestroyScheme();

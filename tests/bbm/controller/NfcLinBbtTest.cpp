@@ -181,7 +181,8 @@ TEST_F(NfcLinBbt, RefusedSettingsChangeNoFlag) {
         {"start beyond the device", {{1025, 1023, 0}}, "Partition Start Address is invalid value."},
         {"data beyond the device", {{1000, 1023, 30}}, "Partition Length is invalid value."},
         {"length beyond the partition", {{0, 9, 11}}, "Partition Length is invalid value."},
-        {"overlapping partitions", {{0, 99, 90}, {99, 199, 90}}, "Partition Start Address is invalid value."},
+        {"data overlapping the previous partition's", {{0, 99, 90}, {80, 199, 90}},
+         "Partition Start Address is invalid value."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
