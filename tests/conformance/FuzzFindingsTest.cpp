@@ -32,18 +32,19 @@ constexpr u32 kMostBlockFlagCalls = 4 * 1024;
 TEST(FuzzFindings, PartitionBeyondTheDeviceIsRefusedWithoutWalkingItsBlocks) {
     // A used partition whose End is left all ones (the unused marker) passes
     // the End check; its Start far beyond the device made scheme 26 take
-    // some four billion gap blocks out of the host's selection.
+    // some four billion gap blocks out of the host's selection. Its data
+    // then ends past the device, which Initialize refuses.
     const Finding findings[] = {
         {"multiple partition, Start far beyond the device",
          26,
          {{"QMP Partition 3 Start", 0xF0000000u}, {"QMP Partition 3 End", 0xFFFFFFFFu}, {"QMP Partition 3 Length", 0}},
-         32,
-         "assert failed: endPart<m_dev_blocks"},
+         553,
+         "Partition Length is invalid value."},
         {"multiple partition, Start just beyond the device",
          26,
          {{"QMP Partition 3 Start", 2000}, {"QMP Partition 3 End", 0xFFFFFFFFu}, {"QMP Partition 3 Length", 0}},
-         32,
-         "assert failed: endPart<m_dev_blocks"},
+         553,
+         "Partition Length is invalid value."},
         {"generic multiple partition, Start far beyond the device",
          116,
          {{"QMP Partition 3 Start", 0xF0000000u}, {"QMP Partition 3 End", 0xFFFFFFFFu}, {"QMP Partition 3 Length", 0}},
