@@ -53,6 +53,23 @@ bool Bus::SetDirect(BusDevice* device, u32 address, unsigned width, DirectRead r
     return true;
 }
 
+Bus::Direct* Bus::DirectAt(BusDevice* device, u32 address, unsigned width) {
+    Direct& d = m_direct[DirectSlot(address, width)];
+    return d.device == device && d.address == address && d.width == width && d.read ? &d : nullptr;
+}
+
+void Bus::HoldRead(BusDevice* device, u32 address, unsigned width, u32 value, u64 untilNs, u32 cycleNs) {
+    if (Direct* d = DirectAt(device, address, width)) {
+        d->holdUntilNs = untilNs;
+        d->holdValue = value;
+        d->holdCycleNs = cycleNs;
+    }
+}
+
+void Bus::DropHold(BusDevice* device, u32 address, unsigned width) {
+    if (Direct* d = DirectAt(device, address, width)) d->holdUntilNs = 0;
+}
+
 void Bus::ClearDirect(BusDevice* device) {
     for (Direct& d : m_direct)
         if (d.device == device) d = Direct{};
@@ -77,6 +94,11 @@ Bus::Region* Bus::Find(u32 address) {
 u32 Bus::Read(u32 address, unsigned width) {
     const Direct& d = m_direct[DirectSlot(address, width)];
     if (d.read && d.address == address && d.width == width) {
+        const u64 held = m_clock.NowNs() + d.cycleNs + d.holdCycleNs;
+        if (held < d.holdUntilNs) {
+            m_clock.Advance(d.cycleNs + d.holdCycleNs);
+            return d.holdValue;
+        }
         m_clock.Advance(d.cycleNs);
         return d.read(*d.device);
     }

@@ -52,6 +52,15 @@ public:
     using DirectWrite = void (*)(BusDevice& device, u32 value);
     bool SetDirect(BusDevice* device, u32 address, unsigned width, DirectRead read, DirectWrite write);
     void ClearDirect(BusDevice* device);
+    // A register on a direct path whose reads the device knows ahead: until
+    // the clock, once a read's cost is charged, reaches `untilNs`, a read
+    // there costs `cycleNs` (the device's own time for it, on top of the
+    // region's) and answers `value`, without a call into the device. From
+    // untilNs on, or once the hold is dropped, reads take the direct path
+    // again. For a status register polled while the device is busy. A hold
+    // at an address without a direct read is ignored.
+    void HoldRead(BusDevice* device, u32 address, unsigned width, u32 value, u64 untilNs, u32 cycleNs);
+    void DropHold(BusDevice* device, u32 address, unsigned width);
 
     u32 Read(u32 address, unsigned width) override;
     void Write(u32 address, unsigned width, u32 value) override;
@@ -78,7 +87,11 @@ private:
         BusDevice* device = nullptr;
         DirectRead read = nullptr;
         DirectWrite write = nullptr;
+        u64 holdUntilNs = 0;  // 0: no hold
+        u32 holdValue = 0;
+        u32 holdCycleNs = 0;
     };
+    Direct* DirectAt(BusDevice* device, u32 address, unsigned width);
     static constexpr u32 kDirectSlots = 16;
     // Spreads the FPGA's page-engine registers and data ports over the slots.
     static u32 DirectSlot(u32 address, unsigned width) {

@@ -37,17 +37,37 @@ bool GetLe32(std::istream& in, u32& v) {
     return true;
 }
 
+// Eight bytes at a time; page sizes are whole words.
 bool AllOnes(const u8* data, u32 bytes) {
-    for (u32 i = 0; i < bytes; ++i)
-        if (data[i] != 0xFF) return false;
-    return true;
+    u64 all = ~u64(0);
+    u32 i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        u64 word;
+        std::memcpy(&word, data + i, 8);
+        all &= word;
+    }
+    for (; i < bytes; ++i) all &= u64(data[i]) | ~u64(0xFF);
+    return all == ~u64(0);
+}
+
+// Programming only clears bits: the page keeps what both have set.
+void AndInto(u8* page, const u8* data, u32 bytes) {
+    u32 i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        u64 a, b;
+        std::memcpy(&a, page + i, 8);
+        std::memcpy(&b, data + i, 8);
+        a &= b;
+        std::memcpy(page + i, &a, 8);
+    }
+    for (; i < bytes; ++i) page[i] &= data[i];
 }
 
 }  // namespace
 
 NandDevice::NandDevice() : NandDevice(Timing{}) {}
 
-NandDevice::NandDevice(const Timing& timing) : m_timing(timing), m_pages(kPages), m_programCount(kPages, 0) {
+NandDevice::NandDevice(const Timing& timing) : m_timing(timing), m_pages(kPages, nullptr), m_programCount(kPages, 0) {
     std::memset(m_pageRegister, 0xFF, sizeof m_pageRegister);
 }
 
@@ -393,10 +413,8 @@ void NandDevice::StartProgram(u64 nowNs) {
     if (!m_lastFailed) {
         if (m_programCount[row] < 0xFF) ++m_programCount[row];
         if (m_programCount[row] > kMaxProgramsPerPage) m_violations.push_back(row);
-        if (!AllOnes(m_pageRegister, kPageBytes) || m_pages[row]) {
-            u8* page = PageStorage(row);
-            for (u32 i = 0; i < kPageBytes; ++i) page[i] &= m_pageRegister[i];
-        }
+        if (m_pages[row]) AndInto(m_pages[row], m_pageRegister, kPageBytes);
+        else if (!AllOnes(m_pageRegister, kPageBytes)) std::memcpy(NewPage(row), m_pageRegister, kPageBytes);
     }
     BecomeBusy(nowNs, m_timing.programNs, kHangProgram);
 }
@@ -413,10 +431,7 @@ void NandDevice::StartErase(u64 nowNs) {
     m_lastFailed = m_failErase.count(block) != 0 || factoryBadFails;
     if (!m_lastFailed) {
         for (u32 p = block * kPagesPerBlock; p < (block + 1) * kPagesPerBlock; ++p) {
-            if (m_pages[p]) {
-                m_pages[p].reset();
-                --m_storedPages;
-            }
+            ReleasePage(p);
             m_programCount[p] = 0;
         }
     }
@@ -512,26 +527,32 @@ void NandDevice::OtpPageLoad(u32 page, const u8* source) {
 // ---- contents ------------------------------------------------------------------
 
 u8* NandDevice::PageStorage(u32 page) {
-    if (!m_pages[page]) {
-        m_pages[page].reset(new u8[kPageBytes]);
-        std::memset(m_pages[page].get(), 0xFF, kPageBytes);
-        ++m_storedPages;
-    }
-    return m_pages[page].get();
+    if (!m_pages[page]) std::memset(NewPage(page), 0xFF, kPageBytes);
+    return m_pages[page];
+}
+
+u8* NandDevice::NewPage(u32 page) {
+    m_pages[page] = m_store.Take();
+    ++m_storedPages;
+    return m_pages[page];
+}
+
+void NandDevice::ReleasePage(u32 page) {
+    if (!m_pages[page]) return;
+    m_store.Give(m_pages[page]);
+    m_pages[page] = nullptr;
+    --m_storedPages;
 }
 
 void NandDevice::PageRead(u32 page, u8* destination) const {
-    if (m_pages[page]) std::memcpy(destination, m_pages[page].get(), kPageBytes);
+    if (m_pages[page]) std::memcpy(destination, m_pages[page], kPageBytes);
     else std::memset(destination, 0xFF, kPageBytes);
 }
 
 void NandDevice::PageLoad(u32 page, const u8* source) {
     if (page >= kPages) return;
     if (!source || AllOnes(source, kPageBytes)) {
-        if (m_pages[page]) {
-            m_pages[page].reset();
-            --m_storedPages;
-        }
+        ReleasePage(page);
         return;
     }
     std::memcpy(PageStorage(page), source, kPageBytes);
@@ -544,7 +565,7 @@ void NandDevice::Save(std::ostream& out) const {
     for (u32 page = 0; page < kPages; ++page) {
         if (!m_pages[page]) continue;
         PutLe32(out, page);
-        out.write(reinterpret_cast<const char*>(m_pages[page].get()), kPageBytes);
+        out.write(reinterpret_cast<const char*>(m_pages[page]), kPageBytes);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "PageStore.h"
 #include "Types.h"
 
 namespace sim {
@@ -71,6 +72,8 @@ public:
 
     NandDevice();
     explicit NandDevice(const Timing& timing);
+    NandDevice(const NandDevice&) = delete;
+    NandDevice& operator=(const NandDevice&) = delete;
 
     // ---- configuration and faults ----
     static std::vector<u8> DefaultId() { return {0xAD, 0xF1, 0x80, 0x1D}; }
@@ -214,6 +217,8 @@ private:
     bool ReadyHere(u64 nowNs) const { return !m_hung && nowNs >= m_busyUntilNs; }
     u8 StatusHere(u64 nowNs) const;
     u8* PageStorage(u32 page);
+    u8* NewPage(u32 page);  // stored, contents undefined
+    void ReleasePage(u32 page);
     // OTP mode: the entry commands seen so far; true when `command` was one.
     bool TakeOtpEntry(u8 command);
     bool OtpRowValid(u32 row) const { return row < m_otpPages.size(); }
@@ -253,7 +258,8 @@ private:
     bool m_pageRegisterValid = false;
     u8 m_pageRegister[kPageBytes];
 
-    std::vector<std::unique_ptr<u8[]>> m_pages;
+    PageStore m_store{kPageBytes};
+    std::vector<u8*> m_pages;  // null: erased
     std::vector<u8> m_programCount;
     u32 m_storedPages = 0;
 

@@ -86,12 +86,16 @@ void NandFpga::MapOn(Bus& bus, const Mpc850* cpu) {
     m_cpu = cpu;
     if (m_cpu) m_cpu->WatchOR3(&NandFpga::Or3Changed, this);
     UpdateCycle();
+    m_bus = &bus;
     bus.Map(addr::kFpgaPage, addr::kFpgaPageSize, this, 0);
     if (HasPageEngine()) bus.Map(addr::kMassStorage, addr::kMassStorageSize, this, 0);
     MapDirect(bus);
 }
 
-void NandFpga::Unmap(Bus& bus) { bus.Unmap(this); }
+void NandFpga::Unmap(Bus& bus) {
+    bus.Unmap(this);
+    if (m_bus == &bus) m_bus = nullptr;
+}
 
 // The registers the module reaches per byte (standard path) or per poll
 // (page engine) go straight from the bus to their handlers below; what they
@@ -149,6 +153,7 @@ void NandFpga::DirectCompareMaskWrite(BusDevice& device, u32 value) {
 }
 
 void NandFpga::SetGeneration(Generation generation) {
+    DropBusyStatus();
     m_generation = generation;
     m_identity = DefaultIdentity(generation);
 }
@@ -228,6 +233,7 @@ void NandFpga::UpdateReach() {
 void NandFpga::UpdateCycle() {
     if (!m_cpu) return;
     m_cycleNs = BusCycleNs(m_cpu->FpgaWaitStates());
+    DropBusyStatus();
 }
 
 void NandFpga::Or3Changed(void* fpga) { static_cast<NandFpga*>(fpga)->UpdateCycle(); }
@@ -448,7 +454,10 @@ void NandFpga::MemoryWrite(Memory& memory, u32 offset, unsigned width, u32 value
 
 // ---- faults -------------------------------------------------------------------------
 
-void NandFpga::SetStuckBits(u32 address, u32 bits) { m_stuck.emplace_back(address, bits); }
+void NandFpga::SetStuckBits(u32 address, u32 bits) {
+    m_stuck.emplace_back(address, bits);
+    DropBusyStatus();
+}
 
 u32 NandFpga::StuckBits(u32 address) const {
     u32 bits = 0;

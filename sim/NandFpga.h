@@ -185,6 +185,10 @@ private:
     void StartPageOperation(u32 startBits);
     void FinishPageOperation();
     bool EngineBusy() const;
+    // The status register the module polls reads busy until the engine's
+    // end: the bus answers those polls itself (Bus::HoldRead).
+    void HoldBusyStatus();
+    void DropBusyStatus();
     void PageSource(u8* destination, u32 bytes) const;
     u8 BankAddressByte(u32 cycle, int socket) const;
     u64 RunProgram(NandDevice& device, int socket, u64 start, const u8* data, u32 bytes, u8& failed,
@@ -211,6 +215,7 @@ private:
     u32 StuckBits(u32 address) const;
 
     VirtualClock& m_clock;
+    Bus* m_bus = nullptr;
     const Mpc850* m_cpu = nullptr;
     u32 m_cycleNs = BusCycleNs(2);
     Generation m_generation;
