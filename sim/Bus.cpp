@@ -31,6 +31,7 @@ void Bus::Map(u32 base, u32 size, BusDevice* device, u32 cycleNs) {
 
 void Bus::Unmap(BusDevice* device) {
     ClearDirect(device);
+    DropHold(device);
     m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
                                    [device](const Region& r) { return r.device == device; }),
                     m_regions.end());
@@ -38,6 +39,7 @@ void Bus::Unmap(BusDevice* device) {
 }
 
 void Bus::SetCycleNs(BusDevice* device, u32 cycleNs) {
+    DropHold(device);
     for (Region& r : m_regions)
         if (r.device == device) r.cycleNs = cycleNs;
     for (Direct& d : m_direct)
@@ -53,21 +55,14 @@ bool Bus::SetDirect(BusDevice* device, u32 address, unsigned width, DirectRead r
     return true;
 }
 
-Bus::Direct* Bus::DirectAt(BusDevice* device, u32 address, unsigned width) {
-    Direct& d = m_direct[DirectSlot(address, width)];
-    return d.device == device && d.address == address && d.width == width && d.read ? &d : nullptr;
-}
-
 void Bus::HoldRead(BusDevice* device, u32 address, unsigned width, u32 value, u64 untilNs, u32 cycleNs) {
-    if (Direct* d = DirectAt(device, address, width)) {
-        d->holdUntilNs = untilNs;
-        d->holdValue = value;
-        d->holdCycleNs = cycleNs;
-    }
+    Region* r = Find(address);
+    if (!r || r->device != device) return;
+    m_hold = Hold{address, width, untilNs, value, r->cycleNs + cycleNs, device};
 }
 
-void Bus::DropHold(BusDevice* device, u32 address, unsigned width) {
-    if (Direct* d = DirectAt(device, address, width)) d->holdUntilNs = 0;
+void Bus::DropHold(BusDevice* device) {
+    if (m_hold.device == device) m_hold = Hold{};
 }
 
 void Bus::ClearDirect(BusDevice* device) {
@@ -92,13 +87,12 @@ Bus::Region* Bus::Find(u32 address) {
 }
 
 u32 Bus::Read(u32 address, unsigned width) {
+    if (address == m_hold.address && width == m_hold.width && m_clock.NowNs() + m_hold.cycleNs < m_hold.untilNs) {
+        m_clock.Advance(m_hold.cycleNs);
+        return m_hold.value;
+    }
     const Direct& d = m_direct[DirectSlot(address, width)];
     if (d.read && d.address == address && d.width == width) {
-        const u64 held = m_clock.NowNs() + d.cycleNs + d.holdCycleNs;
-        if (held < d.holdUntilNs) {
-            m_clock.Advance(d.cycleNs + d.holdCycleNs);
-            return d.holdValue;
-        }
         m_clock.Advance(d.cycleNs);
         return d.read(*d.device);
     }

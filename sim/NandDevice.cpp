@@ -311,6 +311,29 @@ void NandDevice::DataInBulk(const u8* source, u32 bytes, u64 nowNs) {
     m_column += bytes;
 }
 
+void NandDevice::DataIn16Run(const u16* words, u32 count, u64 nowNs) {
+    NandDevice& die = *m_selected;
+    if (die.m_wordWide || !die.m_powered || die.m_state != State::kProgramData) {
+        for (u32 i = 0; i < count; ++i) DataIn16(words[i], nowNs);
+        return;
+    }
+    // An 8-bit part takes lines 0-7 of each cycle.
+    const u32 stored = die.m_column < kPageBytes ? std::min(count, kPageBytes - die.m_column) : 0;
+    u8* to = die.m_pageRegister + die.m_column;
+    for (u32 i = 0; i < stored; ++i) to[i] = u8(words[i]);
+    die.m_column += count;
+}
+
+bool NandDevice::OutputRun(u64 nowNs, const u8*& bytes, u32& available) const {
+    const NandDevice& die = *m_selected;
+    if (die.m_wordWide || !die.m_powered || die.m_state != State::kReadOutput || !die.ReadyHere(nowNs) ||
+        die.m_column >= kPageBytes)
+        return false;
+    bytes = die.m_pageRegister + die.m_column;
+    available = kPageBytes - die.m_column;
+    return true;
+}
+
 u8 NandDevice::DataOut(u64 nowNs) { return u8(m_selected->OutputWord(nowNs)); }
 
 // An 8-bit part leaves lines 8-15 to their pull-ups; a 16-bit part drives

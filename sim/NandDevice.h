@@ -162,6 +162,16 @@ public:
     // cycles.
     void DataInBulk(const u8* source, u32 bytes, u64 nowNs);
     void DataOutBulk(u8* destination, u32 bytes, u64 nowNs);
+    // `count` data cycles on all 16 lines, the same as as many DataIn16.
+    void DataIn16Run(const u16* words, u32 count, u64 nowNs);
+    // Output the next data cycles would give, for a reader that takes many
+    // at once: when the 8-bit part is outputting page data and ready at
+    // nowNs, the bytes from the column on (`bytes`, `available` of them
+    // before the page's end) and true; else false. While nothing else
+    // reaches the part, each later data cycle would give the next of these
+    // bytes; OutputTaken(n) then stands for n such cycles.
+    bool OutputRun(u64 nowNs, const u8*& bytes, u32& available) const;
+    void OutputTaken(u32 count) { m_selected->m_column += count; }
 
     bool Ready(u64 nowNs) const { return m_selected->ReadyHere(nowNs); }
     bool Hung() const { return m_selected->m_hung; }

@@ -153,6 +153,7 @@ void NandFpga::DirectCompareMaskWrite(BusDevice& device, u32 value) {
 }
 
 void NandFpga::SetGeneration(Generation generation) {
+    Settle();
     DropBusyStatus();
     m_generation = generation;
     m_identity = DefaultIdentity(generation);
@@ -161,6 +162,7 @@ void NandFpga::SetGeneration(Generation generation) {
 void NandFpga::SetIdentity(u16 version, u8 revision) { m_identity = Identity{version, revision}; }
 
 void NandFpga::SetControlLines(u32 cleBit, u32 aleBit) {
+    Settle();
     m_cleBit = cleBit;
     m_aleBit = aleBit;
 }
@@ -168,6 +170,7 @@ void NandFpga::SetControlLines(u32 cleBit, u32 aleBit) {
 // ---- sockets and pins ----------------------------------------------------------
 
 NandDevice& NandFpga::InsertDevice(int socket, const NandDevice::Timing& timing) {
+    Settle();
     m_devices[socket].reset(new NandDevice(timing));
     NandDevice& device = *m_devices[socket];
     device.SetPower(m_supply[0] > 0, m_clock.NowNs());
@@ -177,11 +180,13 @@ NandDevice& NandFpga::InsertDevice(int socket, const NandDevice::Timing& timing)
 }
 
 void NandFpga::RemoveDevice(int socket) {
+    Settle();
     m_devices[socket].reset();
     UpdateReach();
 }
 
 void NandFpga::SetActiveSockets(u8 mask) {
+    Settle();
     m_reg[kRegSockets] = (m_reg[kRegSockets] & 0x0FFFFFFF) | u32(mask & 0x0F) << 28;
     UpdateReach();
 }
@@ -189,6 +194,7 @@ void NandFpga::SetActiveSockets(u8 mask) {
 // Supply 1 powers the devices; the other two feed the pin drivers.
 void NandFpga::SetSupply(int supply, u16 level) {
     if (supply < 1 || supply > 3) return;
+    Settle();
     m_supply[supply - 1] = level;
     if (supply == 1)
         for (auto& device : m_devices)
@@ -197,6 +203,7 @@ void NandFpga::SetSupply(int supply, u16 level) {
 }
 
 void NandFpga::SetHostPin(PIN_NAME_E pin, int level) {
+    Settle();
     if (pin == PIN_CE) {
         m_hostCe = level;
         UpdateReach();
@@ -207,6 +214,7 @@ void NandFpga::SetHostPin(PIN_NAME_E pin, int level) {
 }
 
 void NandFpga::SetDutOutputsEnabled(bool enabled) {
+    Settle();
     m_outputsEnabled = enabled;
     UpdateReach();
 }
@@ -245,6 +253,7 @@ u32 NandFpga::Read(u32 address, unsigned width) {
     u32 value;
     const u32 offset = address - addr::kFpgaPage;
     if (offset >= addr::kFpgaPageSize) {
+        Settle();
         value = ReadMassStorage(address, width);
     } else {
         switch (offset) {
@@ -254,6 +263,7 @@ u32 NandFpga::Read(u32 address, unsigned width) {
         case kSingleSocketOffset: value = SingleSocketRead(); break;
         case kAuxOffset: value = m_auxPort; break;
         default:
+            Settle();
             if (offset >= kNumberedOffset && offset < kNumberedEnd) {
                 value = ReadNumbered(int((offset - kNumberedOffset) / 4), offset & 3, width);
             } else if ((offset >= addr::kSmCtrlOffset && offset < 0xC0) || offset == addr::kKtBramAddrOffset) {
@@ -273,6 +283,7 @@ void NandFpga::Write(u32 address, unsigned width, u32 value) {
     Tick();
     const u32 offset = address - addr::kFpgaPage;
     if (offset >= addr::kFpgaPageSize) {
+        Settle();
         WriteMassStorage(address, width, value);
         return;
     }
@@ -284,6 +295,7 @@ void NandFpga::Write(u32 address, unsigned width, u32 value) {
     case kSingleSocketOffset: GangWrite(u16(value)); break;
     case kAuxOffset: m_auxPort = u16(value); break;
     default:
+        Settle();
         if (offset >= kNumberedOffset && offset < kNumberedEnd) {
             WriteNumbered(int((offset - kNumberedOffset) / 4), offset & 3, width, value);
         } else if ((offset >= addr::kSmCtrlOffset && offset < 0xC0) || offset == addr::kKtBramAddrOffset) {
@@ -297,6 +309,7 @@ void NandFpga::Write(u32 address, unsigned width, u32 value) {
 }
 
 void NandFpga::CopyToBus(u32 address, const u8* source, u32 bytes) {
+    Settle();
     u32 at = 0;
     Memory* memory = MemoryAt(address, at);
     const u32 padded = (bytes + 3) & ~3u;
@@ -310,6 +323,7 @@ void NandFpga::CopyToBus(u32 address, const u8* source, u32 bytes) {
 }
 
 void NandFpga::CopyFromBus(u8* destination, u32 address, u32 bytes) {
+    Settle();
     u32 at = 0;
     Memory* memory = MemoryAt(address, at);
     if (!memory || at + bytes > memory->size || !m_stuck.empty()) {
@@ -357,6 +371,14 @@ void NandFpga::GangWrite(u16 value) {
     const bool command = ctrl & (legacy ? 0x10u : m_cleBit);
     const bool address = ctrl & (legacy ? 0x20u : m_aleBit);
     if (command && address) return;  // no cycle a NAND part defines
+    if (m_run.length) EndRun();
+    if (!command && !address) {
+        if (!m_reach) return;
+        if (m_dataInCount == kDataInRun) DeliverDataIn();
+        m_dataIn[m_dataInCount++] = value;
+        return;
+    }
+    if (m_dataInCount) DeliverDataIn();
     const u16 overrides = Upper(m_reg[kRegOverride]);
     const u64 now = m_clock.NowNs();
     for (u8 pending = m_reach; pending; pending = u8(pending & (pending - 1))) {
@@ -364,8 +386,67 @@ void NandFpga::GangWrite(u16 value) {
         const u16 word = (overrides >> s) & 1 ? u16(Upper(m_reg[s])) : value;
         NandDevice& device = *m_devices[s];
         if (command) device.Command(u8(word), now);
-        else if (address) device.Address(u8(word), now);
-        else device.DataIn16(word, now);
+        else device.Address(u8(word), now);
+    }
+}
+
+// The waiting data cycles, each socket's own word where its override is set.
+void NandFpga::DeliverDataIn() {
+    const u16 overrides = Upper(m_reg[kRegOverride]);
+    const u64 now = m_clock.NowNs();
+    for (u8 pending = m_reach; pending; pending = u8(pending & (pending - 1))) {
+        const int s = __builtin_ctz(pending);
+        NandDevice& device = *m_devices[s];
+        if ((overrides >> s) & 1) {
+            for (u32 i = 0; i < m_dataInCount; ++i) device.DataIn16(u16(Upper(m_reg[s])), now);
+        } else {
+            device.DataIn16Run(m_dataIn.data(), m_dataInCount, now);
+        }
+    }
+    m_dataInCount = 0;
+}
+
+// A run needs every reached active socket to be outputting page data.
+bool NandFpga::StartRun(u8 active) {
+    const u8 reach = u8(active & m_reach);
+    if (!reach) return false;
+    const u64 now = m_clock.NowNs();
+    u32 length = ~u32(0);
+    for (u8 pending = reach; pending; pending = u8(pending & (pending - 1))) {
+        const int s = __builtin_ctz(pending);
+        u32 available = 0;
+        if (!m_devices[s]->OutputRun(now, m_run.bytes[s], available)) return false;
+        length = std::min(length, available);
+    }
+    m_run.active = active;
+    m_run.reach = reach;
+    m_run.length = length;
+    m_run.taken = 0;
+    return true;
+}
+
+void NandFpga::TakeFromRun(u16 (&values)[MAX_SOCKETS]) {
+    const u32 k = m_run.taken++;
+    for (u8 pending = m_run.active; pending; pending = u8(pending & (pending - 1))) {
+        const int s = __builtin_ctz(pending);
+        values[s] = (m_run.reach >> s) & 1 ? u16(0xFF00 | m_run.bytes[s][k]) : kFloatingBus;
+    }
+}
+
+// The devices learn how much was read; each socket's last bus value shows
+// in its register as after a read one at a time.
+void NandFpga::EndRun() {
+    const u32 taken = m_run.taken;
+    m_run.length = 0;
+    if (!taken) return;
+    for (u8 pending = m_run.active; pending; pending = u8(pending & (pending - 1))) {
+        const int s = __builtin_ctz(pending);
+        u16 last = kFloatingBus;
+        if ((m_run.reach >> s) & 1) {
+            last = u16(0xFF00 | m_run.bytes[s][taken - 1]);
+            m_devices[s]->OutputTaken(taken);
+        }
+        m_reg[kRegDutData0 + s] = u32(last) << 16;
     }
 }
 
@@ -376,9 +457,21 @@ u16 NandFpga::SocketBus(int socket) {
 
 u16 NandFpga::GangRead() {
     ++m_stats.gangReads;
+    if (m_dataInCount) DeliverDataIn();
     const u8 active = ActiveSockets();
     const bool perSocket = Upper(m_reg[kReg26]) & kReg26PerSocketCompare;
     u16 miss = 0;
+    if (m_run.length || StartRun(active)) {
+        u16 values[MAX_SOCKETS];
+        TakeFromRun(values);
+        for (u8 pending = active; pending; pending = u8(pending & (pending - 1))) {
+            const int s = __builtin_ctz(pending);
+            const u16 expected = perSocket ? Upper(m_reg[s]) : m_compareData;
+            if ((values[s] ^ expected) & ~m_compareMask) miss = u16(miss | (1u << s));
+        }
+        if (m_run.taken == m_run.length) EndRun();
+        return miss;
+    }
     for (u8 pending = active; pending; pending = u8(pending & (pending - 1))) {
         const int s = __builtin_ctz(pending);
         const u16 value = SocketBus(s);
@@ -394,10 +487,18 @@ u16 NandFpga::GangRead() {
 // active socket (the one left enabled).
 u16 NandFpga::SingleSocketRead() {
     ++m_stats.singleSocketReads;
+    if (m_dataInCount) DeliverDataIn();
     const u8 active = ActiveSockets();
     int chosen = active ? __builtin_ctz(active) : -1;
     if (Upper(m_reg[kReg5]) & kReg5SingleSocket) chosen = (Upper(m_reg[kRegSockets]) >> 8) & 3;
     u16 answer = kFloatingBus;
+    if (m_run.length || StartRun(active)) {
+        u16 values[MAX_SOCKETS];
+        TakeFromRun(values);
+        if (chosen >= 0 && ((active >> chosen) & 1)) answer = values[chosen];
+        if (m_run.taken == m_run.length) EndRun();
+        return answer;
+    }
     for (u8 pending = active; pending; pending = u8(pending & (pending - 1))) {
         const int s = __builtin_ctz(pending);
         const u16 value = SocketBus(s);

@@ -97,7 +97,10 @@ public:
     // ---- sockets ----
     NandDevice& InsertDevice(int socket, const NandDevice::Timing& timing = NandDevice::Timing{});
     void RemoveDevice(int socket);
-    NandDevice* Device(int socket) { return m_devices[socket].get(); }
+    NandDevice* Device(int socket) {
+        Settle();
+        return m_devices[socket].get();
+    }
     const NandDevice* Device(int socket) const { return m_devices[socket].get(); }
 
     // ---- what the host's pin electronics and socket state say ----
@@ -165,6 +168,24 @@ private:
     static u32 DirectBitErrorsRead(BusDevice& device);
     void UpdateReach();
     bool Legacy() const { return (m_reg[26] >> 16) & 0x10; }
+
+    // Plain-path data cycles are handed on in runs: data written to the gang
+    // port waits in m_dataIn until something other than a further data cycle
+    // reaches the FPGA, and reads of page data come from the devices' page
+    // registers (NandDevice::OutputRun) until the run ends. Settle hands on
+    // what waits and tells the devices how many bytes were read, so every
+    // device sees the same cycles in the same order as one at a time; it is
+    // called first by every access and setting that is not itself a data
+    // cycle, compare data or compare mask.
+    void Settle() {
+        if (m_dataInCount) DeliverDataIn();
+        if (m_run.length) EndRun();
+    }
+    void DeliverDataIn();
+    bool StartRun(u8 active);
+    void EndRun();
+    // One read strobe from the run: the bus value of each active socket.
+    void TakeFromRun(u16 (&values)[MAX_SOCKETS]);
 
     // numbered registers
     u32 ReadNumbered(int index, u32 offsetInSlot, unsigned width);
@@ -274,6 +295,18 @@ private:
     u32 m_msRegs[32] = {};
     u64 m_fetchPosition = 0;
     std::function<void(u64, u8*, u32)> m_streamSource;
+
+    static constexpr u32 kDataInRun = 4096;
+    std::vector<u16> m_dataIn = std::vector<u16>(kDataInRun);
+    u32 m_dataInCount = 0;
+    struct OutputRun {
+        const u8* bytes[MAX_SOCKETS];
+        u8 active = 0;  // the sockets read; the reached ones have bytes
+        u8 reach = 0;
+        u32 length = 0;  // 0: no run
+        u32 taken = 0;
+    };
+    OutputRun m_run;
 
     std::vector<std::pair<u32, u32>> m_stuck;
     Counters m_stats;

@@ -131,7 +131,7 @@ void NandFpga::HoldBusyStatus() {
 }
 
 void NandFpga::DropBusyStatus() {
-    if (m_bus) m_bus->DropHold(this, addr::kFpgaPage + addr::kSmCtrlOffset, 4);
+    if (m_bus) m_bus->DropHold(this);
 }
 
 void NandFpga::WriteEngineControl(u32 value) {
