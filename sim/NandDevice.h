@@ -171,6 +171,8 @@ public:
     // reaches the part, each later data cycle would give the next of these
     // bytes; OutputTaken(n) then stands for n such cycles.
     bool OutputRun(u64 nowNs, const u8*& bytes, u32& available) const;
+    // A quick first test for OutputRun: the part is in page data output.
+    bool OutputtingPage() const { return m_selected->m_state == State::kReadOutput; }
     void OutputTaken(u32 count) { m_selected->m_column += count; }
 
     bool Ready(u64 nowNs) const { return m_selected->ReadyHere(nowNs); }

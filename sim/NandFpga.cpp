@@ -35,6 +35,8 @@ constexpr u16 kReg26PerSocketCompare = 0x8;
 // An 8-bit device leaves the upper data lines to their pull-ups; an empty
 // or switched-off socket floats high on all sixteen.
 constexpr u16 kFloatingBus = 0xFFFF;
+// What a socket not reached gives on lines 0-7 for a whole page.
+const std::vector<u8> kFloatingPage(NandDevice::kPageBytes, 0xFF);
 
 u32 Extract(u32 slot, u32 offsetInSlot, unsigned width) {
     if (width == 4) return slot;
@@ -409,14 +411,15 @@ void NandFpga::DeliverDataIn() {
 // A run needs every reached active socket to be outputting page data.
 bool NandFpga::StartRun(u8 active) {
     const u8 reach = u8(active & m_reach);
-    if (!reach) return false;
+    // Status and ID reads, the many polls of the plain path, end here.
+    if (!reach || !m_devices[__builtin_ctz(reach)]->OutputtingPage()) return false;
     const u64 now = m_clock.NowNs();
     u32 length = ~u32(0);
-    for (u8 pending = reach; pending; pending = u8(pending & (pending - 1))) {
-        const int s = __builtin_ctz(pending);
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        m_run.bytes[s] = kFloatingPage.data();
         u32 available = 0;
-        if (!m_devices[s]->OutputRun(now, m_run.bytes[s], available)) return false;
-        length = std::min(length, available);
+        if (((reach >> s) & 1) && !m_devices[s]->OutputRun(now, m_run.bytes[s], available)) return false;
+        if ((reach >> s) & 1) length = std::min(length, available);
     }
     m_run.active = active;
     m_run.reach = reach;
@@ -425,12 +428,29 @@ bool NandFpga::StartRun(u8 active) {
     return true;
 }
 
-void NandFpga::TakeFromRun(u16 (&values)[MAX_SOCKETS]) {
+// A run's compare against the compare data, a socket a byte: every run value
+// is 0xFF00 | byte, so lines 8-15 differ alike on every socket, and lines
+// 0-7 are compared for the four sockets at once.
+u16 NandFpga::RunMiss() {
     const u32 k = m_run.taken++;
-    for (u8 pending = m_run.active; pending; pending = u8(pending & (pending - 1))) {
-        const int s = __builtin_ctz(pending);
-        values[s] = (m_run.reach >> s) & 1 ? u16(0xFF00 | m_run.bytes[s][k]) : kFloatingBus;
-    }
+    const u16 compared = u16(~m_compareMask);
+    if ((0xFF00 ^ m_compareData) & compared & 0xFF00) return 0x0F;
+    const u32 x = u32(m_run.bytes[0][k]) | u32(m_run.bytes[1][k]) << 8 | u32(m_run.bytes[2][k]) << 16 |
+                  u32(m_run.bytes[3][k]) << 24;
+    const u32 d = (x ^ (m_compareData & 0xFFu) * 0x01010101u) & ((compared & 0xFFu) * 0x01010101u);
+    // Bit 7 of each byte set where that byte is nonzero.
+    const u32 nonzero = (((d & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | d) & 0x80808080u;
+    return u16(((nonzero >> 7) & 1) | ((nonzero >> 14) & 2) | ((nonzero >> 21) & 4) | ((nonzero >> 28) & 8));
+}
+
+u16 NandFpga::RunMissPerSocket() {
+    u16 values[MAX_SOCKETS];
+    TakeFromRun(values);
+    const u16 compared = u16(~m_compareMask);
+    u16 miss = 0;
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        if ((values[s] ^ Upper(m_reg[s])) & compared) miss = u16(miss | (1u << s));
+    return miss;
 }
 
 // The devices learn how much was read; each socket's last bus value shows
@@ -462,15 +482,9 @@ u16 NandFpga::GangRead() {
     const bool perSocket = Upper(m_reg[kReg26]) & kReg26PerSocketCompare;
     u16 miss = 0;
     if (m_run.length || StartRun(active)) {
-        u16 values[MAX_SOCKETS];
-        TakeFromRun(values);
-        for (u8 pending = active; pending; pending = u8(pending & (pending - 1))) {
-            const int s = __builtin_ctz(pending);
-            const u16 expected = perSocket ? Upper(m_reg[s]) : m_compareData;
-            if ((values[s] ^ expected) & ~m_compareMask) miss = u16(miss | (1u << s));
-        }
+        miss = perSocket ? RunMissPerSocket() : RunMiss();
         if (m_run.taken == m_run.length) EndRun();
-        return miss;
+        return u16(miss & active);
     }
     for (u8 pending = active; pending; pending = u8(pending & (pending - 1))) {
         const int s = __builtin_ctz(pending);

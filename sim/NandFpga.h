@@ -184,8 +184,15 @@ private:
     void DeliverDataIn();
     bool StartRun(u8 active);
     void EndRun();
-    // One read strobe from the run: the bus value of each active socket.
-    void TakeFromRun(u16 (&values)[MAX_SOCKETS]);
+    // One read strobe from the run: the bus value of every socket (those
+    // not read give 0xFFFF).
+    // The miss bits of one gang read from the run (bit s: socket s differs).
+    u16 RunMiss();
+    u16 RunMissPerSocket();
+    void TakeFromRun(u16 (&values)[MAX_SOCKETS]) {
+        const u32 k = m_run.taken++;
+        for (int s = 0; s < MAX_SOCKETS; ++s) values[s] = u16(0xFF00 | m_run.bytes[s][k]);
+    }
 
     // numbered registers
     u32 ReadNumbered(int index, u32 offsetInSlot, unsigned width);
@@ -300,8 +307,10 @@ private:
     std::vector<u16> m_dataIn = std::vector<u16>(kDataInRun);
     u32 m_dataInCount = 0;
     struct OutputRun {
+        // A socket not reached floats high, one not read is left out: both
+        // read from an erased page's bytes.
         const u8* bytes[MAX_SOCKETS];
-        u8 active = 0;  // the sockets read; the reached ones have bytes
+        u8 active = 0;  // the sockets read
         u8 reach = 0;
         u32 length = 0;  // 0: no run
         u32 taken = 0;
