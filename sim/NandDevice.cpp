@@ -311,7 +311,7 @@ void NandDevice::DataInBulk(const u8* source, u32 bytes, u64 nowNs) {
     m_column += bytes;
 }
 
-void NandDevice::DataIn16Run(const u16* words, u32 count, u64 nowNs) {
+void NandDevice::DataIn16Run(const u16* words, const u8* low, u32 count, u64 nowNs) {
     NandDevice& die = *m_selected;
     if (die.m_wordWide || !die.m_powered || die.m_state != State::kProgramData) {
         for (u32 i = 0; i < count; ++i) DataIn16(words[i], nowNs);
@@ -319,8 +319,7 @@ void NandDevice::DataIn16Run(const u16* words, u32 count, u64 nowNs) {
     }
     // An 8-bit part takes lines 0-7 of each cycle.
     const u32 stored = die.m_column < kPageBytes ? std::min(count, kPageBytes - die.m_column) : 0;
-    u8* to = die.m_pageRegister + die.m_column;
-    for (u32 i = 0; i < stored; ++i) to[i] = u8(words[i]);
+    std::memcpy(die.m_pageRegister + die.m_column, low, stored);
     die.m_column += count;
 }
 

@@ -162,8 +162,9 @@ public:
     // cycles.
     void DataInBulk(const u8* source, u32 bytes, u64 nowNs);
     void DataOutBulk(u8* destination, u32 bytes, u64 nowNs);
-    // `count` data cycles on all 16 lines, the same as as many DataIn16.
-    void DataIn16Run(const u16* words, u32 count, u64 nowNs);
+    // `count` data cycles on all 16 lines, the same as as many DataIn16;
+    // `low` holds lines 0-7 of each (what an 8-bit part takes).
+    void DataIn16Run(const u16* words, const u8* low, u32 count, u64 nowNs);
     // Output the next data cycles would give, for a reader that takes many
     // at once: when the 8-bit part is outputting page data and ready at
     // nowNs, the bytes from the column on (`bytes`, `available` of them

@@ -167,6 +167,7 @@ void NandFpga::SetControlLines(u32 cleBit, u32 aleBit) {
     Settle();
     m_cleBit = cleBit;
     m_aleBit = aleBit;
+    UpdateDataCycles();
 }
 
 // ---- sockets and pins ----------------------------------------------------------
@@ -357,30 +358,31 @@ void NandFpga::NumberedChanged(int index) {
     switch (index) {
     case kReg9: m_reg[kReg9] &= 0x00FF0000; break;  // an 8-bit register
     case kRegCtrl:
+    case kReg26:
+        UpdateReach();
+        UpdateDataCycles();
+        break;
     case kReg5:
-    case kRegSockets:
-    case kReg26: UpdateReach(); break;
+    case kRegSockets: UpdateReach(); break;
     default: break;
     }
 }
 
 // ---- plain data paths ------------------------------------------------------------
 
-void NandFpga::GangWrite(u16 value) {
-    ++m_stats.gangWrites;
+void NandFpga::UpdateDataCycles() {
+    const u32 ctrl = m_reg[kRegCtrl];
+    const bool legacy = Legacy();
+    m_dataCycles = !(ctrl & (legacy ? 0x10u : m_cleBit)) && !(ctrl & (legacy ? 0x20u : m_aleBit));
+}
+
+void NandFpga::GangControlWrite(u16 value) {
     const u32 ctrl = m_reg[kRegCtrl];
     const bool legacy = Legacy();
     const bool command = ctrl & (legacy ? 0x10u : m_cleBit);
     const bool address = ctrl & (legacy ? 0x20u : m_aleBit);
     if (command && address) return;  // no cycle a NAND part defines
-    if (m_run.length) EndRun();
-    if (!command && !address) {
-        if (!m_reach) return;
-        if (m_dataInCount == kDataInRun) DeliverDataIn();
-        m_dataIn[m_dataInCount++] = value;
-        return;
-    }
-    if (m_dataInCount) DeliverDataIn();
+    Settle();
     const u16 overrides = Upper(m_reg[kRegOverride]);
     const u64 now = m_clock.NowNs();
     for (u8 pending = m_reach; pending; pending = u8(pending & (pending - 1))) {
@@ -402,7 +404,7 @@ void NandFpga::DeliverDataIn() {
         if ((overrides >> s) & 1) {
             for (u32 i = 0; i < m_dataInCount; ++i) device.DataIn16(u16(Upper(m_reg[s])), now);
         } else {
-            device.DataIn16Run(m_dataIn.data(), m_dataInCount, now);
+            device.DataIn16Run(m_dataIn.data(), m_dataInLow.data(), m_dataInCount, now);
         }
     }
     m_dataInCount = 0;
@@ -426,21 +428,6 @@ bool NandFpga::StartRun(u8 active) {
     m_run.length = length;
     m_run.taken = 0;
     return true;
-}
-
-// A run's compare against the compare data, a socket a byte: every run value
-// is 0xFF00 | byte, so lines 8-15 differ alike on every socket, and lines
-// 0-7 are compared for the four sockets at once.
-u16 NandFpga::RunMiss() {
-    const u32 k = m_run.taken++;
-    const u16 compared = u16(~m_compareMask);
-    if ((0xFF00 ^ m_compareData) & compared & 0xFF00) return 0x0F;
-    const u32 x = u32(m_run.bytes[0][k]) | u32(m_run.bytes[1][k]) << 8 | u32(m_run.bytes[2][k]) << 16 |
-                  u32(m_run.bytes[3][k]) << 24;
-    const u32 d = (x ^ (m_compareData & 0xFFu) * 0x01010101u) & ((compared & 0xFFu) * 0x01010101u);
-    // Bit 7 of each byte set where that byte is nonzero.
-    const u32 nonzero = (((d & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | d) & 0x80808080u;
-    return u16(((nonzero >> 7) & 1) | ((nonzero >> 14) & 2) | ((nonzero >> 21) & 4) | ((nonzero >> 28) & 8));
 }
 
 u16 NandFpga::RunMissPerSocket() {
@@ -475,17 +462,14 @@ u16 NandFpga::SocketBus(int socket) {
     return m_devices[socket]->DataOut16(m_clock.NowNs());
 }
 
-u16 NandFpga::GangRead() {
-    ++m_stats.gangReads;
+// A gang read with no run going: one starts when the sockets output page
+// data, else the read goes cycle by cycle.
+u16 NandFpga::GangReadFirst() {
     if (m_dataInCount) DeliverDataIn();
     const u8 active = ActiveSockets();
+    if (StartRun(active)) return RunGangRead();
     const bool perSocket = Upper(m_reg[kReg26]) & kReg26PerSocketCompare;
     u16 miss = 0;
-    if (m_run.length || StartRun(active)) {
-        miss = perSocket ? RunMissPerSocket() : RunMiss();
-        if (m_run.taken == m_run.length) EndRun();
-        return u16(miss & active);
-    }
     for (u8 pending = active; pending; pending = u8(pending & (pending - 1))) {
         const int s = __builtin_ctz(pending);
         const u16 value = SocketBus(s);

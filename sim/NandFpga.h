@@ -186,8 +186,28 @@ private:
     void EndRun();
     // One read strobe from the run: the bus value of every socket (those
     // not read give 0xFFFF).
-    // The miss bits of one gang read from the run (bit s: socket s differs).
-    u16 RunMiss();
+    // One gang read from the run: the miss bits (bit s: socket s differs).
+    u16 RunGangRead() {
+        const u8 active = m_run.active;
+        const bool perSocket = (m_reg[26] >> 16) & 0x8;  // register 26: compare with registers 0-3
+        const u16 miss = perSocket ? RunMissPerSocket() : RunMiss();
+        if (m_run.taken == m_run.length) EndRun();
+        return u16(miss & active);
+    }
+    // Every run value is 0xFF00 | byte, so lines 8-15 differ alike on every
+    // socket, and lines 0-7 are compared for the four sockets at once.
+    u16 RunMiss() {
+        const u32 k = m_run.taken++;
+        const u32 compared = u16(~m_compareMask);
+        if ((0xFF00u ^ m_compareData) & compared & 0xFF00u) return 0x0F;
+        const u32 x = u32(m_run.bytes[0][k]) | u32(m_run.bytes[1][k]) << 8 | u32(m_run.bytes[2][k]) << 16 |
+                      u32(m_run.bytes[3][k]) << 24;
+        const u32 d = (x ^ (m_compareData & 0xFFu) * 0x01010101u) & ((compared & 0xFFu) * 0x01010101u);
+        // Bit 7 of each byte set where that byte is nonzero, then those four
+        // bits gathered into bits 24-27 by one multiplication.
+        const u32 nonzero = ((((d & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | d) & 0x80808080u) >> 7;
+        return u16((nonzero * 0x01020408u) >> 24 & 0xF);
+    }
     u16 RunMissPerSocket();
     void TakeFromRun(u16 (&values)[MAX_SOCKETS]) {
         const u32 k = m_run.taken++;
@@ -201,8 +221,28 @@ private:
     void NumberedChanged(int index);
 
     // plain data paths
-    void GangWrite(u16 value);
-    u16 GangRead();
+    // A data cycle (the control lines select neither command nor address)
+    // joins the waiting data; anything else is GangControlWrite.
+    void GangWrite(u16 value) {
+        ++m_stats.gangWrites;
+        if (!m_dataCycles) {
+            GangControlWrite(value);
+            return;
+        }
+        if (m_run.length) EndRun();
+        if (!m_reach) return;
+        if (m_dataInCount == kDataInRun) DeliverDataIn();
+        m_dataIn[m_dataInCount] = value;
+        m_dataInLow[m_dataInCount++] = u8(value);
+    }
+    void GangControlWrite(u16 value);
+    void UpdateDataCycles();
+    u16 GangRead() {
+        ++m_stats.gangReads;
+        if (m_run.length) return RunGangRead();
+        return GangReadFirst();
+    }
+    u16 GangReadFirst();
     u16 SingleSocketRead();
     u16 SocketBus(int socket);
 
@@ -305,7 +345,9 @@ private:
 
     static constexpr u32 kDataInRun = 4096;
     std::vector<u16> m_dataIn = std::vector<u16>(kDataInRun);
+    std::vector<u8> m_dataInLow = std::vector<u8>(kDataInRun);  // lines 0-7, what 8-bit parts take
     u32 m_dataInCount = 0;
+    bool m_dataCycles = true;  // the control lines select neither command nor address
     struct OutputRun {
         // A socket not reached floats high, one not read is left out: both
         // read from an erased page's bytes.
