@@ -67,7 +67,11 @@ void AndInto(u8* page, const u8* data, u32 bytes) {
 
 NandDevice::NandDevice() : NandDevice(Timing{}) {}
 
-NandDevice::NandDevice(const Timing& timing) : m_timing(timing), m_pages(kPages, nullptr), m_programCount(kPages, 0) {
+NandDevice::NandDevice(const Timing& timing, std::shared_ptr<PageStore> store)
+    : m_timing(timing),
+      m_store(store ? std::move(store) : std::make_shared<PageStore>(kPageBytes)),
+      m_pages(kPages, nullptr),
+      m_programCount(kPages, 0) {
     std::memset(m_pageRegister, 0xFF, sizeof m_pageRegister);
 }
 
@@ -126,7 +130,7 @@ void NandDevice::SetDieChipEnables(const std::vector<u32>& cePins) {
     m_diePinLevels.assign(cePins.size(), 1);
     m_dies.clear();
     for (size_t k = 1; k < cePins.size(); ++k) {
-        m_dies.emplace_back(new NandDevice(m_timing));
+        m_dies.emplace_back(new NandDevice(m_timing, m_store));
         m_dies.back()->SetWordWide(m_wordWide);
         m_dies.back()->SetPower(m_powered, 0);
         m_dies.back()->SetWriteProtect(m_writeProtected);
@@ -435,8 +439,12 @@ void NandDevice::StartProgram(u64 nowNs) {
     if (!m_lastFailed) {
         if (m_programCount[row] < 0xFF) ++m_programCount[row];
         if (m_programCount[row] > kMaxProgramsPerPage) m_violations.push_back(row);
-        if (m_pages[row]) AndInto(m_pages[row], m_pageRegister, kPageBytes);
-        else if (!AllOnes(m_pageRegister, kPageBytes)) std::memcpy(NewPage(row), m_pageRegister, kPageBytes);
+        if (m_pages[row]) {
+            AndInto(PageStorage(row), m_pageRegister, kPageBytes);
+        } else if (!AllOnes(m_pageRegister, kPageBytes)) {
+            m_pages[row] = m_store->Store(m_pageRegister);
+            ++m_storedPages;
+        }
     }
     BecomeBusy(nowNs, m_timing.programNs, kHangProgram);
 }
@@ -549,19 +557,21 @@ void NandDevice::OtpPageLoad(u32 page, const u8* source) {
 // ---- contents ------------------------------------------------------------------
 
 u8* NandDevice::PageStorage(u32 page) {
-    if (!m_pages[page]) std::memset(NewPage(page), 0xFF, kPageBytes);
-    return m_pages[page];
-}
-
-u8* NandDevice::NewPage(u32 page) {
-    m_pages[page] = m_store.Take();
-    ++m_storedPages;
-    return m_pages[page];
+    if (!m_pages[page]) {
+        u8* fresh = m_store->Take();
+        std::memset(fresh, 0xFF, kPageBytes);
+        m_pages[page] = fresh;
+        ++m_storedPages;
+        return fresh;
+    }
+    u8* own = m_store->Writable(m_pages[page]);
+    m_pages[page] = own;
+    return own;
 }
 
 void NandDevice::ReleasePage(u32 page) {
     if (!m_pages[page]) return;
-    m_store.Give(m_pages[page]);
+    m_store->Give(m_pages[page]);
     m_pages[page] = nullptr;
     --m_storedPages;
 }

@@ -71,7 +71,10 @@ public:
     };
 
     NandDevice();
-    explicit NandDevice(const Timing& timing);
+    // `store`: where the page contents go; devices that share one share
+    // pages of the same contents. Without it the device has a store of its
+    // own.
+    explicit NandDevice(const Timing& timing, std::shared_ptr<PageStore> store = nullptr);
     NandDevice(const NandDevice&) = delete;
     NandDevice& operator=(const NandDevice&) = delete;
 
@@ -229,8 +232,8 @@ private:
     u16 OutputWord(u64 nowNs);
     bool ReadyHere(u64 nowNs) const { return !m_hung && nowNs >= m_busyUntilNs; }
     u8 StatusHere(u64 nowNs) const;
+    // The stored page, as this device alone holds it, to change in place.
     u8* PageStorage(u32 page);
-    u8* NewPage(u32 page);  // stored, contents undefined
     void ReleasePage(u32 page);
     // OTP mode: the entry commands seen so far; true when `command` was one.
     bool TakeOtpEntry(u8 command);
@@ -271,8 +274,8 @@ private:
     bool m_pageRegisterValid = false;
     u8 m_pageRegister[kPageBytes];
 
-    PageStore m_store{kPageBytes};
-    std::vector<u8*> m_pages;  // null: erased
+    std::shared_ptr<PageStore> m_store;
+    std::vector<const u8*> m_pages;  // null: erased
     std::vector<u8> m_programCount;
     u32 m_storedPages = 0;
 

@@ -174,7 +174,7 @@ void NandFpga::SetControlLines(u32 cleBit, u32 aleBit) {
 
 NandDevice& NandFpga::InsertDevice(int socket, const NandDevice::Timing& timing) {
     Settle();
-    m_devices[socket].reset(new NandDevice(timing));
+    m_devices[socket].reset(new NandDevice(timing, m_pageStore));
     NandDevice& device = *m_devices[socket];
     device.SetPower(m_supply[0] > 0, m_clock.NowNs());
     device.SetWriteProtect(false);

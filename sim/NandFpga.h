@@ -291,6 +291,8 @@ private:
     u32 m_cleBit = 0x10;
     u32 m_aleBit = 0x20;
 
+    // The sockets' devices share their page memory (PageStore).
+    std::shared_ptr<PageStore> m_pageStore = std::make_shared<PageStore>(NandDevice::kPageBytes);
     std::array<std::unique_ptr<NandDevice>, MAX_SOCKETS> m_devices;
     u16 m_supply[3] = {0, 0, 0};
     int m_hostCe = 1;
