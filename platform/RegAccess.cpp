@@ -64,47 +64,30 @@ void IoSpin(u32 turns) {
 
 #else  // PC build: everything goes to the simulator's hooks.
 
-namespace {
+// EmptyBus.cpp: the hooks in use, from the start an empty bus.
+extern IoHooks* ioHooksInstalled;
+extern IoHooks* const kEmptyBusHooks;
 
-// What the module reaches with no simulator installed: an empty bus. Being
-// an object, it spares every access a check for missing hooks.
-class EmptyBus final : public IoHooks {
-public:
-    u32 Read(u32, unsigned width) override { return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
-    void Write(u32, unsigned, u32) override {}
-    void CopyToBus(u32, const u8*, u32) override {}
-    void CopyFromBus(u8* destination, u32, u32 bytes) override { std::memset(destination, 0xFF, bytes); }
-    u32 InterruptsMask() override { return 0; }
-    void InterruptsRestore(u32) override {}
-    u32 ImmrGet() override { return 0; }
-    void Spin(u32) override {}
-};
+void IoHooksInstall(IoHooks* hooks) { ioHooksInstalled = hooks ? hooks : kEmptyBusHooks; }
 
-EmptyBus emptyBus;
-IoHooks* installed = &emptyBus;
-
-}  // namespace
-
-void IoHooksInstall(IoHooks* hooks) { installed = hooks ? hooks : &emptyBus; }
-
-u8 IoRead8(u32 address) { return u8(installed->Read(address, 1)); }
-u16 IoRead16(u32 address) { return u16(installed->Read(address, 2)); }
-u32 IoRead32(u32 address) { return installed->Read(address, 4); }
-void IoWrite8(u32 address, u8 value) { installed->Write(address, 1, value); }
-void IoWrite16(u32 address, u16 value) { installed->Write(address, 2, value); }
-void IoWrite32(u32 address, u32 value) { installed->Write(address, 4, value); }
+u8 IoRead8(u32 address) { return u8(ioHooksInstalled->Read(address, 1)); }
+u16 IoRead16(u32 address) { return u16(ioHooksInstalled->Read(address, 2)); }
+u32 IoRead32(u32 address) { return ioHooksInstalled->Read(address, 4); }
+void IoWrite8(u32 address, u8 value) { ioHooksInstalled->Write(address, 1, value); }
+void IoWrite16(u32 address, u16 value) { ioHooksInstalled->Write(address, 2, value); }
+void IoWrite32(u32 address, u32 value) { ioHooksInstalled->Write(address, 4, value); }
 
 void IoCopyToBus(u32 address, const void* source, u32 bytes) {
-    installed->CopyToBus(address, static_cast<const u8*>(source), bytes);
+    ioHooksInstalled->CopyToBus(address, static_cast<const u8*>(source), bytes);
 }
 
 void IoCopyFromBus(void* destination, u32 address, u32 bytes) {
-    installed->CopyFromBus(static_cast<u8*>(destination), address, bytes);
+    ioHooksInstalled->CopyFromBus(static_cast<u8*>(destination), address, bytes);
 }
 
-u32 IoInterruptsMask() { return installed->InterruptsMask(); }
-void IoInterruptsRestore(u32 previous) { installed->InterruptsRestore(previous); }
-u32 IoImmrGet() { return installed->ImmrGet(); }
-void IoSpin(u32 turns) { installed->Spin(turns); }
+u32 IoInterruptsMask() { return ioHooksInstalled->InterruptsMask(); }
+void IoInterruptsRestore(u32 previous) { ioHooksInstalled->InterruptsRestore(previous); }
+u32 IoImmrGet() { return ioHooksInstalled->ImmrGet(); }
+void IoSpin(u32 turns) { ioHooksInstalled->Spin(turns); }
 
 #endif
