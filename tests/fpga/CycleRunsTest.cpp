@@ -6,14 +6,8 @@
 namespace fpgatest {
 namespace {
 
-class CycleRuns : public FpgaFixture {
+class CycleRuns : public PoweredFixture {
 protected:
-    void SetUp() override {
-        FpgaFixture::SetUp();
-        StartApi();
-        PowerUp();
-        Reset();
-    }
     u16 DutData(int socket) { return IoRead16(Host().FPGARegAddrGet(13 + socket)); }
 };
 
