@@ -93,7 +93,8 @@ u32 Bus::Read(u32 address, unsigned width) {
     }
     const Direct& d = m_direct[DirectSlot(address, width)];
     if (d.read && d.address == address && d.width == width) {
-        m_clock.Advance(d.cycleNs);
+        // Devices on direct paths mostly time their own accesses (cost 0).
+        if (d.cycleNs) m_clock.Advance(d.cycleNs);
         return d.read(*d.device);
     }
     Region* r = Find(address);
@@ -105,7 +106,7 @@ u32 Bus::Read(u32 address, unsigned width) {
 void Bus::Write(u32 address, unsigned width, u32 value) {
     const Direct& d = m_direct[DirectSlot(address, width)];
     if (d.write && d.address == address && d.width == width) {
-        m_clock.Advance(d.cycleNs);
+        if (d.cycleNs) m_clock.Advance(d.cycleNs);
         d.write(*d.device, value);
         return;
     }
