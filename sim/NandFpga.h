@@ -184,8 +184,6 @@ private:
     void DeliverDataIn();
     bool StartRun(u8 active);
     void EndRun();
-    // One read strobe from the run: the bus value of every socket (those
-    // not read give 0xFFFF).
     // One gang read from the run: the miss bits (bit s: socket s differs).
     u16 RunGangRead() {
         const u8 active = m_run.active;
@@ -209,6 +207,8 @@ private:
         return u16((nonzero * 0x01020408u) >> 24 & 0xF);
     }
     u16 RunMissPerSocket();
+    // One read strobe from the run: the bus value of every socket (those
+    // not read give 0xFFFF).
     void TakeFromRun(u16 (&values)[MAX_SOCKETS]) {
         const u32 k = m_run.taken++;
         for (int s = 0; s < MAX_SOCKETS; ++s) values[s] = u16(0xFF00 | m_run.bytes[s][k]);
