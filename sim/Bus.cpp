@@ -52,6 +52,7 @@ bool Bus::SetDirect(BusDevice* device, u32 address, unsigned width, DirectRead r
     Direct& d = m_direct[DirectSlot(address, width)];
     if (d.device && !(d.device == device && d.address == address && d.width == width)) return false;
     d = Direct{address, width, r->cycleNs, device, read, write};
+    m_lastRead = m_lastWrite = &kNoDirect;
     return true;
 }
 
@@ -66,6 +67,7 @@ void Bus::DropHold(BusDevice* device) {
 }
 
 void Bus::ClearDirect(BusDevice* device) {
+    m_lastRead = m_lastWrite = &kNoDirect;
     for (Direct& d : m_direct)
         if (d.device == device) d = Direct{};
 }
@@ -91,9 +93,15 @@ u32 Bus::Read(u32 address, unsigned width) {
         m_clock.Advance(m_hold.cycleNs);
         return m_hold.value;
     }
+    const Direct* last = m_lastRead;
+    if (last->address == address && last->width == width) {
+        // Devices on direct paths mostly time their own accesses (cost 0).
+        if (last->cycleNs) m_clock.Advance(last->cycleNs);
+        return last->read(*last->device);
+    }
     const Direct& d = m_direct[DirectSlot(address, width)];
     if (d.read && d.address == address && d.width == width) {
-        // Devices on direct paths mostly time their own accesses (cost 0).
+        m_lastRead = &d;
         if (d.cycleNs) m_clock.Advance(d.cycleNs);
         return d.read(*d.device);
     }
@@ -104,8 +112,15 @@ u32 Bus::Read(u32 address, unsigned width) {
 }
 
 void Bus::Write(u32 address, unsigned width, u32 value) {
+    const Direct* last = m_lastWrite;
+    if (last->address == address && last->width == width) {
+        if (last->cycleNs) m_clock.Advance(last->cycleNs);
+        last->write(*last->device, value);
+        return;
+    }
     const Direct& d = m_direct[DirectSlot(address, width)];
     if (d.write && d.address == address && d.width == width) {
+        m_lastWrite = &d;
         if (d.cycleNs) m_clock.Advance(d.cycleNs);
         d.write(*d.device, value);
         return;

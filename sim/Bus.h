@@ -25,6 +25,8 @@ class Bus final : public IoHooks {
 public:
     explicit Bus(VirtualClock& clock) : m_clock(clock) {}
     ~Bus();
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
 
     // `cycleNs` is what one access to the region costs on the virtual clock.
     void Map(u32 base, u32 size, BusDevice* device, u32 cycleNs = 0);
@@ -108,6 +110,12 @@ private:
     Region* m_last = nullptr;
     Hold m_hold;
     Direct m_direct[kDirectSlots];
+    // The direct paths used last, tried before the slots: the module mostly
+    // repeats one register (a data port, a compare port). kNoDirect matches
+    // no access.
+    const Direct kNoDirect{};
+    const Direct* m_lastRead = &kNoDirect;
+    const Direct* m_lastWrite = &kNoDirect;
     u32 m_spinTurnNs = 20;
     bool m_interruptsMasked = false;
     u64 m_unmapped = 0;
