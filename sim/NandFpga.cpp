@@ -167,7 +167,7 @@ void NandFpga::SetControlLines(u32 cleBit, u32 aleBit) {
     Settle();
     m_cleBit = cleBit;
     m_aleBit = aleBit;
-    UpdateDataCycles();
+    UpdateDecode();
 }
 
 // ---- sockets and pins ----------------------------------------------------------
@@ -360,7 +360,7 @@ void NandFpga::NumberedChanged(int index) {
     case kRegCtrl:
     case kReg26:
         UpdateReach();
-        UpdateDataCycles();
+        UpdateDecode();
         break;
     case kReg5:
     case kRegSockets: UpdateReach(); break;
@@ -370,9 +370,10 @@ void NandFpga::NumberedChanged(int index) {
 
 // ---- plain data paths ------------------------------------------------------------
 
-void NandFpga::UpdateDataCycles() {
+void NandFpga::UpdateDecode() {
     const u32 ctrl = m_reg[kRegCtrl];
     const bool legacy = Legacy();
+    m_perSocketCompare = Upper(m_reg[kReg26]) & kReg26PerSocketCompare;
     m_dataCycles = !(ctrl & (legacy ? 0x10u : m_cleBit)) && !(ctrl & (legacy ? 0x20u : m_aleBit));
 }
 

@@ -187,8 +187,7 @@ private:
     // One gang read from the run: the miss bits (bit s: socket s differs).
     u16 RunGangRead() {
         const u8 active = m_run.active;
-        const bool perSocket = (m_reg[26] >> 16) & 0x8;  // register 26: compare with registers 0-3
-        const u16 miss = perSocket ? RunMissPerSocket() : RunMiss();
+        const u16 miss = m_perSocketCompare ? RunMissPerSocket() : RunMiss();
         if (m_run.taken == m_run.length) EndRun();
         return u16(miss & active);
     }
@@ -236,7 +235,9 @@ private:
         m_dataInLow[m_dataInCount++] = u8(value);
     }
     void GangControlWrite(u16 value);
-    void UpdateDataCycles();
+    // What the control register and register 26 select, kept for the data
+    // and read paths: data cycles, per-socket compare.
+    void UpdateDecode();
     u16 GangRead() {
         ++m_stats.gangReads;
         if (m_run.length) return RunGangRead();
@@ -350,6 +351,7 @@ private:
     std::vector<u8> m_dataInLow = std::vector<u8>(kDataInRun);  // lines 0-7, what 8-bit parts take
     u32 m_dataInCount = 0;
     bool m_dataCycles = true;  // the control lines select neither command nor address
+    bool m_perSocketCompare = false;  // register 26: gang reads compare with registers 0-3
     struct OutputRun {
         // A socket not reached floats high, one not read is left out: both
         // read from an erased page's bytes.
