@@ -7,6 +7,8 @@
 // program time of every page (64 x 1024 x 200 us), which no path can beat.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <ctime>
 #include <map>
 #include <sstream>
@@ -22,6 +24,14 @@ namespace {
 constexpr double kPageProgramSeconds = 200e-6;
 
 double ProcessCpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
+// The same time split into user and system (page faults, mostly).
+void UserAndSystemSeconds(double& user, double& system) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    user = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
+    system = double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
 
 // How long each operation took in simulated time, from the job's progress
 // lines ("program    result 0   pass   at 3.052269 s").
@@ -56,12 +66,18 @@ void FullDeviceProgramVerify(benchmark::State& state, nandjob::FpgaKind fpga) {
     const double devices = kHostSockets;
     const double deviceLimit = double(kDevicePages) * kPageProgramSeconds;
     double cpuSeconds = 0, simulatedSeconds = 0, eraseSeconds = 0, programSeconds = 0, verifySeconds = 0;
+    double userSeconds = 0, systemSeconds = 0;
     int failures = 0;
     for (auto _ : state) {
         std::ostringstream terminal;
+        double userBefore = 0, systemBefore = 0, userAfter = 0, systemAfter = 0;
+        UserAndSystemSeconds(userBefore, systemBefore);
         double cpuBefore = ProcessCpuSeconds();
         JobResult result = RunJob(options, terminal);
         cpuSeconds += ProcessCpuSeconds() - cpuBefore;
+        UserAndSystemSeconds(userAfter, systemAfter);
+        userSeconds += userAfter - userBefore;
+        systemSeconds += systemAfter - systemBefore;
         simulatedSeconds += result.simulatedSeconds;
         std::map<std::string, double> operations = OperationSeconds(terminal.str());
         eraseSeconds += operations["erase"];
@@ -75,6 +91,8 @@ void FullDeviceProgramVerify(benchmark::State& state, nandjob::FpgaKind fpga) {
     state.counters["job_simulated_s"] = simulatedSeconds / runs;
     state.counters["sim_per_host"] = cpuSeconds > 0 ? simulatedSeconds / cpuSeconds : 0;
     state.counters["host_cpu_s"] = cpuSeconds / runs;
+    state.counters["host_user_s"] = userSeconds / runs;
+    state.counters["host_system_s"] = systemSeconds / runs;
     state.counters["erase_s_per_device"] = eraseSeconds / runs;
     state.counters["program_s_per_device"] = programSeconds / runs;
     state.counters["verify_s_per_device"] = verifySeconds / runs;

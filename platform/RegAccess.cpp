@@ -64,44 +64,30 @@ void IoSpin(u32 turns) {
 
 #else  // PC build: everything goes to the simulator's hooks.
 
-namespace {
-IoHooks* installed = nullptr;
-}
+// EmptyBus.cpp: the hooks in use, from the start an empty bus.
+extern IoHooks* ioHooksInstalled;
+extern IoHooks* const kEmptyBusHooks;
 
-void IoHooksInstall(IoHooks* hooks) { installed = hooks; }
+void IoHooksInstall(IoHooks* hooks) { ioHooksInstalled = hooks ? hooks : kEmptyBusHooks; }
 
-u8 IoRead8(u32 address) { return installed ? u8(installed->Read(address, 1)) : 0xFF; }
-u16 IoRead16(u32 address) { return installed ? u16(installed->Read(address, 2)) : 0xFFFF; }
-u32 IoRead32(u32 address) { return installed ? installed->Read(address, 4) : 0xFFFFFFFFu; }
-void IoWrite8(u32 address, u8 value) {
-    if (installed) installed->Write(address, 1, value);
-}
-void IoWrite16(u32 address, u16 value) {
-    if (installed) installed->Write(address, 2, value);
-}
-void IoWrite32(u32 address, u32 value) {
-    if (installed) installed->Write(address, 4, value);
-}
+u8 IoRead8(u32 address) { return u8(ioHooksInstalled->Read(address, 1)); }
+u16 IoRead16(u32 address) { return u16(ioHooksInstalled->Read(address, 2)); }
+u32 IoRead32(u32 address) { return ioHooksInstalled->Read(address, 4); }
+void IoWrite8(u32 address, u8 value) { ioHooksInstalled->Write(address, 1, value); }
+void IoWrite16(u32 address, u16 value) { ioHooksInstalled->Write(address, 2, value); }
+void IoWrite32(u32 address, u32 value) { ioHooksInstalled->Write(address, 4, value); }
 
 void IoCopyToBus(u32 address, const void* source, u32 bytes) {
-    if (installed) installed->CopyToBus(address, static_cast<const u8*>(source), bytes);
+    ioHooksInstalled->CopyToBus(address, static_cast<const u8*>(source), bytes);
 }
 
 void IoCopyFromBus(void* destination, u32 address, u32 bytes) {
-    u8* to = static_cast<u8*>(destination);
-    if (installed)
-        installed->CopyFromBus(to, address, bytes);
-    else
-        std::memset(to, 0xFF, bytes);
+    ioHooksInstalled->CopyFromBus(static_cast<u8*>(destination), address, bytes);
 }
 
-u32 IoInterruptsMask() { return installed ? installed->InterruptsMask() : 0; }
-void IoInterruptsRestore(u32 previous) {
-    if (installed) installed->InterruptsRestore(previous);
-}
-u32 IoImmrGet() { return installed ? installed->ImmrGet() : 0; }
-void IoSpin(u32 turns) {
-    if (installed) installed->Spin(turns);
-}
+u32 IoInterruptsMask() { return ioHooksInstalled->InterruptsMask(); }
+void IoInterruptsRestore(u32 previous) { ioHooksInstalled->InterruptsRestore(previous); }
+u32 IoImmrGet() { return ioHooksInstalled->ImmrGet(); }
+void IoSpin(u32 turns) { ioHooksInstalled->Spin(turns); }
 
 #endif

@@ -31,6 +31,7 @@ void Bus::Map(u32 base, u32 size, BusDevice* device, u32 cycleNs) {
 
 void Bus::Unmap(BusDevice* device) {
     ClearDirect(device);
+    DropHold(device);
     m_regions.erase(std::remove_if(m_regions.begin(), m_regions.end(),
                                    [device](const Region& r) { return r.device == device; }),
                     m_regions.end());
@@ -38,6 +39,7 @@ void Bus::Unmap(BusDevice* device) {
 }
 
 void Bus::SetCycleNs(BusDevice* device, u32 cycleNs) {
+    DropHold(device);
     for (Region& r : m_regions)
         if (r.device == device) r.cycleNs = cycleNs;
     for (Direct& d : m_direct)
@@ -50,10 +52,22 @@ bool Bus::SetDirect(BusDevice* device, u32 address, unsigned width, DirectRead r
     Direct& d = m_direct[DirectSlot(address, width)];
     if (d.device && !(d.device == device && d.address == address && d.width == width)) return false;
     d = Direct{address, width, r->cycleNs, device, read, write};
+    m_lastRead = m_lastWrite = &kNoDirect;
     return true;
 }
 
+void Bus::HoldRead(BusDevice* device, u32 address, unsigned width, u32 value, u64 untilNs, u32 cycleNs) {
+    Region* r = Find(address);
+    if (!r || r->device != device) return;
+    m_hold = Hold{address, width, untilNs, value, r->cycleNs + cycleNs, device};
+}
+
+void Bus::DropHold(BusDevice* device) {
+    if (m_hold.device == device) m_hold = Hold{};
+}
+
 void Bus::ClearDirect(BusDevice* device) {
+    m_lastRead = m_lastWrite = &kNoDirect;
     for (Direct& d : m_direct)
         if (d.device == device) d = Direct{};
 }
@@ -75,9 +89,20 @@ Bus::Region* Bus::Find(u32 address) {
 }
 
 u32 Bus::Read(u32 address, unsigned width) {
+    if (address == m_hold.address && width == m_hold.width && m_clock.NowNs() + m_hold.cycleNs < m_hold.untilNs) {
+        m_clock.Advance(m_hold.cycleNs);
+        return m_hold.value;
+    }
+    const Direct* last = m_lastRead;
+    if (last->address == address && last->width == width) {
+        // Devices on direct paths mostly time their own accesses (cost 0).
+        if (last->cycleNs) m_clock.Advance(last->cycleNs);
+        return last->read(*last->device);
+    }
     const Direct& d = m_direct[DirectSlot(address, width)];
     if (d.read && d.address == address && d.width == width) {
-        m_clock.Advance(d.cycleNs);
+        m_lastRead = &d;
+        if (d.cycleNs) m_clock.Advance(d.cycleNs);
         return d.read(*d.device);
     }
     Region* r = Find(address);
@@ -87,9 +112,16 @@ u32 Bus::Read(u32 address, unsigned width) {
 }
 
 void Bus::Write(u32 address, unsigned width, u32 value) {
+    const Direct* last = m_lastWrite;
+    if (last->address == address && last->width == width) {
+        if (last->cycleNs) m_clock.Advance(last->cycleNs);
+        last->write(*last->device, value);
+        return;
+    }
     const Direct& d = m_direct[DirectSlot(address, width)];
     if (d.write && d.address == address && d.width == width) {
-        m_clock.Advance(d.cycleNs);
+        m_lastWrite = &d;
+        if (d.cycleNs) m_clock.Advance(d.cycleNs);
         d.write(*d.device, value);
         return;
     }

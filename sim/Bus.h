@@ -25,6 +25,8 @@ class Bus final : public IoHooks {
 public:
     explicit Bus(VirtualClock& clock) : m_clock(clock) {}
     ~Bus();
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
 
     // `cycleNs` is what one access to the region costs on the virtual clock.
     void Map(u32 base, u32 size, BusDevice* device, u32 cycleNs = 0);
@@ -52,6 +54,16 @@ public:
     using DirectWrite = void (*)(BusDevice& device, u32 value);
     bool SetDirect(BusDevice* device, u32 address, unsigned width, DirectRead read, DirectWrite write);
     void ClearDirect(BusDevice* device);
+    // A register whose reads `device` knows ahead, checked before any other
+    // path: until the clock, once a read's cost is charged, reaches
+    // `untilNs`, a read of `width` bytes at `address` costs the region's
+    // cycleNs plus `cycleNs` (the device's own time for it) and answers
+    // `value`, without a call into the device. From untilNs on, or once the hold is dropped,
+    // reads take their ordinary path again. For a status register polled
+    // while the device is busy; one register at a time (a new hold replaces
+    // the last). Ignored when the address is not mapped to `device`.
+    void HoldRead(BusDevice* device, u32 address, unsigned width, u32 value, u64 untilNs, u32 cycleNs);
+    void DropHold(BusDevice* device);
 
     u32 Read(u32 address, unsigned width) override;
     void Write(u32 address, unsigned width, u32 value) override;
@@ -79,6 +91,14 @@ private:
         DirectRead read = nullptr;
         DirectWrite write = nullptr;
     };
+    struct Hold {
+        u32 address = 0;
+        unsigned width = 0;
+        u64 untilNs = 0;  // 0: no hold
+        u32 value = 0;
+        u32 cycleNs = 0;
+        BusDevice* device = nullptr;
+    };
     static constexpr u32 kDirectSlots = 16;
     // Spreads the FPGA's page-engine registers and data ports over the slots.
     static u32 DirectSlot(u32 address, unsigned width) {
@@ -88,7 +108,14 @@ private:
     VirtualClock& m_clock;
     std::vector<Region> m_regions;
     Region* m_last = nullptr;
+    Hold m_hold;
     Direct m_direct[kDirectSlots];
+    // The direct paths used last, tried before the slots: the module mostly
+    // repeats one register (a data port, a compare port). kNoDirect matches
+    // no access.
+    const Direct kNoDirect{};
+    const Direct* m_lastRead = &kNoDirect;
+    const Direct* m_lastWrite = &kNoDirect;
     u32 m_spinTurnNs = 20;
     bool m_interruptsMasked = false;
     u64 m_unmapped = 0;

@@ -37,17 +37,41 @@ bool GetLe32(std::istream& in, u32& v) {
     return true;
 }
 
+// Eight bytes at a time; page sizes are whole words.
 bool AllOnes(const u8* data, u32 bytes) {
-    for (u32 i = 0; i < bytes; ++i)
-        if (data[i] != 0xFF) return false;
-    return true;
+    u64 all = ~u64(0);
+    u32 i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        u64 word;
+        std::memcpy(&word, data + i, 8);
+        all &= word;
+    }
+    for (; i < bytes; ++i) all &= u64(data[i]) | ~u64(0xFF);
+    return all == ~u64(0);
+}
+
+// Programming only clears bits: the page keeps what both have set.
+void AndInto(u8* page, const u8* data, u32 bytes) {
+    u32 i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        u64 a, b;
+        std::memcpy(&a, page + i, 8);
+        std::memcpy(&b, data + i, 8);
+        a &= b;
+        std::memcpy(page + i, &a, 8);
+    }
+    for (; i < bytes; ++i) page[i] &= data[i];
 }
 
 }  // namespace
 
 NandDevice::NandDevice() : NandDevice(Timing{}) {}
 
-NandDevice::NandDevice(const Timing& timing) : m_timing(timing), m_pages(kPages), m_programCount(kPages, 0) {
+NandDevice::NandDevice(const Timing& timing, std::shared_ptr<PageStore> store)
+    : m_timing(timing),
+      m_store(store ? std::move(store) : std::make_shared<PageStore>(kPageBytes)),
+      m_pages(kPages, nullptr),
+      m_programCount(kPages, 0) {
     std::memset(m_pageRegister, 0xFF, sizeof m_pageRegister);
 }
 
@@ -106,7 +130,7 @@ void NandDevice::SetDieChipEnables(const std::vector<u32>& cePins) {
     m_diePinLevels.assign(cePins.size(), 1);
     m_dies.clear();
     for (size_t k = 1; k < cePins.size(); ++k) {
-        m_dies.emplace_back(new NandDevice(m_timing));
+        m_dies.emplace_back(new NandDevice(m_timing, m_store));
         m_dies.back()->SetWordWide(m_wordWide);
         m_dies.back()->SetPower(m_powered, 0);
         m_dies.back()->SetWriteProtect(m_writeProtected);
@@ -291,6 +315,28 @@ void NandDevice::DataInBulk(const u8* source, u32 bytes, u64 nowNs) {
     m_column += bytes;
 }
 
+void NandDevice::DataIn16Run(const u16* words, const u8* low, u32 count, u64 nowNs) {
+    NandDevice& die = *m_selected;
+    if (die.m_wordWide || !die.m_powered || die.m_state != State::kProgramData) {
+        for (u32 i = 0; i < count; ++i) DataIn16(words[i], nowNs);
+        return;
+    }
+    // An 8-bit part takes lines 0-7 of each cycle.
+    const u32 stored = die.m_column < kPageBytes ? std::min(count, kPageBytes - die.m_column) : 0;
+    std::memcpy(die.m_pageRegister + die.m_column, low, stored);
+    die.m_column += count;
+}
+
+bool NandDevice::OutputRun(u64 nowNs, const u8*& bytes, u32& available) const {
+    const NandDevice& die = *m_selected;
+    if (die.m_wordWide || !die.m_powered || die.m_state != State::kReadOutput || !die.ReadyHere(nowNs) ||
+        die.m_column >= kPageBytes)
+        return false;
+    bytes = die.m_pageRegister + die.m_column;
+    available = kPageBytes - die.m_column;
+    return true;
+}
+
 u8 NandDevice::DataOut(u64 nowNs) { return u8(m_selected->OutputWord(nowNs)); }
 
 // An 8-bit part leaves lines 8-15 to their pull-ups; a 16-bit part drives
@@ -393,9 +439,11 @@ void NandDevice::StartProgram(u64 nowNs) {
     if (!m_lastFailed) {
         if (m_programCount[row] < 0xFF) ++m_programCount[row];
         if (m_programCount[row] > kMaxProgramsPerPage) m_violations.push_back(row);
-        if (!AllOnes(m_pageRegister, kPageBytes) || m_pages[row]) {
-            u8* page = PageStorage(row);
-            for (u32 i = 0; i < kPageBytes; ++i) page[i] &= m_pageRegister[i];
+        if (m_pages[row]) {
+            AndInto(PageStorage(row), m_pageRegister, kPageBytes);
+        } else if (!AllOnes(m_pageRegister, kPageBytes)) {
+            m_pages[row] = m_store->Store(m_pageRegister);
+            ++m_storedPages;
         }
     }
     BecomeBusy(nowNs, m_timing.programNs, kHangProgram);
@@ -413,10 +461,7 @@ void NandDevice::StartErase(u64 nowNs) {
     m_lastFailed = m_failErase.count(block) != 0 || factoryBadFails;
     if (!m_lastFailed) {
         for (u32 p = block * kPagesPerBlock; p < (block + 1) * kPagesPerBlock; ++p) {
-            if (m_pages[p]) {
-                m_pages[p].reset();
-                --m_storedPages;
-            }
+            ReleasePage(p);
             m_programCount[p] = 0;
         }
     }
@@ -513,25 +558,33 @@ void NandDevice::OtpPageLoad(u32 page, const u8* source) {
 
 u8* NandDevice::PageStorage(u32 page) {
     if (!m_pages[page]) {
-        m_pages[page].reset(new u8[kPageBytes]);
-        std::memset(m_pages[page].get(), 0xFF, kPageBytes);
+        u8* fresh = m_store->Take();
+        std::memset(fresh, 0xFF, kPageBytes);
+        m_pages[page] = fresh;
         ++m_storedPages;
+        return fresh;
     }
-    return m_pages[page].get();
+    u8* own = m_store->Writable(m_pages[page]);
+    m_pages[page] = own;
+    return own;
+}
+
+void NandDevice::ReleasePage(u32 page) {
+    if (!m_pages[page]) return;
+    m_store->Give(m_pages[page]);
+    m_pages[page] = nullptr;
+    --m_storedPages;
 }
 
 void NandDevice::PageRead(u32 page, u8* destination) const {
-    if (m_pages[page]) std::memcpy(destination, m_pages[page].get(), kPageBytes);
+    if (m_pages[page]) std::memcpy(destination, m_pages[page], kPageBytes);
     else std::memset(destination, 0xFF, kPageBytes);
 }
 
 void NandDevice::PageLoad(u32 page, const u8* source) {
     if (page >= kPages) return;
     if (!source || AllOnes(source, kPageBytes)) {
-        if (m_pages[page]) {
-            m_pages[page].reset();
-            --m_storedPages;
-        }
+        ReleasePage(page);
         return;
     }
     std::memcpy(PageStorage(page), source, kPageBytes);
@@ -544,7 +597,7 @@ void NandDevice::Save(std::ostream& out) const {
     for (u32 page = 0; page < kPages; ++page) {
         if (!m_pages[page]) continue;
         PutLe32(out, page);
-        out.write(reinterpret_cast<const char*>(m_pages[page].get()), kPageBytes);
+        out.write(reinterpret_cast<const char*>(m_pages[page]), kPageBytes);
     }
 }
 

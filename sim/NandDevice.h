@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "PageStore.h"
 #include "Types.h"
 
 namespace sim {
@@ -70,7 +71,12 @@ public:
     };
 
     NandDevice();
-    explicit NandDevice(const Timing& timing);
+    // `store`: where the page contents go; devices that share one share
+    // pages of the same contents. Without it the device has a store of its
+    // own.
+    explicit NandDevice(const Timing& timing, std::shared_ptr<PageStore> store = nullptr);
+    NandDevice(const NandDevice&) = delete;
+    NandDevice& operator=(const NandDevice&) = delete;
 
     // ---- configuration and faults ----
     static std::vector<u8> DefaultId() { return {0xAD, 0xF1, 0x80, 0x1D}; }
@@ -159,6 +165,19 @@ public:
     // cycles.
     void DataInBulk(const u8* source, u32 bytes, u64 nowNs);
     void DataOutBulk(u8* destination, u32 bytes, u64 nowNs);
+    // `count` data cycles on all 16 lines, the same as as many DataIn16;
+    // `low` holds lines 0-7 of each (what an 8-bit part takes).
+    void DataIn16Run(const u16* words, const u8* low, u32 count, u64 nowNs);
+    // Output the next data cycles would give, for a reader that takes many
+    // at once: when the 8-bit part is outputting page data and ready at
+    // nowNs, the bytes from the column on (`bytes`, `available` of them
+    // before the page's end) and true; else false. While nothing else
+    // reaches the part, each later data cycle would give the next of these
+    // bytes; OutputTaken(n) then stands for n such cycles.
+    bool OutputRun(u64 nowNs, const u8*& bytes, u32& available) const;
+    // A quick first test for OutputRun: the part is in page data output.
+    bool OutputtingPage() const { return m_selected->m_state == State::kReadOutput; }
+    void OutputTaken(u32 count) { m_selected->m_column += count; }
 
     bool Ready(u64 nowNs) const { return m_selected->ReadyHere(nowNs); }
     bool Hung() const { return m_selected->m_hung; }
@@ -213,7 +232,9 @@ private:
     u16 OutputWord(u64 nowNs);
     bool ReadyHere(u64 nowNs) const { return !m_hung && nowNs >= m_busyUntilNs; }
     u8 StatusHere(u64 nowNs) const;
+    // The stored page, as this device alone holds it, to change in place.
     u8* PageStorage(u32 page);
+    void ReleasePage(u32 page);
     // OTP mode: the entry commands seen so far; true when `command` was one.
     bool TakeOtpEntry(u8 command);
     bool OtpRowValid(u32 row) const { return row < m_otpPages.size(); }
@@ -253,7 +274,8 @@ private:
     bool m_pageRegisterValid = false;
     u8 m_pageRegister[kPageBytes];
 
-    std::vector<std::unique_ptr<u8[]>> m_pages;
+    std::shared_ptr<PageStore> m_store;
+    std::vector<const u8*> m_pages;  // null: erased
     std::vector<u8> m_programCount;
     u32 m_storedPages = 0;
 

@@ -35,6 +35,8 @@ constexpr u16 kReg26PerSocketCompare = 0x8;
 // An 8-bit device leaves the upper data lines to their pull-ups; an empty
 // or switched-off socket floats high on all sixteen.
 constexpr u16 kFloatingBus = 0xFFFF;
+// What a socket not reached gives on lines 0-7 for a whole page.
+const std::vector<u8> kFloatingPage(NandDevice::kPageBytes, 0xFF);
 
 u32 Extract(u32 slot, u32 offsetInSlot, unsigned width) {
     if (width == 4) return slot;
@@ -86,12 +88,16 @@ void NandFpga::MapOn(Bus& bus, const Mpc850* cpu) {
     m_cpu = cpu;
     if (m_cpu) m_cpu->WatchOR3(&NandFpga::Or3Changed, this);
     UpdateCycle();
+    m_bus = &bus;
     bus.Map(addr::kFpgaPage, addr::kFpgaPageSize, this, 0);
     if (HasPageEngine()) bus.Map(addr::kMassStorage, addr::kMassStorageSize, this, 0);
     MapDirect(bus);
 }
 
-void NandFpga::Unmap(Bus& bus) { bus.Unmap(this); }
+void NandFpga::Unmap(Bus& bus) {
+    bus.Unmap(this);
+    if (m_bus == &bus) m_bus = nullptr;
+}
 
 // The registers the module reaches per byte (standard path) or per poll
 // (page engine) go straight from the bus to their handlers below; what they
@@ -149,6 +155,8 @@ void NandFpga::DirectCompareMaskWrite(BusDevice& device, u32 value) {
 }
 
 void NandFpga::SetGeneration(Generation generation) {
+    Settle();
+    DropBusyStatus();
     m_generation = generation;
     m_identity = DefaultIdentity(generation);
 }
@@ -156,14 +164,17 @@ void NandFpga::SetGeneration(Generation generation) {
 void NandFpga::SetIdentity(u16 version, u8 revision) { m_identity = Identity{version, revision}; }
 
 void NandFpga::SetControlLines(u32 cleBit, u32 aleBit) {
+    Settle();
     m_cleBit = cleBit;
     m_aleBit = aleBit;
+    UpdateDecode();
 }
 
 // ---- sockets and pins ----------------------------------------------------------
 
 NandDevice& NandFpga::InsertDevice(int socket, const NandDevice::Timing& timing) {
-    m_devices[socket].reset(new NandDevice(timing));
+    Settle();
+    m_devices[socket].reset(new NandDevice(timing, m_pageStore));
     NandDevice& device = *m_devices[socket];
     device.SetPower(m_supply[0] > 0, m_clock.NowNs());
     device.SetWriteProtect(false);
@@ -172,11 +183,13 @@ NandDevice& NandFpga::InsertDevice(int socket, const NandDevice::Timing& timing)
 }
 
 void NandFpga::RemoveDevice(int socket) {
+    Settle();
     m_devices[socket].reset();
     UpdateReach();
 }
 
 void NandFpga::SetActiveSockets(u8 mask) {
+    Settle();
     m_reg[kRegSockets] = (m_reg[kRegSockets] & 0x0FFFFFFF) | u32(mask & 0x0F) << 28;
     UpdateReach();
 }
@@ -184,6 +197,7 @@ void NandFpga::SetActiveSockets(u8 mask) {
 // Supply 1 powers the devices; the other two feed the pin drivers.
 void NandFpga::SetSupply(int supply, u16 level) {
     if (supply < 1 || supply > 3) return;
+    Settle();
     m_supply[supply - 1] = level;
     if (supply == 1)
         for (auto& device : m_devices)
@@ -192,6 +206,7 @@ void NandFpga::SetSupply(int supply, u16 level) {
 }
 
 void NandFpga::SetHostPin(PIN_NAME_E pin, int level) {
+    Settle();
     if (pin == PIN_CE) {
         m_hostCe = level;
         UpdateReach();
@@ -202,6 +217,7 @@ void NandFpga::SetHostPin(PIN_NAME_E pin, int level) {
 }
 
 void NandFpga::SetDutOutputsEnabled(bool enabled) {
+    Settle();
     m_outputsEnabled = enabled;
     UpdateReach();
 }
@@ -228,6 +244,7 @@ void NandFpga::UpdateReach() {
 void NandFpga::UpdateCycle() {
     if (!m_cpu) return;
     m_cycleNs = BusCycleNs(m_cpu->FpgaWaitStates());
+    DropBusyStatus();
 }
 
 void NandFpga::Or3Changed(void* fpga) { static_cast<NandFpga*>(fpga)->UpdateCycle(); }
@@ -239,6 +256,7 @@ u32 NandFpga::Read(u32 address, unsigned width) {
     u32 value;
     const u32 offset = address - addr::kFpgaPage;
     if (offset >= addr::kFpgaPageSize) {
+        Settle();
         value = ReadMassStorage(address, width);
     } else {
         switch (offset) {
@@ -248,6 +266,7 @@ u32 NandFpga::Read(u32 address, unsigned width) {
         case kSingleSocketOffset: value = SingleSocketRead(); break;
         case kAuxOffset: value = m_auxPort; break;
         default:
+            Settle();
             if (offset >= kNumberedOffset && offset < kNumberedEnd) {
                 value = ReadNumbered(int((offset - kNumberedOffset) / 4), offset & 3, width);
             } else if ((offset >= addr::kSmCtrlOffset && offset < 0xC0) || offset == addr::kKtBramAddrOffset) {
@@ -267,6 +286,7 @@ void NandFpga::Write(u32 address, unsigned width, u32 value) {
     Tick();
     const u32 offset = address - addr::kFpgaPage;
     if (offset >= addr::kFpgaPageSize) {
+        Settle();
         WriteMassStorage(address, width, value);
         return;
     }
@@ -278,6 +298,7 @@ void NandFpga::Write(u32 address, unsigned width, u32 value) {
     case kSingleSocketOffset: GangWrite(u16(value)); break;
     case kAuxOffset: m_auxPort = u16(value); break;
     default:
+        Settle();
         if (offset >= kNumberedOffset && offset < kNumberedEnd) {
             WriteNumbered(int((offset - kNumberedOffset) / 4), offset & 3, width, value);
         } else if ((offset >= addr::kSmCtrlOffset && offset < 0xC0) || offset == addr::kKtBramAddrOffset) {
@@ -291,6 +312,7 @@ void NandFpga::Write(u32 address, unsigned width, u32 value) {
 }
 
 void NandFpga::CopyToBus(u32 address, const u8* source, u32 bytes) {
+    Settle();
     u32 at = 0;
     Memory* memory = MemoryAt(address, at);
     const u32 padded = (bytes + 3) & ~3u;
@@ -304,6 +326,7 @@ void NandFpga::CopyToBus(u32 address, const u8* source, u32 bytes) {
 }
 
 void NandFpga::CopyFromBus(u8* destination, u32 address, u32 bytes) {
+    Settle();
     u32 at = 0;
     Memory* memory = MemoryAt(address, at);
     if (!memory || at + bytes > memory->size || !m_stuck.empty()) {
@@ -335,22 +358,32 @@ void NandFpga::NumberedChanged(int index) {
     switch (index) {
     case kReg9: m_reg[kReg9] &= 0x00FF0000; break;  // an 8-bit register
     case kRegCtrl:
+    case kReg26:
+        UpdateReach();
+        UpdateDecode();
+        break;
     case kReg5:
-    case kRegSockets:
-    case kReg26: UpdateReach(); break;
+    case kRegSockets: UpdateReach(); break;
     default: break;
     }
 }
 
 // ---- plain data paths ------------------------------------------------------------
 
-void NandFpga::GangWrite(u16 value) {
-    ++m_stats.gangWrites;
+void NandFpga::UpdateDecode() {
+    const u32 ctrl = m_reg[kRegCtrl];
+    const bool legacy = Legacy();
+    m_perSocketCompare = Upper(m_reg[kReg26]) & kReg26PerSocketCompare;
+    m_dataCycles = !(ctrl & (legacy ? 0x10u : m_cleBit)) && !(ctrl & (legacy ? 0x20u : m_aleBit));
+}
+
+void NandFpga::GangControlWrite(u16 value) {
     const u32 ctrl = m_reg[kRegCtrl];
     const bool legacy = Legacy();
     const bool command = ctrl & (legacy ? 0x10u : m_cleBit);
     const bool address = ctrl & (legacy ? 0x20u : m_aleBit);
     if (command && address) return;  // no cycle a NAND part defines
+    Settle();
     const u16 overrides = Upper(m_reg[kRegOverride]);
     const u64 now = m_clock.NowNs();
     for (u8 pending = m_reach; pending; pending = u8(pending & (pending - 1))) {
@@ -358,8 +391,70 @@ void NandFpga::GangWrite(u16 value) {
         const u16 word = (overrides >> s) & 1 ? u16(Upper(m_reg[s])) : value;
         NandDevice& device = *m_devices[s];
         if (command) device.Command(u8(word), now);
-        else if (address) device.Address(u8(word), now);
-        else device.DataIn16(word, now);
+        else device.Address(u8(word), now);
+    }
+}
+
+// The waiting data cycles, each socket's own word where its override is set.
+void NandFpga::DeliverDataIn() {
+    const u16 overrides = Upper(m_reg[kRegOverride]);
+    const u64 now = m_clock.NowNs();
+    for (u8 pending = m_reach; pending; pending = u8(pending & (pending - 1))) {
+        const int s = __builtin_ctz(pending);
+        NandDevice& device = *m_devices[s];
+        if ((overrides >> s) & 1) {
+            for (u32 i = 0; i < m_dataInCount; ++i) device.DataIn16(u16(Upper(m_reg[s])), now);
+        } else {
+            device.DataIn16Run(m_dataIn.data(), m_dataInLow.data(), m_dataInCount, now);
+        }
+    }
+    m_dataInCount = 0;
+}
+
+// A run needs every reached active socket to be outputting page data.
+bool NandFpga::StartRun(u8 active) {
+    const u8 reach = u8(active & m_reach);
+    // Status and ID reads, the many polls of the plain path, end here.
+    if (!reach || !m_devices[__builtin_ctz(reach)]->OutputtingPage()) return false;
+    const u64 now = m_clock.NowNs();
+    u32 length = ~u32(0);
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        m_run.bytes[s] = kFloatingPage.data();
+        u32 available = 0;
+        if (((reach >> s) & 1) && !m_devices[s]->OutputRun(now, m_run.bytes[s], available)) return false;
+        if ((reach >> s) & 1) length = std::min(length, available);
+    }
+    m_run.active = active;
+    m_run.reach = reach;
+    m_run.length = length;
+    m_run.taken = 0;
+    return true;
+}
+
+u16 NandFpga::RunMissPerSocket() {
+    u16 values[MAX_SOCKETS];
+    TakeFromRun(values);
+    const u16 compared = u16(~m_compareMask);
+    u16 miss = 0;
+    for (int s = 0; s < MAX_SOCKETS; ++s)
+        if ((values[s] ^ Upper(m_reg[s])) & compared) miss = u16(miss | (1u << s));
+    return miss;
+}
+
+// The devices learn how much was read; each socket's last bus value shows
+// in its register as after a read one at a time.
+void NandFpga::EndRun() {
+    const u32 taken = m_run.taken;
+    m_run.length = 0;
+    if (!taken) return;
+    for (u8 pending = m_run.active; pending; pending = u8(pending & (pending - 1))) {
+        const int s = __builtin_ctz(pending);
+        u16 last = kFloatingBus;
+        if ((m_run.reach >> s) & 1) {
+            last = u16(0xFF00 | m_run.bytes[s][taken - 1]);
+            m_devices[s]->OutputTaken(taken);
+        }
+        m_reg[kRegDutData0 + s] = u32(last) << 16;
     }
 }
 
@@ -368,9 +463,12 @@ u16 NandFpga::SocketBus(int socket) {
     return m_devices[socket]->DataOut16(m_clock.NowNs());
 }
 
-u16 NandFpga::GangRead() {
-    ++m_stats.gangReads;
+// A gang read with no run going: one starts when the sockets output page
+// data, else the read goes cycle by cycle.
+u16 NandFpga::GangReadFirst() {
+    if (m_dataInCount) DeliverDataIn();
     const u8 active = ActiveSockets();
+    if (StartRun(active)) return RunGangRead();
     const bool perSocket = Upper(m_reg[kReg26]) & kReg26PerSocketCompare;
     u16 miss = 0;
     for (u8 pending = active; pending; pending = u8(pending & (pending - 1))) {
@@ -388,10 +486,18 @@ u16 NandFpga::GangRead() {
 // active socket (the one left enabled).
 u16 NandFpga::SingleSocketRead() {
     ++m_stats.singleSocketReads;
+    if (m_dataInCount) DeliverDataIn();
     const u8 active = ActiveSockets();
     int chosen = active ? __builtin_ctz(active) : -1;
     if (Upper(m_reg[kReg5]) & kReg5SingleSocket) chosen = (Upper(m_reg[kRegSockets]) >> 8) & 3;
     u16 answer = kFloatingBus;
+    if (m_run.length || StartRun(active)) {
+        u16 values[MAX_SOCKETS];
+        TakeFromRun(values);
+        if (chosen >= 0 && ((active >> chosen) & 1)) answer = values[chosen];
+        if (m_run.taken == m_run.length) EndRun();
+        return answer;
+    }
     for (u8 pending = active; pending; pending = u8(pending & (pending - 1))) {
         const int s = __builtin_ctz(pending);
         const u16 value = SocketBus(s);
@@ -448,7 +554,10 @@ void NandFpga::MemoryWrite(Memory& memory, u32 offset, unsigned width, u32 value
 
 // ---- faults -------------------------------------------------------------------------
 
-void NandFpga::SetStuckBits(u32 address, u32 bits) { m_stuck.emplace_back(address, bits); }
+void NandFpga::SetStuckBits(u32 address, u32 bits) {
+    m_stuck.emplace_back(address, bits);
+    DropBusyStatus();
+}
 
 u32 NandFpga::StuckBits(u32 address) const {
     u32 bits = 0;

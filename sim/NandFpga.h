@@ -97,7 +97,10 @@ public:
     // ---- sockets ----
     NandDevice& InsertDevice(int socket, const NandDevice::Timing& timing = NandDevice::Timing{});
     void RemoveDevice(int socket);
-    NandDevice* Device(int socket) { return m_devices[socket].get(); }
+    NandDevice* Device(int socket) {
+        Settle();
+        return m_devices[socket].get();
+    }
     const NandDevice* Device(int socket) const { return m_devices[socket].get(); }
 
     // ---- what the host's pin electronics and socket state say ----
@@ -166,6 +169,50 @@ private:
     void UpdateReach();
     bool Legacy() const { return (m_reg[26] >> 16) & 0x10; }
 
+    // Plain-path data cycles are handed on in runs: data written to the gang
+    // port waits in m_dataIn until something other than a further data cycle
+    // reaches the FPGA, and reads of page data come from the devices' page
+    // registers (NandDevice::OutputRun) until the run ends. Settle hands on
+    // what waits and tells the devices how many bytes were read, so every
+    // device sees the same cycles in the same order as one at a time; it is
+    // called first by every access and setting that is not itself a data
+    // cycle, compare data or compare mask.
+    void Settle() {
+        if (m_dataInCount) DeliverDataIn();
+        if (m_run.length) EndRun();
+    }
+    void DeliverDataIn();
+    bool StartRun(u8 active);
+    void EndRun();
+    // One gang read from the run: the miss bits (bit s: socket s differs).
+    u16 RunGangRead() {
+        const u8 active = m_run.active;
+        const u16 miss = m_perSocketCompare ? RunMissPerSocket() : RunMiss();
+        if (m_run.taken == m_run.length) EndRun();
+        return u16(miss & active);
+    }
+    // Every run value is 0xFF00 | byte, so lines 8-15 differ alike on every
+    // socket, and lines 0-7 are compared for the four sockets at once.
+    u16 RunMiss() {
+        const u32 k = m_run.taken++;
+        const u32 compared = u16(~m_compareMask);
+        if ((0xFF00u ^ m_compareData) & compared & 0xFF00u) return 0x0F;
+        const u32 x = u32(m_run.bytes[0][k]) | u32(m_run.bytes[1][k]) << 8 | u32(m_run.bytes[2][k]) << 16 |
+                      u32(m_run.bytes[3][k]) << 24;
+        const u32 d = (x ^ (m_compareData & 0xFFu) * 0x01010101u) & ((compared & 0xFFu) * 0x01010101u);
+        // Bit 7 of each byte set where that byte is nonzero, then those four
+        // bits gathered into bits 24-27 by one multiplication.
+        const u32 nonzero = ((((d & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | d) & 0x80808080u) >> 7;
+        return u16((nonzero * 0x01020408u) >> 24 & 0xF);
+    }
+    u16 RunMissPerSocket();
+    // One read strobe from the run: the bus value of every socket (those
+    // not read give 0xFFFF).
+    void TakeFromRun(u16 (&values)[MAX_SOCKETS]) {
+        const u32 k = m_run.taken++;
+        for (int s = 0; s < MAX_SOCKETS; ++s) values[s] = u16(0xFF00 | m_run.bytes[s][k]);
+    }
+
     // numbered registers
     u32 ReadNumbered(int index, u32 offsetInSlot, unsigned width);
     void WriteNumbered(int index, u32 offsetInSlot, unsigned width, u32 value);
@@ -173,8 +220,30 @@ private:
     void NumberedChanged(int index);
 
     // plain data paths
-    void GangWrite(u16 value);
-    u16 GangRead();
+    // A data cycle (the control lines select neither command nor address)
+    // joins the waiting data; anything else is GangControlWrite.
+    void GangWrite(u16 value) {
+        ++m_stats.gangWrites;
+        if (!m_dataCycles) {
+            GangControlWrite(value);
+            return;
+        }
+        if (m_run.length) EndRun();
+        if (!m_reach) return;
+        if (m_dataInCount == kDataInRun) DeliverDataIn();
+        m_dataIn[m_dataInCount] = value;
+        m_dataInLow[m_dataInCount++] = u8(value);
+    }
+    void GangControlWrite(u16 value);
+    // What the control register and register 26 select, kept for the data
+    // and read paths: data cycles, per-socket compare.
+    void UpdateDecode();
+    u16 GangRead() {
+        ++m_stats.gangReads;
+        if (m_run.length) return RunGangRead();
+        return GangReadFirst();
+    }
+    u16 GangReadFirst();
     u16 SingleSocketRead();
     u16 SocketBus(int socket);
 
@@ -185,6 +254,10 @@ private:
     void StartPageOperation(u32 startBits);
     void FinishPageOperation();
     bool EngineBusy() const;
+    // The status register the module polls reads busy until the engine's
+    // end: the bus answers those polls itself (Bus::HoldRead).
+    void HoldBusyStatus();
+    void DropBusyStatus();
     void PageSource(u8* destination, u32 bytes) const;
     u8 BankAddressByte(u32 cycle, int socket) const;
     u64 RunProgram(NandDevice& device, int socket, u64 start, const u8* data, u32 bytes, u8& failed,
@@ -211,6 +284,7 @@ private:
     u32 StuckBits(u32 address) const;
 
     VirtualClock& m_clock;
+    Bus* m_bus = nullptr;
     const Mpc850* m_cpu = nullptr;
     u32 m_cycleNs = BusCycleNs(2);
     Generation m_generation;
@@ -218,6 +292,8 @@ private:
     u32 m_cleBit = 0x10;
     u32 m_aleBit = 0x20;
 
+    // The sockets' devices share their page memory (PageStore).
+    std::shared_ptr<PageStore> m_pageStore = std::make_shared<PageStore>(NandDevice::kPageBytes);
     std::array<std::unique_ptr<NandDevice>, MAX_SOCKETS> m_devices;
     u16 m_supply[3] = {0, 0, 0};
     int m_hostCe = 1;
@@ -269,6 +345,23 @@ private:
     u32 m_msRegs[32] = {};
     u64 m_fetchPosition = 0;
     std::function<void(u64, u8*, u32)> m_streamSource;
+
+    static constexpr u32 kDataInRun = 4096;
+    std::vector<u16> m_dataIn = std::vector<u16>(kDataInRun);
+    std::vector<u8> m_dataInLow = std::vector<u8>(kDataInRun);  // lines 0-7, what 8-bit parts take
+    u32 m_dataInCount = 0;
+    bool m_dataCycles = true;  // the control lines select neither command nor address
+    bool m_perSocketCompare = false;  // register 26: gang reads compare with registers 0-3
+    struct OutputRun {
+        // A socket not reached floats high, one not read is left out: both
+        // read from an erased page's bytes.
+        const u8* bytes[MAX_SOCKETS];
+        u8 active = 0;  // the sockets read
+        u8 reach = 0;
+        u32 length = 0;  // 0: no run
+        u32 taken = 0;
+    };
+    OutputRun m_run;
 
     std::vector<std::pair<u32, u32>> m_stuck;
     Counters m_stats;

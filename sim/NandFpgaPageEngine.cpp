@@ -124,7 +124,18 @@ void NandFpga::WritePageEngine(u32 offset, u32 value) {
     }
 }
 
+void NandFpga::HoldBusyStatus() {
+    if (!m_bus || !m_stuck.empty() || !EngineBusy()) return;
+    const u64 until = m_engineHung ? ~u64(0) : m_engineDoneNs;
+    m_bus->HoldRead(this, addr::kFpgaPage + addr::kSmCtrlOffset, 4, m_smCtrl | kBusy, until, m_cycleNs);
+}
+
+void NandFpga::DropBusyStatus() {
+    if (m_bus) m_bus->DropHold(this);
+}
+
 void NandFpga::WriteEngineControl(u32 value) {
+    DropBusyStatus();
     m_smCtrl = value & kStoredCtrlBits;
     if (value & kReset) {
         // Reset stops whatever runs and clears every result.
@@ -330,6 +341,7 @@ void NandFpga::StartPageOperation(u32 startBits) {
         m_bitErrors = m_injection.bitErrors;
         m_engineHung = m_injection.staysBusy;
     }
+    HoldBusyStatus();
 }
 
 }  // namespace sim

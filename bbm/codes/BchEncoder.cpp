@@ -1,6 +1,7 @@
 #include "BchEncoder.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -45,12 +46,20 @@ void BchEncoder::Begin() { std::memset(m_rem, 0, sizeof m_rem); }
 
 namespace {
 
-// Adds slice `slice`'s entry for byte value `v` to the register.
-template <unsigned kWords>
-inline void AddEntry(u64 (&r)[kWords], const u64* table, unsigned slice, u64 v) {
-    const u64* entry = table + (slice * 256 + v) * kWords;
-    for (unsigned w = 0; w < kWords; ++w) r[w] ^= entry[w];
+// Adds word w of slice `slice`'s entry for byte value `v` to the register.
+template <unsigned kWords, unsigned kSlice, unsigned... kWord>
+inline void AddWords(u64 (&r)[kWords], const u64* table, u64 v, std::integer_sequence<unsigned, kWord...>) {
+    ((r[kWord] ^= table[(kSlice * kWords + kWord) * 256 + v]), ...);
 }
+
+// Adds slice `kSlice`'s entry for the byte of `x` it folds: byte 0 (the
+// last of the eight) travels least, slice 0; written out per word, so the
+// compiler keeps the register in registers for every word count.
+template <unsigned kWords, unsigned kSlice>
+inline void AddEntry(u64 (&r)[kWords], const u64* table, u64 x) {
+    AddWords<kWords, kSlice>(r, table, (x >> (8 * kSlice)) & 0xFF, std::make_integer_sequence<unsigned, kWords>{});
+}
+
 
 }  // namespace
 
@@ -68,14 +77,14 @@ void BchEncoder::FeedSlices(const u8* data, u32 blocks, u8 transform, BitOrder o
         r[kWords - 1] = 0;
         // The first byte has the furthest to travel: slice 7. Written out,
         // so each step is a shift, a byte extract and the table loads.
-        AddEntry<kWords>(r, table, 7, x >> 56);
-        AddEntry<kWords>(r, table, 6, (x >> 48) & 0xFF);
-        AddEntry<kWords>(r, table, 5, (x >> 40) & 0xFF);
-        AddEntry<kWords>(r, table, 4, (x >> 32) & 0xFF);
-        AddEntry<kWords>(r, table, 3, (x >> 24) & 0xFF);
-        AddEntry<kWords>(r, table, 2, (x >> 16) & 0xFF);
-        AddEntry<kWords>(r, table, 1, (x >> 8) & 0xFF);
-        AddEntry<kWords>(r, table, 0, x & 0xFF);
+        AddEntry<kWords, 7>(r, table, x);
+        AddEntry<kWords, 6>(r, table, x);
+        AddEntry<kWords, 5>(r, table, x);
+        AddEntry<kWords, 4>(r, table, x);
+        AddEntry<kWords, 3>(r, table, x);
+        AddEntry<kWords, 2>(r, table, x);
+        AddEntry<kWords, 1>(r, table, x);
+        AddEntry<kWords, 0>(r, table, x);
     }
     for (unsigned w = 0; w < kWords; ++w) m_rem[w] = r[w];
 }
@@ -98,8 +107,7 @@ void BchEncoder::FeedBytes(const u8* data, u32 bytes, u32 groupStart, u8 transfo
         const u32 index = u32(r[0] >> 56) ^ v;
         for (unsigned w = 0; w + 1 < kWords; ++w) r[w] = r[w] << 8 | r[w + 1] >> 56;
         r[kWords - 1] <<= 8;
-        const u64* entry = m_tables + index * kWords;
-        for (unsigned w = 0; w < kWords; ++w) r[w] ^= entry[w];
+        for (unsigned w = 0; w < kWords; ++w) r[w] ^= m_tables[w * 256 + index];
     }
     for (unsigned w = 0; w < kWords; ++w) m_rem[w] = r[w];
 }

@@ -7,8 +7,8 @@
 // code used by a scheme is stated in one line:
 //   - the code: m and the field polynomial with t, or the generator itself,
 //     built at compile time into a BchTables<words, slices> constant
-//     (words = ceil(deg / 64); slices 8 = eight bytes a step, 1 = one byte
-//     a step, for codes that are rarely used and should stay small);
+//     (words = ceil(deg / 64); slices 8 = eight bytes a step, 8 x 2 KB a
+//     word of remainder; 1 = one byte a step, 2 KB a word);
 //   - the message: the bytes of each Feed, with a transform of their bytes
 //     (Swap16: each 2-byte group exchanged; Reverse32: each 4-byte group
 //     reversed; Complement: every bit inverted) and the bit order of each
@@ -24,7 +24,9 @@
 //
 // Speed: the remainder is held in local 64-bit words (registers) while a
 // Feed runs and folds eight message bytes per step through eight 256-entry
-// tables (slicing), the same method as a slicing CRC.
+// tables (slicing), the same method as a slicing CRC. The steps are written
+// out for each word count, so a remainder of up to four words stays in
+// registers and each table entry costs one load per word.
 #pragma once
 
 #include "BchGenerator.h"
@@ -82,7 +84,7 @@ private:
     template <unsigned kWords>
     void FeedBytes(const u8* data, u32 bytes, u32 groupStart, u8 transform, BitOrder order);
 
-    const u64* m_tables;  // [slice][byte value][word]
+    const u64* m_tables;  // [slice][word][byte value]
     u32 m_degree;
     u32 m_words;
     u32 m_slices;

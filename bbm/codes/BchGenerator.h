@@ -130,16 +130,18 @@ constexpr BchGenerator BchGenerator::FromHex(const char* hex) {
 
 // The remainders BchEncoder adds per message byte. The register holds the
 // remainder left-aligned in kWords 64-bit words, word 0 most significant:
-// its top bit is the coefficient of x^(degree - 1). slice[k][v] is the
-// register contribution of byte value v at the top of the register after
-// 8 (k + 1) shifts, so eight slices fold eight message bytes in one step.
+// its top bit is the coefficient of x^(degree - 1). slice[k][w][v] is word w
+// of the register contribution of byte value v at the top of the register
+// after 8 (k + 1) shifts, so eight slices fold eight message bytes in one
+// step. Each word has a plane of its own, so one scaled byte index reaches
+// every word of an entry whatever kWords is.
 template <unsigned kWords, unsigned kSlices = 8>
 struct BchTables {
     static_assert(kWords >= 1 && kWords <= 4, "a remainder of 1 to 256 bits");
     static_assert(kSlices == 1 || kSlices == 8, "one byte or eight bytes a step");
     unsigned degree = 0;
     u64 topAligned[kWords] = {};  // g(x) without x^degree, left-aligned
-    u64 slice[kSlices][256][kWords] = {};
+    u64 slice[kSlices][kWords][256] = {};
 };
 
 namespace bch_detail {
@@ -170,7 +172,7 @@ constexpr BchTables<kWords, kSlices> MakeBchTables(const BchGenerator& g) {
         r[0] = u64(v) << 56;
         for (unsigned k = 0; k < kSlices; ++k) {
             for (int bit = 0; bit < 8; ++bit) bch_detail::ShiftLeftOneBit<kWords>(r, t.topAligned);
-            for (unsigned w = 0; w < kWords; ++w) t.slice[k][v][w] = r[w];
+            for (unsigned w = 0; w < kWords; ++w) t.slice[k][w][v] = r[w];
         }
     }
     return t;

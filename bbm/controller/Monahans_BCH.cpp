@@ -5,9 +5,8 @@
 namespace {
 
 constexpr u32 kGf15Poly = 0x8003;  // x^15 + x + 1
-// One byte folded a step keeps the constant tables at 8 KB; a table page
-// is coded once per socket and job.
-constexpr BchTables<4, 1> kBchGf15T16 = MakeBchTables<4, 1>(BchGenerator::FromField(15, kGf15Poly, 16));
+// Eight bytes folded a step, through 64 KB of constant tables.
+constexpr BchTables<4> kBchGf15T16 = MakeBchTables<4>(BchGenerator::FromField(15, kGf15Poly, 16));
 static_assert(kBchGf15T16.degree == 240, "degree m * t");
 
 constexpr BchEncoder::Packing kFromX0Msb{false, true, 0, false};

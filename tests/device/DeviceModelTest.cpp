@@ -7,15 +7,7 @@
 namespace fpgatest {
 namespace {
 
-class DeviceModel : public FpgaFixture {
-protected:
-    void SetUp() override {
-        FpgaFixture::SetUp();
-        StartApi();
-        PowerUp();
-        Reset();
-    }
-};
+using DeviceModel = PoweredFixture;
 
 TEST_F(DeviceModel, PageProgrammedThroughGangCyclesReadsBackOnEverySocket) {
     const u32 row = 5 * kPagesPerBlock + 3;

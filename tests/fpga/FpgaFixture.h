@@ -207,6 +207,17 @@ protected:
     NANDHardwareAPIProbe* m_api = nullptr;
 };
 
+// The interface started, the devices powered and reset.
+class PoweredFixture : public FpgaFixture {
+protected:
+    void SetUp() override {
+        FpgaFixture::SetUp();
+        StartApi();
+        PowerUp();
+        Reset();
+    }
+};
+
 class StreamedFixture : public FpgaFixture {
 protected:
     StreamedFixture() : FpgaFixture(NandFpga::Generation::kStreamed) {}

@@ -4,13 +4,10 @@
 namespace fpgatest {
 namespace {
 
-class PageEngine : public FpgaFixture {
+class PageEngine : public PoweredFixture {
 protected:
     void SetUp() override {
-        FpgaFixture::SetUp();
-        StartApi();
-        PowerUp();
-        Reset();
+        PoweredFixture::SetUp();
         InitEngine();
     }
 

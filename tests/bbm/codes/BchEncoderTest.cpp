@@ -11,6 +11,7 @@
 
 #include "BchCodes.h"
 #include "BchEncoder.h"
+#include "Monahans_BCH.h"
 
 namespace {
 
@@ -264,6 +265,35 @@ TEST(BchEncoder, EveryFormMatchesTheBitSerialDefinition) {
     CompareWithDefinition(kGf15T16, BchGenerator::FromField(15, 0x8003, 16), "GF(2^15) t=16");
     constexpr BchTables<1> kTimesXPlusOne = MakeBchTables<1>(BchGenerator::FromHex("3CF650C4FC8BFD"));
     CompareWithDefinition(kTimesXPlusOne, BchGenerator::FromHex("3CF650C4FC8BFD"), "(x+1)g(x)");
+}
+
+// The two longest codes in the forms their users feed them, over whole
+// random sectors: 512 bytes, four zero bits and four leading zero bits of
+// packing for t = 12 (the 20-byte sector code), and the boot ROM's 2,080
+// bytes fed bit 0 first with its remainder from x^0 up.
+TEST(BchEncoder, LongCodesMatchTheBitSerialDefinitionOverRandomSectors) {
+    std::mt19937 random(42);
+    const BchEncoder::Packing sectorPacking{true, true, 4, false};
+    const BchEncoder::Packing bootRomPacking{false, true, 0, false};
+    const BchGenerator t12 = BchGenerator::FromField(13, 0x201B, 12);
+    const BchGenerator bootRom = BchGenerator::FromField(15, 0x8003, 16);
+    for (int sector = 0; sector < 4; ++sector) {
+        SCOPED_TRACE(sector);
+        Bytes data(512);
+        for (auto& b : data) b = u8(random());
+        BchEncoder encoder(kBchGf13T12);
+        encoder.Feed(data.data(), 512);
+        encoder.FeedZeroBits(4);
+        Bytes got(20);
+        encoder.Finish(got.data(), sectorPacking);
+        EXPECT_EQ(got, ReferenceParity(t12, data, BchEncoder::None, false, sectorPacking, 4));
+
+        Bytes page(kBootRomEccDataBytes);
+        for (auto& b : page) b = u8(random());
+        Bytes ecc(kBootRomEccBytes);
+        CalBootRomEcc(page.data(), ecc.data());
+        EXPECT_EQ(ecc, ReferenceParity(bootRom, page, BchEncoder::None, true, bootRomPacking, 0));
+    }
 }
 
 TEST(BchEncoder, FeedingInPiecesEqualsOneFeed) {
