@@ -57,16 +57,21 @@ def bad_blocks(entries):
     return out
 
 
+GEOMETRIES = 8  # the scheme target's kGeometries
+
+
 def scheme_corpus(ids):
     folder = os.path.join(TOP, "fuzz", "corpus", "scheme")
+    no_more_blocks = [0]
     for index, scheme_id in enumerate(ids):
         _, max_bad = fixture(scheme_id)
         limit = min(max_bad, 63)
-        write(folder, "%d" % scheme_id, [index, limit, 0x00] + bad_blocks([]))
+        # byte 2: geometry (low bits) and host operation (bits 4-6)
+        for geometry in range(GEOMETRIES):
+            write(folder, "%d-g%d" % (scheme_id, geometry), [index, limit, geometry] + bad_blocks([]) + no_more_blocks)
         write(folder, "%d-bad" % scheme_id,
-              [index, limit, 0x00] + bad_blocks([(0x1, 5), (0x2, 1023), (0x4, 1022), (0x8, 1)]))
-        write(folder, "%d-16bit" % scheme_id, [index, limit, 0x01] + bad_blocks([(0x1, 7)]))
-        write(folder, "%d-verify" % scheme_id, [index, limit, 0x20] + bad_blocks([(0x3, 2)]))
+              [index, limit, 0x00] + bad_blocks([(0x1, 5), (0x2, 1023), (0x4, 1022), (0x8, 1)]) + no_more_blocks)
+        write(folder, "%d-verify" % scheme_id, [index, limit, 0x20] + bad_blocks([(0x3, 2)]) + no_more_blocks)
 
 
 def job_corpus(ids):

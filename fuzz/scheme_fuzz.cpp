@@ -23,6 +23,10 @@
 //            operation (kOperations)
 //   byte 3   the number of factory bad blocks, 3 bytes each (socket mask,
 //            block as a little-endian u16 modulo the device's blocks)
+//   then     a count byte and that many more logical blocks whose page data
+//            is asked (little-endian u16s modulo the scheme's block count),
+//            so that the tables and headers a scheme writes anywhere are
+//            reached
 //   then     one record per setting name the scheme asks for (a flag byte:
 //            the fixture's value, absent, a small number, all ones, a
 //            32-bit value, a byte or a text)
@@ -107,6 +111,7 @@ struct Life {
         u8 value;
     };
     std::vector<Change> readBackChanges;
+    std::vector<u16> queriedBlocks;  // the input's, besides the image's and the last
 };
 
 // A fresh programmer, programmer services and registry, as each job's start
@@ -332,6 +337,8 @@ void RunScheme(sim::HostStub& host, Life& life) {
             const u32 imageBlocks = u32(life.image->size() / life.geometry.BlockBytes());
             for (u32 b = 0; b < std::max(imageBlocks, kWindowBlocks); b += kWindowBlocks) PageQueries(*scheme, life, b);
             if (blocks > kWindowBlocks) PageQueries(*scheme, life, blocks - kWindowBlocks);
+            for (u16 b : life.queriedBlocks)
+                if (blocks) PageQueries(*scheme, life, b % blocks);
             scheme->NewImageDataNotify();
             PowerUp(*scheme, life, true);
             TranslateAll(*scheme, life.geometry);
@@ -363,7 +370,7 @@ std::vector<std::string> DiscoverSettingNames(const Scheme& scheme) {
         sim::HostStub& host = programmer->Host();
         host.SetSetting(kSchemeSetting, scheme.id);
         for (const std::string& name : known) host.SetSetting(name, 0xFFFFFFFFu);
-        Life life{kGeometries[0], 20, std::vector<u8>(kGeometries[0].blocks, 0), &host.Image(), {}, {}};
+        Life life{kGeometries[0], 20, std::vector<u8>(kGeometries[0].blocks, 0), &host.Image(), {}, {}, {}};
         RunScheme(host, life);
         size_t before = known.size();
         for (const std::string& name : host.SettingQueries())
@@ -425,11 +432,12 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     const u32 maxBad = in.Byte() % 64;
     const u8 shape = in.Byte();
     const Geometry& g = kGeometries[shape & 7];
-    Life life{g, maxBad, std::vector<u8>(g.blocks, 0), {}, {}, {}};
+    Life life{g, maxBad, std::vector<u8>(g.blocks, 0), nullptr, {}, {}, {}};
     for (u8 n = in.Byte() % 48; n; --n) {
         u8 mask = in.Byte() & 0x0F;
         life.badInfo[in.Word() % g.blocks] |= mask;
     }
+    for (u8 n = in.Byte() % 5; n; --n) life.queriedBlocks.push_back(in.Word());
 
     auto programmer = StartServices();
     sim::HostStub& host = programmer->Host();
