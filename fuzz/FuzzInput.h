@@ -52,11 +52,16 @@ struct Fixture {
     u64 imageBytes = 0;  // the whole image's size
 };
 
-inline bool LoadFixture(u32 id, u32 keepBlocks, Fixture& fixture, std::string& error) {
+// False with `error` when the fixture cannot be read, or (`needImage`) its
+// image cannot be built; without `needImage` an image the device cannot hold
+// (the whole-job fuzz build's smaller part) leaves nandjob's default image.
+inline bool LoadFixture(u32 id, u32 keepBlocks, bool needImage, Fixture& fixture, std::string& error) {
     const std::string path = std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/" + std::to_string(id) + ".txt";
     conformance::SchemeRules rules;
     conformance::FixtureImage image;
-    if (!conformance::LoadSchemeRules(path, rules, error) || !image.Build(rules, error)) return false;
+    const bool whole = conformance::LoadSchemeRules(path, rules, error) && image.Build(rules, error);
+    if (!whole && needImage) return false;
+    if (!whole) image.Build(conformance::SchemeRules{}, error);
     std::vector<std::string> files = rules.defaultFiles;
     files.push_back(path);
     for (const std::string& file : files) {

@@ -139,6 +139,8 @@ JobOptions OptionsFrom(Input& in, const Scheme& scheme) {
     options.imageData.assign(base.begin(), base.begin() + long(std::min(base.size(), size_t(imageBlocks) * kBlockBytes)));
     fuzzing::LayChanges(in, options.imageData);
     options.quiet = true;
+    // The names come from the probe run once per scheme at start-up.
+    options.checkSettingNames = false;
     return options;
 }
 
@@ -148,7 +150,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (u32 id : RegisteredSchemes()) {
         Scheme scheme{id, {}, {}};
         std::string error;
-        if (!fuzzing::LoadFixture(id, kFixtureImageBlocks, scheme.fixture, error)) {
+        if (!fuzzing::LoadFixture(id, kFixtureImageBlocks, false, scheme.fixture, error)) {
             std::fprintf(stderr, "scheme %u: %s\n", unsigned(id), error.c_str());
             std::abort();
         }

@@ -414,7 +414,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (u32 id : ids) {
         Scheme scheme{id, {}, {}};
         std::string error;
-        if (!fuzzing::LoadFixture(id, kBaseImageBlocks, scheme.fixture, error)) {
+        if (!fuzzing::LoadFixture(id, kBaseImageBlocks, true, scheme.fixture, error)) {
             std::fprintf(stderr, "scheme %u: %s\n", unsigned(id), error.c_str());
             std::abort();
         }
