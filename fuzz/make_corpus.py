@@ -69,6 +69,8 @@ def scheme_corpus(ids):
         # byte 2: geometry (low bits) and host operation (bits 4-6)
         for geometry in range(GEOMETRIES):
             write(folder, "%d-g%d" % (scheme_id, geometry), [index, limit, geometry] + bad_blocks([]) + no_more_blocks)
+        # bit 3: a large work space, for the schemes that stage blocks in it
+        write(folder, "%d-g3-space" % scheme_id, [index, limit, 0x0B] + bad_blocks([]) + no_more_blocks)
         write(folder, "%d-bad" % scheme_id,
               [index, limit, 0x00] + bad_blocks([(0x1, 5), (0x2, 1023), (0x4, 1022), (0x8, 1)]) + no_more_blocks)
         write(folder, "%d-verify" % scheme_id, [index, limit, 0x20] + bad_blocks([(0x3, 2)]) + no_more_blocks)

@@ -19,8 +19,9 @@
 // fixture has it, so the shortest input is already a valid job):
 //   byte 0   the scheme (index into the registry)
 //   byte 1   the bad-block limit (modulo 64)
-//   byte 2   low 3 bits: the geometry (kGeometries); bits 4-6: the host
-//            operation (kOperations)
+//   byte 2   low 3 bits: the geometry (kGeometries); bit 3: a host work
+//            space of kLargeWorkSpace bytes (else the host's default);
+//            bits 4-6: the host operation (kOperations)
 //   byte 3   the number of factory bad blocks, 3 bytes each (socket mask,
 //            block as a little-endian u16 modulo the device's blocks)
 //   then     a count byte and that many more logical blocks whose page data
@@ -79,6 +80,10 @@ constexpr Geometry kGeometries[8] = {
     {1024, 64, 2048, 64, 8},  {1024, 64, 1024, 32, 16}, {2048, 64, 2048, 64, 8}, {4096, 64, 2048, 64, 8},
     {4096, 32, 512, 16, 8},   {4096, 32, 256, 8, 16},   {2048, 64, 4096, 224, 8}, {8192, 64, 2048, 64, 8},
 };
+
+// A work space that holds the slots of the schemes that stage whole blocks
+// in it, on the largest geometry.
+constexpr u32 kLargeWorkSpace = 64u << 20;
 
 // Host operations (CurrentOperationGet's first word) a scheme may be asked in.
 constexpr u32 kOperations[8] = {3, 10, 5, 13, 2, 1, 6, 0};
@@ -443,6 +448,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     sim::HostStub& host = programmer->Host();
     host.SetSetting(kSchemeSetting, scheme.id);
     host.SetCurrentOperation(kOperations[(shape >> 4) & 7]);
+    if (shape & 8) host.SetWorkSpaceSize(kLargeWorkSpace);
     SetFixtureSettings(host, scheme);
     for (const std::string& name : scheme.settingNames) ApplySetting(host, scheme, name, g, in);
     for (u8 n = in.Byte(); n; --n) life.readBackChanges.push_back({in.Byte(), in.Word(), in.Byte()});
