@@ -16,7 +16,7 @@ DEVPARMS _parms = {
     0xF1,       // m_DevID
     8,          // m_DataWidth
     0,          // reserved
-    138412032,  // m_DevSize: 1024 blocks x 64 pages x 2112 bytes
+    kBlocks * kBlockBytes,  // m_DevSize: 1024 blocks x 64 pages x 2112 bytes
     kBlocks,    // m_NumSectors: one per block
     kPins,      // m_NumPins
     330,        // m_Supply1

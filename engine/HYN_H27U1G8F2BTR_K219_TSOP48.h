@@ -12,7 +12,13 @@
 
 namespace HYN_H27U1G8F2BTR_K219_TSOP48 {
 
-constexpr u32 kBlocks = 1024;
+// NANDMOD_DEVICE_BLOCKS builds the module for a smaller part of the same
+// family (the whole-job fuzz build uses a few dozen blocks, so that a job
+// takes milliseconds); every other build has the device's 1024.
+#ifndef NANDMOD_DEVICE_BLOCKS
+#define NANDMOD_DEVICE_BLOCKS 1024
+#endif
+constexpr u32 kBlocks = NANDMOD_DEVICE_BLOCKS;
 constexpr u32 kPagesPerBlock = 64;
 constexpr u32 kPageBytes = 2048 + 64;
 constexpr u32 kBlockBytes = kPagesPerBlock * kPageBytes;  // 135168

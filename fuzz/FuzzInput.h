@@ -1,5 +1,6 @@
 // What both fuzz targets share: reading an input field by field, the ids of
-// the registered schemes, and each scheme's conformance settings.
+// the registered schemes, each scheme's conformance fixture (its settings
+// and its image) and the input's changes to that image.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "BadBlockMgr.h"
+#include "FixtureImage.h"
+#include "SchemeRules.h"
 #include "SettingsFile.h"
 
 namespace fuzzing {
@@ -40,13 +43,50 @@ inline std::vector<u32> RegisteredSchemeIds() {
     return ids;
 }
 
-// The settings of the scheme's conformance fixture (a valid job), or none.
-inline nandjob::SettingsFileContent FixtureSettings(u32 id) {
-    nandjob::SettingsFileContent fixture;
-    std::string path = std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/" + std::to_string(id) + ".txt";
-    std::string error;
-    if (!nandjob::ReadSettingsFile(path, fixture, error)) fixture = {};
-    return fixture;
+// A scheme's valid job: the settings of its conformance fixture (the
+// defaults it leaves out included, as the harness gives them to nandjob)
+// and the first `keepBlocks` blocks of its image.
+struct Fixture {
+    nandjob::SettingsFileContent settings;
+    std::vector<u8> image;
+    u64 imageBytes = 0;  // the whole image's size
+};
+
+// False with `error` when the fixture cannot be read, or (`needImage`) its
+// image cannot be built; without `needImage` an image the device cannot hold
+// (the whole-job fuzz build's smaller part) leaves nandjob's default image.
+inline bool LoadFixture(u32 id, u32 keepBlocks, bool needImage, Fixture& fixture, std::string& error) {
+    const std::string path = std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/" + std::to_string(id) + ".txt";
+    conformance::SchemeRules rules;
+    conformance::FixtureImage image;
+    const bool whole = conformance::LoadSchemeRules(path, rules, error) && image.Build(rules, error);
+    if (!whole && needImage) return false;
+    if (!whole) image.Build(conformance::SchemeRules{}, error);
+    std::vector<std::string> files = rules.defaultFiles;
+    files.push_back(path);
+    for (const std::string& file : files) {
+        nandjob::SettingsFileContent content;
+        if (!nandjob::ReadSettingsFile(file, content, error)) return false;
+        for (const auto& s : content.numbers) fixture.settings.numbers[s.first] = s.second;
+        for (const auto& s : content.strings) fixture.settings.strings[s.first] = s.second;
+    }
+    const size_t blockBytes = image.Bytes().size() / std::max<u32>(image.Blocks(), 1);
+    const size_t keep = std::min(image.Bytes().size(), size_t(keepBlocks) * blockBytes);
+    fixture.image.assign(image.Bytes().begin(), image.Bytes().begin() + long(keep));
+    fixture.imageBytes = image.Bytes().size();
+    return true;
+}
+
+// The rest of the input laid over `image`: changes of a little-endian u32
+// byte offset (modulo the image), a length byte and that many bytes. So a
+// mutation changes a header field or a table entry and leaves the rest of
+// the fixture's layout valid.
+inline void LayChanges(Input& in, std::vector<u8>& image) {
+    if (image.empty()) return;
+    while (in.Left() >= 5) {
+        const size_t at = in.Long() % image.size();
+        for (u8 n = in.Byte(); n && in.Left(); --n) image[(at + n) % image.size()] = in.Byte();
+    }
 }
 
 }  // namespace fuzzing

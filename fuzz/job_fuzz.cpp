@@ -12,12 +12,14 @@
 // operations (bit 0 erase, 1 blank, 2 program, 3 verify, 4 read, 5 id; none
 // set: the default program job); byte 2 the FPGA generation (low two bits)
 // and the sockets that hold a device (high nibble; none: socket 1); byte 3
-// the image's blocks (1 to 3) and the stop request (high nibble: the check
-// it answers yes from, 0 never); byte 4 the number of faults, 3 bytes each
-// (kind, socket, block among the first 16); then one record per setting name
-// the scheme and the engine read (the value of the scheme's conformance
-// fixture, absent, a small number, all ones, a 32-bit value or a text); what
-// remains is laid over the start of the image.
+// the image's blocks (1 to 8 of the scheme's conformance fixture's image, at
+// most what it has) and the stop request (high nibble: the check it answers
+// yes from, 0 never); byte 4 the number of faults, 3 bytes each (kind,
+// socket, block among the first 16); then one record per setting name the
+// scheme and the engine read (the value of the scheme's conformance fixture,
+// absent, a small number, all ones, a 32-bit value or a text); what remains
+// is changes to the image (see fuzzing::LayChanges), so a short input is
+// the fixture's valid job.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +44,12 @@ using namespace nandjob;
 
 using fuzzing::Input;
 
+// Blocks of the fixture's image a job may program (the input picks how many).
+constexpr u32 kFixtureImageBlocks = 8;
+
 struct Scheme {
     u32 id;
-    SettingsFileContent fixture;       // the settings of a valid job
+    fuzzing::Fixture fixture;          // a valid job: its settings and image
     std::vector<std::string> names;    // every name a job with this scheme reads
 };
 
@@ -64,7 +69,7 @@ std::vector<u32> RegisteredSchemes() {
 // the fixture's settings, plus the engine's operation-time names.
 std::vector<std::string> SettingNames(const Scheme& scheme) {
     JobOptions options;
-    for (const auto& s : scheme.fixture.strings) SetSettingValue(options, s.first, s.second);
+    for (const auto& s : scheme.fixture.settings.strings) SetSettingValue(options, s.first, s.second);
     options.settings[kSchemeSetting] = scheme.id;
     std::vector<u8> image = DefaultImage(1);
     JobHost probe(options, std::move(image), u64(kBlockBytes));
@@ -78,8 +83,8 @@ std::vector<std::string> SettingNames(const Scheme& scheme) {
 void ApplySetting(JobOptions& options, const Scheme& scheme, const std::string& name, Input& in) {
     switch (in.Byte() % 7) {
         case 0: {
-            auto text = scheme.fixture.strings.find(name);
-            if (text != scheme.fixture.strings.end()) SetSettingValue(options, name, text->second);
+            auto text = scheme.fixture.settings.strings.find(name);
+            if (text != scheme.fixture.settings.strings.end()) SetSettingValue(options, name, text->second);
             return;
         }
         case 1: return;  // absent
@@ -124,15 +129,18 @@ JobOptions OptionsFrom(Input& in, const Scheme& scheme) {
         if (machine & (0x10 << (socket - 1))) options.sockets.insert(socket);
     if (options.sockets.empty()) options.sockets.insert(1);
     const u8 shape = in.Byte();
-    const u32 imageBlocks = 1 + shape % 3;
+    const u32 imageBlocks = 1 + shape % kFixtureImageBlocks;
     options.stopAfter = shape >> 4;
     for (u8 n = in.Byte() % 8; n; --n) AddFault(options, in);
     options.settings[kSchemeSetting] = scheme.id;
     for (const std::string& name : scheme.names) ApplySetting(options, scheme, name, in);
     options.hasImageData = true;
-    options.imageData = DefaultImage(imageBlocks);
-    std::copy(in.Here(), in.Here() + std::min(in.Left(), options.imageData.size()), options.imageData.begin());
+    const std::vector<u8>& base = scheme.fixture.image;
+    options.imageData.assign(base.begin(), base.begin() + long(std::min(base.size(), size_t(imageBlocks) * kBlockBytes)));
+    fuzzing::LayChanges(in, options.imageData);
     options.quiet = true;
+    // The names come from the probe run once per scheme at start-up.
+    options.checkSettingNames = false;
     return options;
 }
 
@@ -140,7 +148,12 @@ JobOptions OptionsFrom(Input& in, const Scheme& scheme) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (u32 id : RegisteredSchemes()) {
-        Scheme scheme{id, fuzzing::FixtureSettings(id), {}};
+        Scheme scheme{id, {}, {}};
+        std::string error;
+        if (!fuzzing::LoadFixture(id, kFixtureImageBlocks, false, scheme.fixture, error)) {
+            std::fprintf(stderr, "scheme %u: %s\n", unsigned(id), error.c_str());
+            std::abort();
+        }
         scheme.names = SettingNames(scheme);
         g_schemes.push_back(scheme);
     }

@@ -1,24 +1,46 @@
-// libFuzzer target: random settings, bad blocks and image bytes for every
-// registered bad-block scheme, through the scheme's construction,
-// Initialize, the power-up hand-over of bad blocks and the translation and
-// page queries the engine makes afterwards. A setting or image the scheme
-// cannot use must end in the host's error exit (or a failed socket), never in
-// a crash, an out-of-bounds access or a leak: after each input every object
-// pool block and every host allocation must be back.
+// libFuzzer target: every registered bad-block scheme through the engine's
+// calls, with the settings, the geometry, the host operation, the bad blocks,
+// the table pages read back and the image taken from the input. A setting,
+// an image or a table the scheme cannot use must end in the host's error
+// exit (or a failed socket), never in a crash, an out-of-bounds access or a
+// leak: after each input every object pool block and every host allocation
+// must be back.
 //
-// Input layout (every field optional; a short input leaves the rest at
-// defaults): byte 0 picks the scheme (index into the registry); byte 1 the
-// bad-block limit; byte 2 the number of bad blocks, 3 bytes each (socket
-// mask, block); then one record per setting name the scheme asks for
-// (a flag byte: the value of the scheme's conformance fixture, absent, a
-// small number, all ones, a 32-bit value or a text); what remains is the
-// image the host holds (and the page windows). An input that ends early
-// leaves the remaining settings at the fixture's values, so short inputs
-// already reach a valid layout.
+// One input is one scheme's life as the engine gives it: construction,
+// Initialize, a first power-up on erased devices (the mark scan the scheme
+// asks for, then the hand-over of the bad blocks), the translation of the
+// logical blocks and the page data of the image's blocks, of the last blocks
+// and of the blocks the scheme programs before the image; then a second
+// power-up whose scan reads back the pages the scheme wrote of its own
+// (tables, headers), as the next job on the same devices does; destruction.
+//
+// Input layout (every field optional; past the end every byte reads as
+// zero, which leaves a setting at its fixture value and the image as the
+// fixture has it, so the shortest input is already a valid job):
+//   byte 0   the scheme (index into the registry)
+//   byte 1   the bad-block limit (modulo 64)
+//   byte 2   low 3 bits: the geometry (kGeometries); bit 3: a host work
+//            space of kLargeWorkSpace bytes (else the host's default);
+//            bits 4-6: the host operation (kOperations)
+//   byte 3   the number of factory bad blocks, 3 bytes each (socket mask,
+//            block as a little-endian u16 modulo the device's blocks)
+//   then     a count byte and that many more logical blocks whose page data
+//            is asked (little-endian u16s modulo the scheme's block count),
+//            so that the tables and headers a scheme writes anywhere are
+//            reached
+//   then     one record per setting name the scheme asks for (a flag byte:
+//            the fixture's value, absent, a small number, all ones, a
+//            32-bit value, a byte or a text)
+//   then     a count byte and that many changes to the pages the second
+//            scan reads back, 4 bytes each (page index, word offset as a
+//            u16, value XORed in)
+//   rest     changes to the fixture's image, each a little-endian u32 byte
+//            offset (modulo the image), a length byte and that many bytes.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,32 +52,72 @@
 #include "HostStub.h"
 #include "ImagePageInfo.h"
 #include "LM_Phapi.h"
-#include "SettingsFile.h"
 #include "SimProgrammer.h"
 
 namespace {
 
-constexpr u32 kDevBlocks = 1024;
-constexpr u32 kPagesPerBlock = 64;
-constexpr u32 kMainBytes = 2048;
-constexpr u32 kSpareBytes = 64;
-constexpr u32 kPageBytes = kMainBytes + kSpareBytes;
-constexpr u32 kBlockBytes = kPageBytes * kPagesPerBlock;
-// Blocks of the image window the page queries run over.
+constexpr const char* kSchemeSetting = "Bad block handling type";
+// Blocks of each image window the page queries run over.
 constexpr u32 kWindowBlocks = 2;
 // Logical blocks whose translation is asked, from block 0 and from the end.
 constexpr u32 kTranslatedBlocks = 48;
-constexpr const char* kSchemeSetting = "Bad block handling type";
+// Image blocks of a fixture's image kept as the base of the inputs.
+constexpr u32 kBaseImageBlocks = 24;
+// Bounds on the scans, so that one input stays fast.
+constexpr int kMaxTablePages = 256;
+constexpr u32 kPageCheckEdgeBlocks = 8;
 
-using fuzzing::Input;
+// The device shapes the schemes serve: this device first, then the others
+// the scheme family's layouts are written for.
+struct Geometry {
+    u32 blocks, pagesPerBlock, mainWords, spareWords;
+    u8 width;
+    u32 PageBytes() const { return (mainWords + spareWords) * (width / 8); }
+    u32 PageWords() const { return mainWords + spareWords; }
+    u32 BlockBytes() const { return PageBytes() * pagesPerBlock; }
+};
+constexpr Geometry kGeometries[8] = {
+    {1024, 64, 2048, 64, 8},  {1024, 64, 1024, 32, 16}, {2048, 64, 2048, 64, 8}, {4096, 64, 2048, 64, 8},
+    {4096, 32, 512, 16, 8},   {4096, 32, 256, 8, 16},   {2048, 64, 4096, 224, 8}, {8192, 64, 2048, 64, 8},
+};
+
+// A work space that holds the slots of the schemes that stage whole blocks
+// in it, on the largest geometry.
+constexpr u32 kLargeWorkSpace = 64u << 20;
+
+// Host operations (CurrentOperationGet's first word) a scheme may be asked in.
+constexpr u32 kOperations[8] = {3, 10, 5, 13, 2, 1, 6, 0};
 
 struct Scheme {
     u32 id;
     std::vector<std::string> settingNames;
-    nandjob::SettingsFileContent fixture;  // the settings of a valid job
+    fuzzing::Fixture fixture;  // a valid job: its settings, the first blocks of its image
 };
 
 std::vector<Scheme> g_schemes;
+// NANDMOD_FUZZ_TRACE set: each input's error exit goes to stderr.
+bool g_trace = false;
+
+// What a socket's device holds of the scheme's own pages: (block, page) ->
+// bytes; every other page reads erased.
+typedef std::map<std::pair<u32, u32>, std::vector<u8>> DevicePages;
+
+struct Life {
+    const Geometry& geometry;
+    u32 maxBad;
+    std::vector<u8> badInfo;  // bit s of byte b: block b bad on socket s
+    const std::vector<u8>* image = nullptr;  // the host's
+    DevicePages device[MAX_SOCKETS];
+    // Word changes the second scan lays over the pages it reads: page index,
+    // word, XOR.
+    struct Change {
+        u8 page;
+        u16 word;
+        u8 value;
+    };
+    std::vector<Change> readBackChanges;
+    std::vector<u16> queriedBlocks;  // the input's, besides the image's and the last
+};
 
 // A fresh programmer, programmer services and registry, as each job's start
 // has them.
@@ -68,66 +130,202 @@ std::unique_ptr<sim::SimProgrammer> StartServices() {
     return programmer;
 }
 
-BadBlockMgr::BB_SCHEME_PARAMS Params(FlashProgAPI* host, u32 maxBad) {
+BadBlockMgr::BB_SCHEME_PARAMS Params(FlashProgAPI* host, const Geometry& g, u32 maxBad) {
     BadBlockMgr::BB_SCHEME_PARAMS p{};
-    p.dev_blocks = kDevBlocks;
-    p.img_blocks = kDevBlocks;
-    p.pages_per_blk = kPagesPerBlock;
+    p.dev_blocks = g.blocks;
+    p.img_blocks = g.blocks;
+    p.pages_per_blk = g.pagesPerBlock;
     p.blk_bad_max = maxBad;
-    p.page_size = kMainBytes;
-    p.spare_size = kSpareBytes;
+    p.page_size = g.mainWords;
+    p.spare_size = g.spareWords;
     p.api_p = host;
-    p.data_width = 8;
+    p.data_width = g.width;
     return p;
 }
 
-// The power-up hand-over, in the engine's order.
-void PowerUp(BadBlockMgr& scheme, const std::vector<u8>& info) {
+// One bus word of a socket's page as the engine's scan reads it: a byte on
+// an 8-bit device, a byte pair on a 16-bit one.
+u16 DeviceWord(const Life& life, int socket, u32 block, u32 page, u32 word) {
+    const Geometry& g = life.geometry;
+    auto found = life.device[socket].find({block, page});
+    if (found == life.device[socket].end()) {
+        // A factory bad block carries its mark in the first spare word of
+        // pages 0 and 1.
+        const bool bad = block < life.badInfo.size() && (life.badInfo[block] >> socket & 1);
+        return bad && page < 2 && word == g.mainWords ? 0x0000 : (g.width == 8 ? 0x00FF : 0xFFFF);
+    }
+    const std::vector<u8>& bytes = found->second;
+    if (g.width == 8) return bytes[word];
+    return u16(bytes[2 * word] | bytes[2 * word + 1] << 8);
+}
+
+// The table scan: the scheme names the pages, the devices answer with what
+// they hold (with the input's changes on the second scan).
+void TableScan(BadBlockMgr& scheme, const Life& life, bool readBack) {
+    const u32 words = life.geometry.PageWords();
+    std::vector<u16> pages[MAX_SOCKETS];
+    u16* data[MAX_SOCKETS];
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        pages[s].resize(words);
+        data[s] = pages[s].data();
+    }
+    const int count = std::min(scheme.BB_TableGetNumPages(), kMaxTablePages);
+    for (int idx = 0; idx < count; ++idx) {
+        int block = 0, page = 0;
+        scheme.BB_TableQueryPage(idx, block, page);
+        for (int s = 0; s < MAX_SOCKETS; ++s)
+            for (u32 w = 0; w < words; ++w) pages[s][w] = DeviceWord(life, s, u32(block), u32(page), w);
+        if (readBack)
+            for (const Life::Change& c : life.readBackChanges)
+                if (c.page == u8(idx)) pages[c.word % MAX_SOCKETS][c.word % words] ^= c.value;
+        if (scheme.BB_TableAnalyzeResult(idx, data) == 0) break;
+    }
+}
+
+// The page-check scan over the device's first and last blocks and its bad
+// blocks: per word, the mask of the sockets whose word misses the scheme's
+// compare data outside its mask.
+void PageCheckScan(BadBlockMgr& scheme, const Life& life) {
+    const Geometry& g = life.geometry;
+    const u32 words = g.PageWords();
+    std::vector<u16> compare(words), mask(words), results(words);
+    std::set<u32> blocks;
+    for (u32 b = 0; b < kPageCheckEdgeBlocks; ++b) {
+        blocks.insert(b);
+        blocks.insert(g.blocks - 1 - b);
+    }
+    for (u32 b = 0; b < g.blocks; ++b)
+        if (life.badInfo[b]) blocks.insert(b);
+    for (u32 block : blocks) {
+        const int checks = std::min<int>(scheme.BB_MarkGetNumPages(int(block)), int(g.pagesPerBlock));
+        for (int i = 0; i < checks; ++i) {
+            int page = 0;
+            scheme.BB_MarkQueryPage(i, int(block), page, compare.data(), mask.data());
+            for (u32 w = 0; w < words; ++w) {
+                results[w] = 0;
+                for (int s = 0; s < MAX_SOCKETS; ++s)
+                    if ((DeviceWord(life, s, block, u32(page) % g.pagesPerBlock, w) ^ compare[w]) & ~mask[w])
+                        results[w] = u16(results[w] | 1u << s);
+            }
+            if (scheme.BB_MarkAnalyzePageResult(i, int(block), results.data()) >> 8) return;
+        }
+    }
+}
+
+// A power-up: the scan the scheme asks for, then the hand-over of the bad
+// blocks in the engine's order.
+void PowerUp(BadBlockMgr& scheme, Life& life, bool readBack) {
+    const Geometry& g = life.geometry;
+    scheme.BB_InitialHandleBBMark();
+    std::vector<u8> info = life.badInfo;
+    const BBMARK_STYLE_E style = scheme.BB_QueryStyle();
+    if (style == BBMARK_TABLE) TableScan(scheme, life, readBack);
+    if (style == BBMARK_PAGECHECK) PageCheckScan(scheme, life);
+    if (style != BBMARK_DEFAULT) scheme.BB_GetBadBlockInfo(info.data());
+
     int counts[MAX_SOCKETS] = {};
     u32* lists[MAX_SOCKETS] = {};
-    std::vector<u8> markPage(kPageBytes, 0xFF);
+    std::vector<u8> markPage(g.PageBytes(), 0xFF);
     int markPages = 0;
     scheme.GetBlocksToMarkBad(counts, lists, markPage.data(), &markPages);
     scheme.NewDevicesNotify();
-    for (u32 block = 0; block < kDevBlocks; ++block)
+    for (u32 block = 0; block < g.blocks; ++block)
         if (info[block]) scheme.ReportBadBlock(info[block], block);
-    std::vector<u8> copy = info;
-    scheme.ReportBackBadBlock(copy.data());
+    scheme.ReportBackBadBlock(info.data());
     scheme.PostBadBlockInfo();
     scheme.BadBlocksReadNotify();
     scheme.CleanUpGetBlocksToMarkBad(counts, lists);
 }
 
-// The engine's queries once the scheme has its bad blocks: translation of
-// the logical blocks it may ask for, and page data over a window.
-void Queries(BadBlockMgr& scheme, std::vector<u8>& image) {
-    u32 blocks = std::max(scheme.NumBlocksProgGet(), scheme.NumBlocksReadGet());
+void TranslateAll(BadBlockMgr& scheme, const Geometry& g) {
+    const u32 blocks = std::max(scheme.NumBlocksProgGet(), scheme.NumBlocksReadGet());
     u32 physical[MAX_SOCKETS];
-    for (u32 b = 0; b < blocks && b < kDevBlocks; ++b)
-        if (b < kTranslatedBlocks || b + kTranslatedBlocks >= blocks) scheme.BlockNumTranslate(b, physical);
-    if (image.size() < size_t(kWindowBlocks) * kBlockBytes) image.resize(size_t(kWindowBlocks) * kBlockBytes, 0xFF);
-    ImagePageInfo window;
-    std::memset(&window, 0, sizeof window);
-    window.beg_data_p = image.data();
-    window.end_data_p = image.data() + size_t(kWindowBlocks) * kBlockBytes - 1;
-    window.num_blks = kWindowBlocks;
-    window.stream_pos = ImagePageInfo::kNoStreamPos;
-    for (u32 b = 0; b < kWindowBlocks && b < blocks; ++b)
-        for (u32 p = 0; p < kPagesPerBlock; ++p) {
+    for (u32 b = 0; b < blocks && b < g.blocks; ++b)
+        if (b < kTranslatedBlocks || b + kTranslatedBlocks >= blocks) {
+            for (u32& p : physical) p = b;
+            scheme.BlockNumTranslate(b, physical);
+            scheme.QueryExpOnChipECCState(int(b));
+            scheme.ErrorBitsAllowedPerSector(int(b));
+            scheme.TotallyErrorBitsAllowedInBlock(int(b));
+        }
+}
+
+// Keeps the pages the scheme built itself (not a pointer into the window)
+// on each socket's device, at the device block the page goes to.
+void KeepOwnPage(Life& life, const std::vector<u8>& window, u32 page, BadBlockMgr::DATA_MODE_E mode,
+                 u8* data[MAX_SOCKETS], const u32 physical[MAX_SOCKETS]) {
+    const u32 bytes = life.geometry.PageBytes();
+    for (int s = 0; s < MAX_SOCKETS; ++s) {
+        const u8* from = mode == BadBlockMgr::DATA_MODE_PER_SOCKET ? data[s] : data[0];
+        if (!from || (from >= window.data() && from < window.data() + window.size())) continue;
+        if (physical[s] >= life.geometry.blocks) continue;
+        life.device[s][{physical[s], page}].assign(from, from + bytes);
+    }
+}
+
+// The page data of `kWindowBlocks` logical blocks from `first`, over a window
+// of the image (erased where the image ends), as program and verify ask.
+void PageQueries(BadBlockMgr& scheme, Life& life, u32 first) {
+    const Geometry& g = life.geometry;
+    const u32 blocks = std::max(scheme.NumBlocksProgGet(), scheme.NumBlocksReadGet());
+    if (first >= blocks) return;
+    const size_t blockBytes = g.BlockBytes();
+    std::vector<u8> window(kWindowBlocks * blockBytes, 0xFF);
+    const size_t from = size_t(first) * blockBytes;
+    const std::vector<u8>& image = *life.image;
+    if (from < image.size())
+        std::copy(image.begin() + long(from), image.begin() + long(std::min(image.size(), from + window.size())),
+                  window.begin());
+    ImagePageInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.beg_data_p = window.data();
+    info.end_data_p = window.data() + window.size() - 1;
+    info.BegOffsetSet(from);
+    info.first_blk = first;
+    info.num_blks = kWindowBlocks;
+    info.stream_pos = ImagePageInfo::kNoStreamPos;
+    for (u32 b = first; b < first + kWindowBlocks && b < blocks; ++b) {
+        u32 physical[MAX_SOCKETS];
+        for (u32& p : physical) p = b;
+        scheme.BlockNumTranslate(b, physical);
+        for (u32 p = 0; p < g.pagesPerBlock; ++p) {
             BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
             u8* data[MAX_SOCKETS] = {};
             scheme.NumWordsProgPerPageGet(b, p);
-            scheme.PageDataGet(b, p, mode, data, window);
+            scheme.NumWordsReadPerPageGet(b, p);
+            scheme.PageDataGet(b, p, mode, data, info);
+            KeepOwnPage(life, window, p, mode, data, physical);
             u8* read = nullptr;
-            scheme.PageDataGetRead(b, p, read, window);
+            scheme.PageDataGetRead(b, p, read, info);
         }
-    scheme.NewImageDataNotify();
+    }
+}
+
+// The blocks the scheme programs before the image: their page data, at
+// the device blocks the scheme names.
+void PreProgQueries(BadBlockMgr& scheme, Life& life) {
+    const u32 count = std::min<u32>(scheme.GetNumBlocksPreProg(), 8);
+    for (u32 i = 0; i < count; ++i) {
+        u32 devBlocks[MAX_SOCKETS] = {};
+        const int logical = scheme.GetPreProgBlock(i, devBlocks);
+        if (logical >= 0) PageQueries(scheme, life, u32(logical));
+    }
+}
+
+// The questions the engine asks once at Initialize.
+void FeatureQueries(BadBlockMgr& scheme) {
+    scheme.GetBadBlockMarkOffset();
+    scheme.FillBadBlocksWithZeros();
+    scheme.EraseBadBlockBeforeFillWithZeros();
+    if (scheme.HasSpecialBBmark()) scheme.GetSpecialBBmark();
+    scheme.NeedBBMStyleErase();
+    scheme.BBMDisturbBlankCheck();
 }
 
 // One scheme's life with the host's settings as they stand. Every error exit
 // of the module is an allowed answer to bad input.
-void RunScheme(sim::HostStub& host, u32 maxBad, const std::vector<u8>& info, std::vector<u8>& image) {
-    BadBlockMgr::BB_SCHEME_PARAMS params = Params(&host, maxBad);
+void RunScheme(sim::HostStub& host, Life& life) {
+    BadBlockMgr::BB_SCHEME_PARAMS params = Params(&host, life.geometry, life.maxBad);
     BadBlockMgr* scheme = nullptr;
     try {
         scheme = BadBlockMgr::Construct(&params, nullptr);
@@ -135,31 +333,50 @@ void RunScheme(sim::HostStub& host, u32 maxBad, const std::vector<u8>& info, std
             scheme->GetBadBlockMarkOffset();
             scheme->Initialize();
             scheme->NewImageDataNotify();
-            scheme->BB_QueryStyle();
+            FeatureQueries(*scheme);
             scheme->GetNumBlocksPreProg();
-            PowerUp(*scheme, info);
-            Queries(*scheme, image);
+            PowerUp(*scheme, life, false);
+            TranslateAll(*scheme, life.geometry);
+            PreProgQueries(*scheme, life);
+            const u32 blocks = std::max(scheme->NumBlocksProgGet(), scheme->NumBlocksReadGet());
+            const u32 imageBlocks = u32(life.image->size() / life.geometry.BlockBytes());
+            for (u32 b = 0; b < std::max(imageBlocks, kWindowBlocks); b += kWindowBlocks) PageQueries(*scheme, life, b);
+            if (blocks > kWindowBlocks) PageQueries(*scheme, life, blocks - kWindowBlocks);
+            for (u16 b : life.queriedBlocks)
+                if (blocks) PageQueries(*scheme, life, b % blocks);
+            scheme->NewImageDataNotify();
+            PowerUp(*scheme, life, true);
+            TranslateAll(*scheme, life.geometry);
         }
-    } catch (const sim::HostException&) {
+    } catch (const sim::HostException& e) {
+        // NANDMOD_FUZZ_TRACE=1 tells a developer where an input stops.
+        if (g_trace)
+            std::fprintf(stderr, "error exit %u at %s:%u: %s\n", unsigned(e.code), e.file.c_str(), unsigned(e.line),
+                         e.message.c_str());
     }
     if (scheme) scheme->DeleteObj();
+}
+
+// The host's settings of the scheme's valid job.
+void SetFixtureSettings(sim::HostStub& host, const Scheme& scheme) {
+    for (const auto& s : scheme.fixture.settings.numbers) host.SetSetting(s.first, s.second);
+    for (const auto& s : scheme.fixture.settings.strings) host.SetStringSetting(s.first, s.second);
 }
 
 // The setting names a scheme asks for: run it with every name found so far
 // present (all ones, the value of an unused partition row) until it asks for
 // no new one.
-std::vector<std::string> DiscoverSettingNames(u32 id, const nandjob::SettingsFileContent& fixture) {
+std::vector<std::string> DiscoverSettingNames(const Scheme& scheme) {
     std::set<std::string> known;
-    for (const auto& s : fixture.numbers) known.insert(s.first);
-    for (const auto& s : fixture.strings) known.insert(s.first);
+    for (const auto& s : scheme.fixture.settings.strings) known.insert(s.first);
     known.erase(kSchemeSetting);
     for (int pass = 0; pass < 64; ++pass) {
         auto programmer = StartServices();
         sim::HostStub& host = programmer->Host();
-        host.SetSetting(kSchemeSetting, id);
+        host.SetSetting(kSchemeSetting, scheme.id);
         for (const std::string& name : known) host.SetSetting(name, 0xFFFFFFFFu);
-        std::vector<u8> info(kDevBlocks, 0), image;
-        RunScheme(host, 20, info, image);
+        Life life{kGeometries[0], 20, std::vector<u8>(kGeometries[0].blocks, 0), &host.Image(), {}, {}, {}};
+        RunScheme(host, life);
         size_t before = known.size();
         for (const std::string& name : host.SettingQueries())
             if (name != kSchemeSetting) known.insert(name);
@@ -168,18 +385,19 @@ std::vector<std::string> DiscoverSettingNames(u32 id, const nandjob::SettingsFil
     return std::vector<std::string>(known.begin(), known.end());
 }
 
-void ApplySetting(sim::HostStub& host, const Scheme& scheme, const std::string& name, Input& in) {
+void ApplySetting(sim::HostStub& host, const Scheme& scheme, const std::string& name, const Geometry& g,
+                  fuzzing::Input& in) {
     u8 flag = in.Byte();
     switch (flag % 7) {
         case 0: {
-            auto number = scheme.fixture.numbers.find(name);
-            if (number != scheme.fixture.numbers.end()) host.SetSetting(name, number->second);
-            auto text = scheme.fixture.strings.find(name);
-            if (text != scheme.fixture.strings.end()) host.SetStringSetting(name, text->second);
+            auto number = scheme.fixture.settings.numbers.find(name);
+            if (number != scheme.fixture.settings.numbers.end()) host.SetSetting(name, number->second);
+            auto text = scheme.fixture.settings.strings.find(name);
+            if (text != scheme.fixture.settings.strings.end()) host.SetStringSetting(name, text->second);
             return;
         }
-        case 1: return;  // absent
-        case 2: host.SetSetting(name, in.Word() % (kDevBlocks + 8)); return;
+        case 1: host.RemoveSetting(name); return;
+        case 2: host.SetSetting(name, in.Word() % (g.blocks + 8)); return;
         case 3: host.SetSetting(name, 0xFFFFFFFFu); return;
         case 4: host.SetSetting(name, in.Long()); return;
         case 5: host.SetSetting(name, in.Byte()); return;
@@ -199,33 +417,48 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::vector<u32> ids = fuzzing::RegisteredSchemeIds();
     programmer.reset();
     for (u32 id : ids) {
-        Scheme scheme{id, {}, fuzzing::FixtureSettings(id)};
-        scheme.settingNames = DiscoverSettingNames(id, scheme.fixture);
-        g_schemes.push_back(scheme);
+        Scheme scheme{id, {}, {}};
+        std::string error;
+        if (!fuzzing::LoadFixture(id, kBaseImageBlocks, true, scheme.fixture, error)) {
+            std::fprintf(stderr, "scheme %u: %s\n", unsigned(id), error.c_str());
+            std::abort();
+        }
+        scheme.settingNames = DiscoverSettingNames(scheme);
+        g_schemes.push_back(std::move(scheme));
     }
+    g_trace = std::getenv("NANDMOD_FUZZ_TRACE") != nullptr;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (g_schemes.empty() || size == 0) return 0;
-    Input in(data, size);
+    fuzzing::Input in(data, size);
     const Scheme& scheme = g_schemes[in.Byte() % g_schemes.size()];
-    u32 maxBad = in.Byte() % 64;
-    std::vector<u8> info(kDevBlocks, 0);
+    const u32 maxBad = in.Byte() % 64;
+    const u8 shape = in.Byte();
+    const Geometry& g = kGeometries[shape & 7];
+    Life life{g, maxBad, std::vector<u8>(g.blocks, 0), nullptr, {}, {}, {}};
     for (u8 n = in.Byte() % 48; n; --n) {
         u8 mask = in.Byte() & 0x0F;
-        info[in.Word() % kDevBlocks] |= mask;
+        life.badInfo[in.Word() % g.blocks] |= mask;
     }
+    for (u8 n = in.Byte() % 5; n; --n) life.queriedBlocks.push_back(in.Word());
 
     auto programmer = StartServices();
     sim::HostStub& host = programmer->Host();
     host.SetSetting(kSchemeSetting, scheme.id);
-    for (const std::string& name : scheme.settingNames) ApplySetting(host, scheme, name, in);
-    std::vector<u8> image = in.Rest();
-    host.SetJobString(18, std::to_string(image.size()));
-    host.SetImage(image);
+    host.SetCurrentOperation(kOperations[(shape >> 4) & 7]);
+    if (shape & 8) host.SetWorkSpaceSize(kLargeWorkSpace);
+    SetFixtureSettings(host, scheme);
+    for (const std::string& name : scheme.settingNames) ApplySetting(host, scheme, name, g, in);
+    for (u8 n = in.Byte(); n; --n) life.readBackChanges.push_back({in.Byte(), in.Word(), in.Byte()});
+    std::vector<u8> image = scheme.fixture.image;
+    fuzzing::LayChanges(in, image);
+    host.SetJobString(18, std::to_string(scheme.fixture.imageBytes));
+    host.SetImage(std::move(image));
+    life.image = &host.Image();
 
-    RunScheme(host, maxBad, info, image);
+    RunScheme(host, life);
     if (LM_Phapi::AlignedBufLiveCount() != 0 || host.LiveAllocations() != 0 || host.BadFrees() != 0) {
         std::fprintf(stderr, "scheme %u: %d pool blocks, %zu host allocations left, %u bad frees\n",
                      unsigned(scheme.id), LM_Phapi::AlignedBufLiveCount(), host.LiveAllocations(),

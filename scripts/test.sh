@@ -50,12 +50,21 @@ timed ppc configure_and_test ppc -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # The step sets status=1 on failure; it starts from 0 to tell its own.
 step_start=$SECONDS status_before=$status status=0
 echo "=== fuzz (short bounded runs of the scheme and whole-job fuzz targets, clang with libFuzzer)"
-if CC=clang CXX=clang++ cmake -S "$root" -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNANDMOD_FUZZ=ON \
-     >build/fuzz.configure.log 2>&1 &&
-   cmake --build build/fuzz -j "$jobs" --target scheme_fuzz job_fuzz >build/fuzz.build.log 2>&1; then
-  ctest --test-dir build/fuzz -R '^(scheme|job)_fuzz$' -j 2 --output-on-failure || status=1
+# The whole-job target is built for a smaller part of the device's family
+# (64 blocks), so that a job takes milliseconds (docs/fuzzing.md).
+fuzz_build() {  # folder, target, extra cmake arguments
+  local dir=$1 target=$2; shift 2
+  CC=clang CXX=clang++ cmake -S "$root" -B "build/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNANDMOD_FUZZ=ON "$@" \
+      >"build/$dir.configure.log" 2>&1 &&
+    cmake --build "build/$dir" -j "$jobs" --target "$target" >"build/$dir.build.log" 2>&1 ||
+    { tail -n 60 "build/$dir.build.log" 2>/dev/null || cat "build/$dir.configure.log"; return 1; }
+}
+if fuzz_build fuzz scheme_fuzz && fuzz_build fuzz-job job_fuzz -DNANDMOD_DEVICE_BLOCKS=64; then
+  # The two runs side by side, each a bounded minute.
+  ctest --test-dir build/fuzz -R '^scheme_fuzz$' --output-on-failure & scheme_run=$!
+  ctest --test-dir build/fuzz-job -R '^job_fuzz$' --output-on-failure || status=1
+  wait $scheme_run || status=1
 else
-  tail -n 60 build/fuzz.build.log 2>/dev/null || cat build/fuzz.configure.log
   status=1
 fi
 

@@ -45,7 +45,7 @@ HostException::HostException(u32 code_, u16 line_, const char* file_, const char
       message(message_ ? message_ : ""),
       hasMessage(message_ != nullptr) {}
 
-HostStub::HostStub(VirtualClock* clock) : m_clock(clock), m_workSpace(kDefaultWorkSpace, 0) {}
+HostStub::HostStub(VirtualClock* clock) : m_clock(clock) { SetWorkSpaceSize(kDefaultWorkSpace); }
 
 HostStub::~HostStub() {
     for (void* buffer : m_allocations) std::free(buffer);
@@ -292,11 +292,14 @@ void HostStub::SetStopAfter(u32 n) { m_stopAfter = n; }
 
 void HostStub::SetImage(std::vector<u8> image) { m_image = std::move(image); }
 
-void HostStub::SetWorkSpaceSize(u32 bytes) { m_workSpace.assign(bytes, 0); }
+void HostStub::SetWorkSpaceSize(u32 bytes) {
+    m_workSpace.reset(bytes ? static_cast<u8*>(std::calloc(bytes, 1)) : nullptr);
+    m_workSpaceBytes = m_workSpace ? bytes : 0;
+}
 
 u32 HostStub::WorkSpaceGet(void** buffer) {
-    if (buffer) *buffer = m_workSpace.empty() ? nullptr : m_workSpace.data();
-    return u32(m_workSpace.size());
+    if (buffer) *buffer = m_workSpace.get();
+    return m_workSpaceBytes;
 }
 
 u32 HostStub::ImageDataRead(u32 offset, u8** data, u32 length) {

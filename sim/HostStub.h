@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -200,7 +202,13 @@ private:
     u32 m_currentOperation[4] = {3, 0, 0, 0};
     std::vector<u8> m_image;
     bool m_imageReadInPlace = false;
-    std::vector<u8> m_workSpace;
+    // Zeroed by the allocator, page by page as it is first touched, so a
+    // large work space costs only what a scheme uses of it.
+    struct FreeDeleter {
+        void operator()(u8* p) const { std::free(p); }
+    };
+    std::unique_ptr<u8[], FreeDeleter> m_workSpace;
+    u32 m_workSpaceBytes = 0;
     bool m_streaming = false;
     bool m_streamSeekFails = false;
     u64 m_streamPos = 0;

@@ -23,7 +23,12 @@ namespace sim {
 
 class NandDevice {
 public:
-    static constexpr u32 kBlocks = 1024;
+    // The module's device record and the job host follow the same
+    // NANDMOD_DEVICE_BLOCKS (the whole-job fuzz build's smaller part).
+#ifndef NANDMOD_DEVICE_BLOCKS
+#define NANDMOD_DEVICE_BLOCKS 1024
+#endif
+    static constexpr u32 kBlocks = NANDMOD_DEVICE_BLOCKS;
     static constexpr u32 kPagesPerBlock = 64;
     static constexpr u32 kPages = kBlocks * kPagesPerBlock;
     static constexpr u32 kMainBytes = 2048;

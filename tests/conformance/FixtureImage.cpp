@@ -42,6 +42,24 @@ bool NamedPage(const u8* bytes, u32& block, u32& page) {
 }  // namespace
 
 bool FixtureImage::Load(const SchemeRules& rules, u32 schemeId, std::string& error) {
+    if (!Build(rules, error)) return false;
+    if (!Generated(rules)) return true;
+    m_file = ::testing::TempDir() + "conformance-image-" + std::to_string(schemeId) + ".bin";
+    std::ofstream out(m_file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(m_bytes.data()), std::streamsize(m_bytes.size()));
+    if (!out) {
+        error = "cannot write the generated image to " + m_file;
+        return false;
+    }
+    return true;
+}
+
+bool FixtureImage::Generated(const SchemeRules& rules) const {
+    return rules.imageFile.empty() &&
+           (rules.imageBlocks || !rules.imagePatches.empty() || !rules.erasedImageBlocks.empty());
+}
+
+bool FixtureImage::Build(const SchemeRules& rules, std::string& error) {
     m_file.clear();
     if (!rules.imageFile.empty()) {
         std::ifstream file(rules.imageFile, std::ios::binary);
@@ -71,15 +89,6 @@ bool FixtureImage::Load(const SchemeRules& rules, u32 schemeId, std::string& err
                 return false;
             }
             std::copy(patch.bytes.begin(), patch.bytes.end(), m_bytes.begin() + long(at));
-        }
-        if (rules.imageBlocks || !rules.imagePatches.empty() || !rules.erasedImageBlocks.empty()) {
-            m_file = ::testing::TempDir() + "conformance-image-" + std::to_string(schemeId) + ".bin";
-            std::ofstream out(m_file, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(m_bytes.data()), std::streamsize(m_bytes.size()));
-            if (!out) {
-                error = "cannot write the generated image to " + m_file;
-                return false;
-            }
         }
     }
     m_blocks = u32(m_bytes.size() / kBlockBytes);

@@ -19,6 +19,8 @@ public:
     // be used. A generated image is also written to a file for nandjob's
     // command line.
     bool Load(const SchemeRules& rules, u32 schemeId, std::string& error);
+    // Builds the image in memory only (no file for nandjob).
+    bool Build(const SchemeRules& rules, std::string& error);
 
     u32 Blocks() const { return m_blocks; }
     const u8* Page(u32 block, u32 page) const;
@@ -35,6 +37,8 @@ public:
     bool Find(const u8* pageBytes, u32& block, u32& page) const;
 
 private:
+    // A generated image needs a file of its own for nandjob's command line.
+    bool Generated(const SchemeRules& rules) const;
     void Index();
     // image-erased: the generated image's blocks the fixture leaves erased.
     bool EraseBlocks(const SchemeRules& rules, std::string& error);

@@ -11,7 +11,10 @@ constexpr u32 kSpareBytes = 64;
 constexpr u32 kPageBytes = kMainBytes + kSpareBytes;
 constexpr u32 kPagesPerBlock = 64;
 constexpr u32 kBlockBytes = kPageBytes * kPagesPerBlock;
-constexpr u32 kDeviceBlocks = 1024;
+#ifndef NANDMOD_DEVICE_BLOCKS
+#define NANDMOD_DEVICE_BLOCKS 1024  // a smaller part in the whole-job fuzz build
+#endif
+constexpr u32 kDeviceBlocks = NANDMOD_DEVICE_BLOCKS;
 constexpr u32 kDevicePages = kDeviceBlocks * kPagesPerBlock;
 
 }  // namespace nandjob

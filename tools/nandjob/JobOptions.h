@@ -76,6 +76,9 @@ struct JobOptions {
     std::string devicesDir;
     std::string outDir;
     bool quiet = false;
+    // Off: the job runs without the probe that checks the setting names (for
+    // a caller that took its names from the probe already, the fuzz target).
+    bool checkSettingNames = true;
 
     // Runs in the module's start-up once its schemes are registered and
     // before its work process starts, for a caller that runs jobs itself and

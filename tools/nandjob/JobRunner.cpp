@@ -164,7 +164,8 @@ JobResult RunJob(const JobOptions& options, std::ostream& terminal) {
     JobHost host(options, std::move(image), givenBytes);
     // Every setting must be one the module reads; when its Initialize fails
     // on the probe host the job shows the module's own error instead.
-    const JobHost::SettingsProbe probe = host.ProbeSettings();
+    const JobHost::SettingsProbe probe =
+        options.checkSettingNames ? host.ProbeSettings() : JobHost::SettingsProbe{};
     if (probe.complete) {
         std::vector<std::string> names;
         for (const auto& setting : options.settings) names.push_back(setting.first);
