@@ -50,6 +50,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize() {
         ErrorRaise(ERR_LAYOUT, __LINE__, kFile, "The bad-block table page does not fit this device.");
     RefuseOtherWidths(BB_HERE, kWidthMessageNither);
     BuildMarkCodes(BB_HERE);
+    RefuseDataPastTheDevice(BB_HERE);
     SelectBlocks();
     AllocateBlockMaps(BB_HERE);
     if (DataRunsPastAnEnd()) m_DeviceUse.Allocate(*m_api_p, m_dev_blocks, BB_HERE, "Malloc is not successful.");
@@ -59,6 +60,15 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::DataRunsPastAnEnd() const {
     for (u32 k = 0; k < m_PartCount; ++k)
         if (m_PartStart[k] != PartitionMap::kUnused && m_PartLength[k] > m_PartSize[k]) return true;
     return false;
+}
+
+// A Length may run past its partition's End, not past the device: those
+// blocks have no device block, and selecting them would walk the flags as far
+// as the setting reaches.
+void BBMgr_GMPF_NFC_IMX_ECC_BBT::RefuseDataPastTheDevice(SourcePlace where) {
+    for (u32 k = 0; k < m_PartCount; ++k)
+        if (m_PartStart[k] != PartitionMap::kUnused && u64(m_PartStart[k]) + m_PartLength[k] > m_dev_blocks)
+            ErrorRaise(ERR_SETTINGS, where.line, where.file, "Partition Length is invalid value.");
 }
 
 // Every partition's data blocks, the last one's included, from its Start.

@@ -39,6 +39,7 @@ private:
     LinBBT::Layout TableLayout() const;
     static bool OpensWithPattern(const u8* at);
     void ReadDebugLevel();
+    void RefuseDataPastTheDevice(SourcePlace where);
     void SelectBlocks();
     void MapTableBlock(int s);
     bool DataRunsPastAnEnd() const;

@@ -50,6 +50,12 @@ TEST(FuzzFindings, PartitionBeyondTheDeviceIsRefusedWithoutWalkingItsBlocks) {
          {{"QMP Partition 3 Start", 0xF0000000u}, {"QMP Partition 3 End", 0xFFFFFFFFu}, {"QMP Partition 3 Length", 0}},
          553,
          "Partition Start Address is invalid value."},
+        // A Length may run past its partition's End on these two; one of
+        // nearly 2^32 made them select program flags far past the device.
+        {"table schemes, Length far past the device", 173, {{"QMP Partition 2 Length", 0xFFFFFFF0u}}, 553,
+         "Partition Length is invalid value."},
+        {"table schemes, Length far past the device (270)", 270, {{"QMP Partition 2 Length", 0xFFFFFFF0u}}, 553,
+         "Partition Length is invalid value."},
     };
     for (const Finding& finding : findings) {
         SCOPED_TRACE(finding.what);

@@ -300,6 +300,10 @@ TEST_F(NfcImxEcc, RefusedSettings) {
         {"no partition", {}, "No partition is defined."},
         {"last partition without an end", {{0, 99, 90}, {900, 0xFFFFFFFF, 2}},
          "Partition End Address exceeds device size."},
+        // Found by the scheme fuzz target: a Length of nearly 2^32 walked the
+        // program flags four billion blocks past the device.
+        {"data past the device end", {{0, 99, 90}, {900, 1000, 0xFFFFFFF0u}}, "Partition Length is invalid value."},
+        {"data just past the device end", {{0, 99, 90}, {900, 1000, 125}}, "Partition Length is invalid value."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
