@@ -91,13 +91,16 @@
 //        table-of-contents block on the first good block of partition 2;
 //        partition 3's data on its good pairs in order; a bad block of the
 //        data of partitions 4 and 7 on block S6 + i, i its place among the bad
-//        blocks of S4..S5-1 then S7..1023; partition 5's first block on the
-//        first block of the first pair with both blocks good. A socket fails
-//        at power-up when partition 2 lacks good blocks, partition 3 lacks good
-//        pairs, partitions 4 and 7 have more bad blocks than E6 - S6 or a
-//        replacement is bad, no pair of partition 5 is good, or another
-//        written block (of the whole layout) is bad; a bad block of S6..S7-1
-//        is left out on its socket
+//        blocks of S4..S5-1 then S7..1023; partition 5's first block (one
+//        plane: a flag byte per pair, holding the later block's state) on the
+//        pair of the first byte that says good, on its first block or, when
+//        that is bad, the later one; in place when no byte says good. A
+//        socket fails at power-up when partition 2 lacks good blocks,
+//        partition 3 lacks good pairs, partitions 4 and 7 have more bad
+//        blocks than E6 - S6 or a replacement is bad, the context block is
+//        bad, or a block the job writes (in the image and selected; block 0
+//        and the context block always) has no good place; a bad block of
+//        S6..S7-1 is left out on its socket
 //   #@ placement shifted-by-one-page TABLE
 //        device page p of user block b (b < TABLE) holds image page p + 1 of
 //        b, its last page image page 0 of b + 1 (selected or not); a bad user

@@ -1023,10 +1023,38 @@ TEST(HarnessRules, PocketMoryMovesTocPairsReplacementsAndTheContext) {
     EXPECT_EQ(layout.target.at(17), 19u);
     EXPECT_EQ(layout.target.at(25), 508u);
     EXPECT_EQ(layout.target.at(600), 509u);
-    EXPECT_EQ(layout.target.at(500), 502u);
+    // Flag byte 0 holds block 501's state: good, so the context goes to 501.
+    EXPECT_EQ(layout.target.at(500), 501u);
     EXPECT_FALSE(layout.target.count(1) || layout.target.count(450) || layout.target.count(1000));
     EXPECT_TRUE(ComputeLayout(rules, {5}, 1024, {0, 1023}).refusedAtPowerUp);       // partition 1 keeps its blocks
     EXPECT_TRUE(ComputeLayout(rules, {14, 17}, 1024, {0, 1023}).refusedAtPowerUp);  // one good pair short
+    // The context: the pair of the first flag byte that says good (its later
+    // block good), on its first block unless that one is bad.
+    struct ContextCase {
+        std::vector<u32> bad;
+        u32 context;  // 0: the socket fails
+    };
+    const ContextCase contexts[] = {
+        {{501}, 502}, {{500, 502}, 501}, {{501, 503, 505}, 506}, {{500, 501, 503, 505, 507}, 0},
+        {{501, 503, 505, 507}, 500},  // no byte says good: the first block, good
+    };
+    for (const ContextCase& c : contexts) {
+        const SocketLayout placed = ComputeLayout(rules, c.bad, 1024, {0, 1023});
+        EXPECT_EQ(placed.refusedAtPowerUp, c.context == 0) << c.bad.front();
+        if (c.context) {
+            EXPECT_EQ(placed.target.at(500), c.context) << c.bad.front();
+        }
+    }
+    // A bad block the job does not write fails no socket: block 5 outside
+    // the selection, partition 1's block 9 beyond an 8-block image.
+    EXPECT_FALSE(ComputeLayout(rules, {5}, 1024, {6, 1023}).refusedAtPowerUp);
+    EXPECT_FALSE(ComputeLayout(rules, {9}, 8, {0, 7}).refusedAtPowerUp);
+    EXPECT_TRUE(ComputeLayout(rules, {9}, 10, {0, 9}).refusedAtPowerUp);
+
+    // The scheme keeps the rule: its context on 501 when 500 is bad, and a
+    // bad partition-1 block beyond the 8-block image leaves the socket served.
+    const SchemeUnderTest pocketMory{111, "Samsung PocketMory Filesystem"};
+    EXPECT_EQ(OneCase(pocketMory, FixtureOf(111), {{2, {500}}, {3, {500, 502}}, {4, {9}}}, nullptr), "");
 }
 
 TEST(HarnessRules, NotWrittenBlocksLeaveThePlacementAndSelectedTopBlocksStayOnTop) {

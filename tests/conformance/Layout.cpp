@@ -494,7 +494,7 @@ void PlaceXsrBoot(SocketLayout& layout, const SchemeRules& rules, const std::vec
 // Length"); pads unwritten, the table-of-contents block on the partition's
 // first good block, partition 3 in good pairs, bad blocks of partitions 4
 // and 7 on reserved-area blocks by their place in the bad list, the context
-// block on the first good pair of partition 5
+// block on partition 5's first pair whose flag byte says good
 
 struct PocketMoryParts {
     u32 start[8], end[8], length[8];  // partitions 1 to 7
@@ -563,14 +563,17 @@ void PlacePocketMory(SocketLayout& layout, const SchemeRules& rules, const std::
                 RefusePocketMory(layout, "a bad reserved-area block as replacement");
             map[b] = replacement;
         }
-    // The context block: the first pair of partition 5 with both blocks good.
+    // The context block (one plane): two blocks share a flag byte, which
+    // holds the later block's state. The context goes to the pair of the
+    // first byte that says good: its first block, or the later one when the
+    // first is bad. With no such byte it stays on partition 5's first block.
     u32 context = p.start[5];
-    bool found = false;
-    for (u32 pair = p.start[5]; pair < p.start[6] && !found; pair += 2)
-        if (!IsBad(bad, pair) && (pair + 1 >= p.start[6] || !IsBad(bad, pair + 1))) {
-            context = pair;
-            found = true;
-        }
+    for (u32 pair = p.start[5]; pair < p.start[6]; pair += 2) {
+        const u32 later = std::min(pair + 1, p.start[6] - 1);
+        if (IsBad(bad, later)) continue;
+        context = IsBad(bad, pair) ? later : pair;
+        break;
+    }
     if (IsBad(bad, context)) RefusePocketMory(layout, "no good block for the context");
     map[p.start[5]] = context;
     // Image blocks written: all but the pads (block 0 and the context block always).
@@ -581,13 +584,14 @@ void PlacePocketMory(SocketLayout& layout, const SchemeRules& rules, const std::
             if (b >= p.start[k - 1] + p.length[k - 1] && b < p.start[k]) return false;
         return !(b >= p.start[7] + p.length[7] && b <= p.end[7]);
     };
-    // The check covers the whole layout, whatever the image's size.
-    for (u32 b = 0; b < kDeviceBlocks; ++b) {
-        if (!written(b)) continue;
+    // Only the blocks this job writes (in the image and selected, block 0
+    // and the context block always) need a good place.
+    for (u32 b = 0; b < imageBlocks; ++b) {
+        if (!written(b) || !(selection.Has(b) || b == 0 || b == p.start[5])) continue;
         const bool reserved = b >= p.start[6] && b < p.start[7];
         if (reserved && IsBad(bad, b)) continue;  // left out on this socket
         if (b != p.start[5] && IsBad(bad, map[b])) RefusePocketMory(layout, "a written block without a good place");
-        if (b < imageBlocks && (selection.Has(b) || b == 0 || b == p.start[5])) layout.target[b] = map[b];
+        layout.target[b] = map[b];
     }
 }
 
