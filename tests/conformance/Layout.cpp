@@ -3,6 +3,7 @@
 #include "DeviceGeometry.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "JobOptions.h"
 
@@ -130,16 +131,37 @@ bool ReadRemapRange(std::istream& words, SchemeRules& rules, std::string& error)
     return true;
 }
 
+// remap FIRST LAST [+C-D]: C..D (C <= D < FIRST) are spare blocks.
+bool ReadRemapWithSpare(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string first, last, spare, extra;
+    words >> first >> last;
+    std::istringstream range(first + " " + last);
+    if (!ReadRemapRange(range, rules, error)) return false;
+    if (!(words >> spare)) return true;
+    const size_t dash = spare.find('-');
+    if (spare[0] != '+' || dash == std::string::npos || (words >> extra) ||
+        !nandjob::ParseSettingNumber(spare.substr(1, dash - 1), rules.remapSpareFirst) ||
+        !nandjob::ParseSettingNumber(spare.substr(dash + 1), rules.remapSpareLast) ||
+        rules.remapSpareFirst > rules.remapSpareLast || rules.remapSpareLast >= rules.remapFirst) {
+        error = "placement remap's spare blocks need +C-D, C <= D < FIRST";
+        return false;
+    }
+    return true;
+}
+
 u32 RangeBlocks(const SchemeRules& rules) { return rules.remapLast - rules.remapFirst + 1; }
 
 // The user blocks are those below the range: each bad one needs a good
-// block of the range.
+// block of the range, or a spare block that holds no image block.
 void PlaceRemapped(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
                    HostSelection selection) {
-    layout.rangeFirst = rules.remapFirst;
+    const bool spares = rules.remapSpareFirst <= rules.remapSpareLast;
+    layout.rangeFirst = spares ? rules.remapSpareFirst : rules.remapFirst;
     layout.rangeLast = rules.remapLast;
     u32 badUser = BadWithin(bad, 0, rules.remapFirst - 1);
     u32 goodInRange = RangeBlocks(rules) - BadWithin(bad, rules.remapFirst, rules.remapLast);
+    for (u32 b = rules.remapSpareFirst; spares && b <= rules.remapSpareLast; ++b)
+        if (!IsBad(bad, b) && !(b < imageBlocks && selection.Has(b))) ++goodInRange;
     if (badUser > goodInRange && !layout.refusedAtPowerUp) {
         layout.refusedAtPowerUp = true;
         layout.why = std::to_string(badUser) + " bad user blocks, " + std::to_string(goodInRange) +
@@ -1577,7 +1599,7 @@ const PlacementKind kPlacements[] = {
     {"one-to-one", NoWords, NothingMore, PlaceOneToOne, NoZones, NoBeyondSets},
     {"skip", NoWords, NothingMore, PlaceSkipping, NoZones, NoBeyondSets},
     {"partitions", NoWords, CompletePartitions, PlacePartitions, PartitionZones, PartitionBeyondSets},
-    {"remap", ReadRemapRange, NothingMore, PlaceRemapped, RemapZones, RemapBeyondSets},
+    {"remap", ReadRemapWithSpare, NothingMore, PlaceRemapped, RemapZones, RemapBeyondSets},
     {"boot-top", ReadBootTopBlocks, CompleteBootTop, PlaceBootTop, NoZones, NoBeyondSets},
     {"remap-all", ReadRemapRange, NothingMore, PlaceRemappedAll, RemapAllZones, RemapAllBeyondSets},
     {"gbbm", NoWords, CompleteGbbm, PlaceGbbm, NoZones, NoBeyondSets},
@@ -1627,14 +1649,28 @@ void RefuseForFailingBadBlocks(SocketLayout& layout, const SchemeRules& rules, c
         }
 }
 
+// The good blocks of [first, last] on which the layout writes no image block.
+u32 GoodBlocksFreeOfImage(const SocketLayout& layout, const std::vector<u32>& bad, u32 first, u32 last) {
+    u32 free = 0;
+    for (u32 b = first; b <= last; ++b) {
+        if (IsBad(bad, b)) continue;
+        bool written = false;
+        for (const auto& t : layout.target) written = written || t.second == b;
+        if (!written) ++free;
+    }
+    return free;
+}
+
 // max-bad-in: the scheme's own check, after the list checks.
 void RefuseForBadBlocksInRanges(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad) {
     for (const SchemeRules::BadInRangeLimit& limit : rules.badInRangeLimits) {
-        const u32 count = BadWithin(bad, limit.first, limit.last);
-        if (count <= limit.most) continue;
+        u32 count = BadWithin(bad, limit.first, limit.last);
+        for (const auto& span : limit.alsoCounted) count += BadWithin(bad, span.first, span.second);
+        const u32 most = limit.most + GoodBlocksFreeOfImage(layout, bad, limit.spareFirst, limit.spareLast);
+        if (count <= most) continue;
         layout.refusedAtPowerUp = true;
         layout.why = std::to_string(count) + " bad blocks in blocks " + std::to_string(limit.first) + "-" +
-                     std::to_string(limit.last) + ", more than " + std::to_string(limit.most);
+                     std::to_string(limit.last) + ", more than " + std::to_string(most);
         return;
     }
 }
