@@ -322,11 +322,12 @@ bool BBMgr_SAMSUNG_Pocketmory::MapReplaced(int s, u32 k) {
                     while (i < kMaxListEntries && ByteOrder::GetLe16(list + 2 * i) != b) ++i;
                     // The device finds the replacement by its list index: a
                     // block without an entry, or an index whose block is past
-                    // the reserved area or bad, has no good replacement.
+                    // the reserved area or bad, has no good replacement. That
+                    // matters only where the job programs the block.
                     const bool usable = i < kMaxListEntries && S(6) + i <= E(6) && !Listed(s, j, S(6) + i);
                     if (usable)
                         d = m_dwBankPhyStart[j] + S(6) + i;
-                    else
+                    else if (m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, m_dwBankLogStart[j] + b))
                         good = false;
                 }
                 map[m_dwBankLogStart[j] + b] = d;

@@ -100,10 +100,10 @@
 //        that is bad, the later one; in place when no byte says good. A
 //        socket fails at power-up when partition 2 lacks good blocks,
 //        partition 3 lacks good pairs, partitions 4 and 7 have more bad
-//        blocks than E6 - S6 or a replacement is bad, the context block is
-//        bad, or a block the job writes (in the image and selected; block 0
-//        and the context block always) has no good place; a bad block of
-//        S6..S7-1 is left out on its socket
+//        blocks than E6 - S6 or a written block's replacement is bad, the
+//        context block is bad, or a block the job writes (in the image and
+//        selected; block 0 and the context block always) has no good place;
+//        a bad block of S6..S7-1 is left out on its socket
 //   #@ placement shifted-by-one-page TABLE
 //        device page p of user block b (b < TABLE) holds image page p + 1 of
 //        b, its last page image page 0 of b + 1 (selected or not); a bad user

@@ -1101,11 +1101,16 @@ TEST(HarnessRules, PocketMoryMovesTocPairsReplacementsAndTheContext) {
     EXPECT_FALSE(ComputeLayout(rules, {5}, 1024, {6, 1023}).refusedAtPowerUp);
     EXPECT_FALSE(ComputeLayout(rules, {9}, 8, {0, 7}).refusedAtPowerUp);
     EXPECT_TRUE(ComputeLayout(rules, {9}, 10, {0, 9}).refusedAtPowerUp);
+    // Block 25's replacement 508 is bad: only a job that writes 25 fails.
+    EXPECT_TRUE(ComputeLayout(rules, {25, 508}, 1024, {0, 1023}).refusedAtPowerUp);
+    EXPECT_FALSE(ComputeLayout(rules, {25, 508}, 1024, {26, 1023}).refusedAtPowerUp);
 
-    // The scheme keeps the rule: its context on 501 when 500 is bad, and a
-    // bad partition-1 block beyond the 8-block image leaves the socket served.
+    // The scheme keeps the rule: its context on 501 when 500 is bad, and bad
+    // blocks beyond the 8-block image (partition 1's 9, partition 4's 25
+    // with its bad replacement 508) leave the socket served.
     const SchemeUnderTest pocketMory{111, "Samsung PocketMory Filesystem"};
-    EXPECT_EQ(OneCase(pocketMory, FixtureOf(111), {{2, {500}}, {3, {500, 502}}, {4, {9}}}, nullptr), "");
+    EXPECT_EQ(OneCase(pocketMory, FixtureOf(111), {{1, {25, 508}}, {2, {500}}, {3, {500, 502}}, {4, {9}}}, nullptr),
+              "");
 }
 
 TEST(HarnessRules, NotWrittenBlocksLeaveThePlacementAndSelectedTopBlocksStayOnTop) {

@@ -581,8 +581,9 @@ void PlacePocketMory(SocketLayout& layout, const SchemeRules& rules, const std::
             if (!IsBad(bad, b)) continue;
             const u32 i = u32(std::find(list.begin(), list.end(), b) - list.begin());
             const u32 replacement = p.start[6] + i;
-            if (replacement > p.end[6] || IsBad(bad, replacement))
-                RefusePocketMory(layout, "a bad reserved-area block as replacement");
+            const bool writes = b < imageBlocks && selection.Has(b);
+            if (writes && (replacement > p.end[6] || IsBad(bad, replacement)))
+                RefusePocketMory(layout, "a bad reserved-area block as replacement for a written block");
             map[b] = replacement;
         }
     // The context block (one plane): two blocks share a flag byte, which

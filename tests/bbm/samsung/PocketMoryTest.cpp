@@ -208,6 +208,17 @@ TEST_F(PocketMory, SocketsThatCannotHoldTheLayoutFail) {
     Host().SetBlockFlag(1, 5, 0);
     ASSERT_FALSE(PowerUp({{5}, {}}));
     EXPECT_EQ(Host().FailedMask(), 0);
+    // Block 25's replacement, 1008, is bad: that fails the socket only
+    // where the job programs 25.
+    for (const bool programmed : {true, false}) {
+        SCOPED_TRACE(programmed);
+        Worked();
+        Host().ResetSockets();
+        BuildInitialized(111);
+        Host().SetBlockFlag(1, 25, programmed ? 1 : 0);
+        PowerUp({{25, 1008}, {}});
+        EXPECT_EQ(Host().FailedMask(), programmed ? 1 : 0);
+    }
     Worked();
     Host().ClearEventLog();
     BuildInitialized(111);
