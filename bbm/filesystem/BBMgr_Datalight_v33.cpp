@@ -117,10 +117,12 @@ u32 BBMgrDatalight_v33::HighestGoodAtOrBelow(int socket, u32 block, bool& moved)
     return block;
 }
 
-// The top blocks the image leaves out, blocks past the image and the header
-// image block's own number (that block goes to the header block).
+// The top blocks the image leaves out, blocks past the image, the header
+// image block's own number (that block goes to the header block) and any
+// block this job does not program (the host left it out of its selection).
 bool BBMgrDatalight_v33::IsFreeOfImage(u32 block) const {
-    return block >= m_dev_blocks - m_blk_bad_max || block >= m_img_blocks || block == HeaderImageBlock();
+    return block >= m_dev_blocks - m_blk_bad_max || block >= m_img_blocks || block == HeaderImageBlock() ||
+           !m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, block);
 }
 
 bool BBMgrDatalight_v33::IsHeaderBlockOf(int socket, u32 block) const {

@@ -176,16 +176,12 @@ void BBMgr_SAMSUNG_Pocketmory::MakeContext(int s, u32 bank) {
     addRun(S(4), S(5));
     addRun(S(7), m_dev_blocks);
     found += listed;
-    // Partition 5's flag bytes. With one plane two blocks share a byte: it
-    // says 1 when either of them is bad, so a bad block is never hidden by
-    // its good neighbour.
-    bool touched[kFlagBytes] = {};
+    // Partition 5's flag bytes. With one plane two blocks share a byte and
+    // the later one's value stays (see ContextBlockOfFlag).
     for (u32 m = S(5); m < S(6); m += a) {
-        const u32 byte = (m - S(5)) / 2;
         const bool bad = Listed(s, bank, m);
         if (bad) ++found;
-        c[kCtxFlags + byte] = u8((touched[byte] && c[kCtxFlags + byte] == 1) || bad ? 1 : 0);
-        touched[byte] = true;
+        c[kCtxFlags + (m - S(5)) / 2] = bad ? 1 : 0;
     }
     PutLe16(c + kCtxCount, u16(found));
     PutLe16(c + kCtxPlaneCount, u16(a == 2 ? (found + 1) / 2 : found));
@@ -287,6 +283,7 @@ bool BBMgr_SAMSUNG_Pocketmory::KeepsOffBadBlocks(int s, bool& noSocketLeft) {
             // The reserved area's own bad blocks are the context's business.
             const bool reserved = r >= S(6) && r < S(7);
             if (logical >= m_img_blocks || IsPad(r) || r == S(5) || reserved) continue;
+            if (!m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, logical)) continue;  // the job leaves it alone
             if (!ListedInRange(s, map[logical], map[logical])) continue;
             EventLogPostf("Bad block %d has no replacement on DUT%d \n", int(map[logical]),
                           int(SocketNumChange(u32(s) + 1)));
@@ -325,11 +322,12 @@ bool BBMgr_SAMSUNG_Pocketmory::MapReplaced(int s, u32 k) {
                     while (i < kMaxListEntries && ByteOrder::GetLe16(list + 2 * i) != b) ++i;
                     // The device finds the replacement by its list index: a
                     // block without an entry, or an index whose block is past
-                    // the reserved area or bad, has no good replacement.
+                    // the reserved area or bad, has no good replacement. That
+                    // matters only where the job programs the block.
                     const bool usable = i < kMaxListEntries && S(6) + i <= E(6) && !Listed(s, j, S(6) + i);
                     if (usable)
                         d = m_dwBankPhyStart[j] + S(6) + i;
-                    else
+                    else if (m_api_p->GetBlockFlag(BLOCK_FLAG_PROGRAM, m_dwBankLogStart[j] + b))
                         good = false;
                 }
                 map[m_dwBankLogStart[j] + b] = d;
@@ -337,14 +335,21 @@ bool BBMgr_SAMSUNG_Pocketmory::MapReplaced(int s, u32 k) {
     return good;
 }
 
+// The first block of the byte's pair; with one plane the byte holds the
+// later block's flag, so a bad first block gives way to that later one.
+u32 BBMgr_SAMSUNG_Pocketmory::ContextBlockOfFlag(int s, u32 bank, u32 byte) const {
+    const u32 first = S(5) + 2 * byte;
+    return Planes() == 1 && first + 1 < S(6) && Listed(s, bank, first) ? first + 1 : first;
+}
+
 bool BBMgr_SAMSUNG_Pocketmory::MapContextBlock(int s, u32 bank) {
-    // The context goes to the first block of the first partition-5 flag byte
-    // that is 0; the selector tells the device which byte that was.
+    // The context goes to the pair of the first partition-5 flag byte that
+    // is 0; the selector tells the device which byte that was.
     const u32 a = FirstGoodFlag(s, bank);
     u32 block = S(5);
     if (a < kFlagBytes) {
         ByteOrder::PutLe32(Context(s, bank) + kCtxSelector, (a + 3) % 4);
-        block = S(5) + 2 * a;
+        block = ContextBlockOfFlag(s, bank, a);
     }
     m_dwBlockMap[s][m_dwBankLogStart[bank] + S(5)] = m_dwBankPhyStart[bank] + block;
     return !Listed(s, bank, block);

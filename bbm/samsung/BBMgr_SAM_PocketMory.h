@@ -82,6 +82,7 @@ private:
     bool MapPairs(int s);
     bool MapReplaced(int s, u32 k);
     bool MapContextBlock(int s, u32 bank);
+    u32 ContextBlockOfFlag(int s, u32 bank, u32 byte) const;
     // A block of the bank (relative number) left unprogrammed before or after a partition's data.
     bool IsPad(u32 relative) const;
     // False (socket failed) when a programmed block lands on a listed bad block.

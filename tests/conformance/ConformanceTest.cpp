@@ -36,7 +36,7 @@
 // tests/conformance/defaults/unused-partitions.txt (every row unused) first.
 // Lines that open with "#@" are the harness's rules for the scheme, one a
 // line:
-//   #@ placement one-to-one|skip|partitions|remap FIRST LAST
+//   #@ placement one-to-one|skip|partitions|remap FIRST LAST [+C-D]
 //        where image block b belongs on a socket (skip unless given): block
 //        b whatever its state; the (b + 1)-th good block; for "QMP
 //        Partition N Start/End/Length" settings, the data blocks [Start,
@@ -47,7 +47,10 @@
 //        that holds no other image block (range, goodness and uniqueness are
 //        checked, not which block), a socket with more bad user blocks
 //        (blocks below FIRST) than good blocks in the range failing at
-//        power-up. Placements are rows of one table (Layout.cpp).
+//        power-up; with +C-D (C <= D < FIRST) the good blocks of C..D that
+//        the job writes no image block on (beyond the image or outside the
+//        host's selection) also take replacements and count with the range.
+//        Placements are rows of one table (Layout.cpp).
 //   #@ placement boot-top N
 //        the last N of the blocks the scheme programs (1024 - max-bad on
 //        this device, so with max-bad 20 image blocks 1000-1003 for N 4) on
@@ -91,13 +94,16 @@
 //        table-of-contents block on the first good block of partition 2;
 //        partition 3's data on its good pairs in order; a bad block of the
 //        data of partitions 4 and 7 on block S6 + i, i its place among the bad
-//        blocks of S4..S5-1 then S7..1023; partition 5's first block on the
-//        first block of the first pair with both blocks good. A socket fails
-//        at power-up when partition 2 lacks good blocks, partition 3 lacks good
-//        pairs, partitions 4 and 7 have more bad blocks than E6 - S6 or a
-//        replacement is bad, no pair of partition 5 is good, or another
-//        written block (of the whole layout) is bad; a bad block of S6..S7-1
-//        is left out on its socket
+//        blocks of S4..S5-1 then S7..1023; partition 5's first block (one
+//        plane: a flag byte per pair, holding the later block's state) on the
+//        pair of the first byte that says good, on its first block or, when
+//        that is bad, the later one; in place when no byte says good. A
+//        socket fails at power-up when partition 2 lacks good blocks,
+//        partition 3 lacks good pairs, partitions 4 and 7 have more bad
+//        blocks than E6 - S6 or a written block's replacement is bad, the
+//        context block is bad, or a block the job writes (in the image and
+//        selected; block 0 and the context block always) has no good place;
+//        a bad block of S6..S7-1 is left out on its socket
 //   #@ placement shifted-by-one-page TABLE
 //        device page p of user block b (b < TABLE) holds image page p + 1 of
 //        b, its last page image page 0 of b + 1 (selected or not); a bad user
@@ -233,7 +239,10 @@
 //                             fail the socket at power-up (the scheme's own
 //                             check, after the list checks); the cases put
 //                             N + 1 there on one socket, block 0 good;
-//                             repeatable
+//                             repeatable. A-B,C-D,...: a bad block counts
+//                             once for each span that holds it; +E-F: N
+//                             grows by one for each good block of E..F on
+//                             which the job writes no image block
 //   #@ block0-must-be-good    a bad block 0 fails the socket
 //   #@ required-good-blocks FIRST LAST
 //                             a bad block in [FIRST, LAST] fails the socket at

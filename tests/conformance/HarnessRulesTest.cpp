@@ -507,6 +507,54 @@ TEST(HarnessRules, TooManyBadBlocksInARangeFailTheSocket) {
                                      "3 bad blocks in blocks 0-3, more than 2)"});
 }
 
+// The FlashFX 3.3 fixture: replacements may take the two blocks below the
+// remap range, 1002 and 1003, where the job writes no image block; block
+// 1004, a user block that takes a replacement, counts twice.
+TEST(HarnessRules, SpareBlocksCountOnlyWhereTheJobWritesNoImage) {
+    SchemeRules rules = FixtureOf(206);
+    std::vector<u32> bad;
+    for (u32 b = 1; b <= 10; ++b) bad.push_back(b);
+    for (u32 b = 1005; b <= 1014; ++b) bad.push_back(b);
+    struct Case {
+        const char* what;
+        std::vector<u32> bad;
+        u32 imageBlocks;
+        HostSelection selection;
+        bool refused;
+    };
+    std::vector<u32> with1004 = bad;
+    with1004.back() = 1004;
+    std::vector<u32> fewer(bad.begin() + 1, bad.end());
+    std::vector<u32> top;
+    for (u32 b = 1005; b <= 1023; ++b) top.push_back(b);
+    const Case cases[] = {
+        {"20 bad, 1002 and 1003 beyond the image", bad, 32, {0, 31}, false},
+        {"20 bad, 1002 and 1003 written", bad, 1024, {0, 1023}, true},
+        {"20 bad, 1003 outside the selection", bad, 1024, {0, 1002}, true},
+        {"19 bad, 1003 outside the selection", fewer, 1024, {0, 1002}, false},
+        {"20 bad with 1004, counted twice", with1004, 32, {0, 31}, true},
+        {"19 bad at the top: no header pair", top, 32, {0, 31}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeLayout(rules, c.bad, c.imageBlocks, c.selection).refusedAtPowerUp, c.refused) << c.what;
+    // A replaced block may land on 1002 or 1003 only where no image block is.
+    const SocketLayout layout = ComputeLayout(rules, bad, 32, {0, 31});
+    EXPECT_TRUE(layout.Fits(1, 1002) && layout.Fits(1, 1003) && !layout.Fits(1, 1001));
+
+    // The scheme keeps the rule: it replaces the last bad user blocks with
+    // 1003 and 1002, and fails the socket where 1004 is bad too.
+    const SchemeUnderTest ffx{206, "Datalight FlashFX Pro 3.3"};
+    EXPECT_EQ(OneCase(ffx, rules, {{2, bad}, {3, with1004}}, nullptr), "");
+    // A fixture with the old allowance, 18 whatever the job writes, reports
+    // it.
+    SchemeRules strict = Fixture("max-bad-in-strict", "#@ placement remap 1004 1023\n#@ max-bad 20\n"
+                                                      "#@ max-bad-in 0-1023 18\n#@ block0-must-be-good\n"
+                                                      "#@ builds-own-pages\n#@ image-blocks 32\nBB: max allowed=20\n");
+    ExpectReported(OneCase(ffx, strict, {{2, bad}}, nullptr), 206,
+                   {"socket 2 passed, expected it to fail at powerup (the scheme refuses the socket: 20 bad blocks "
+                    "in blocks 0-1023, more than 18)"});
+}
+
 TEST(HarnessRules, MbbsMapsPartitionsOneToOneByPairsOrBySkipping) {
     SchemeRules rules = FixtureOf(243);
     // Partition 0 (0-3, data 0-1), 1 (4-9 by pairs, data 4-7), 2 (10-15, data 10-12).
@@ -888,6 +936,9 @@ TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
         {"#@ placement moved-skip 0-3:0 4-7:2", "moved-skip range 0-3 does not fit below the next DEV"},
         {"#@ placement moved-skip 4-7:10 0-3:0", "moved-skip's image ranges must be ascending and apart"},
         {"#@ selects-blocks", "selects-blocks needs at least one number"},
+        {"#@ max-bad-in 0-3 2 1-2", "max-bad-in needs A-B N"},
+        {"#@ max-bad-in 0-3,5-1024 2", "max-bad-in needs A-B N"},
+        {"#@ placement remap 10 20 +9-10", "placement remap's spare blocks need +C-D, C <= D < FIRST"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -1023,10 +1074,43 @@ TEST(HarnessRules, PocketMoryMovesTocPairsReplacementsAndTheContext) {
     EXPECT_EQ(layout.target.at(17), 19u);
     EXPECT_EQ(layout.target.at(25), 508u);
     EXPECT_EQ(layout.target.at(600), 509u);
-    EXPECT_EQ(layout.target.at(500), 502u);
+    // Flag byte 0 holds block 501's state: good, so the context goes to 501.
+    EXPECT_EQ(layout.target.at(500), 501u);
     EXPECT_FALSE(layout.target.count(1) || layout.target.count(450) || layout.target.count(1000));
     EXPECT_TRUE(ComputeLayout(rules, {5}, 1024, {0, 1023}).refusedAtPowerUp);       // partition 1 keeps its blocks
     EXPECT_TRUE(ComputeLayout(rules, {14, 17}, 1024, {0, 1023}).refusedAtPowerUp);  // one good pair short
+    // The context: the pair of the first flag byte that says good (its later
+    // block good), on its first block unless that one is bad.
+    struct ContextCase {
+        std::vector<u32> bad;
+        u32 context;  // 0: the socket fails
+    };
+    const ContextCase contexts[] = {
+        {{501}, 502}, {{500, 502}, 501}, {{501, 503, 505}, 506}, {{500, 501, 503, 505, 507}, 0},
+        {{501, 503, 505, 507}, 500},  // no byte says good: the first block, good
+    };
+    for (const ContextCase& c : contexts) {
+        const SocketLayout placed = ComputeLayout(rules, c.bad, 1024, {0, 1023});
+        EXPECT_EQ(placed.refusedAtPowerUp, c.context == 0) << c.bad.front();
+        if (c.context) {
+            EXPECT_EQ(placed.target.at(500), c.context) << c.bad.front();
+        }
+    }
+    // A bad block the job does not write fails no socket: block 5 outside
+    // the selection, partition 1's block 9 beyond an 8-block image.
+    EXPECT_FALSE(ComputeLayout(rules, {5}, 1024, {6, 1023}).refusedAtPowerUp);
+    EXPECT_FALSE(ComputeLayout(rules, {9}, 8, {0, 7}).refusedAtPowerUp);
+    EXPECT_TRUE(ComputeLayout(rules, {9}, 10, {0, 9}).refusedAtPowerUp);
+    // Block 25's replacement 508 is bad: only a job that writes 25 fails.
+    EXPECT_TRUE(ComputeLayout(rules, {25, 508}, 1024, {0, 1023}).refusedAtPowerUp);
+    EXPECT_FALSE(ComputeLayout(rules, {25, 508}, 1024, {26, 1023}).refusedAtPowerUp);
+
+    // The scheme keeps the rule: its context on 501 when 500 is bad, and bad
+    // blocks beyond the 8-block image (partition 1's 9, partition 4's 25
+    // with its bad replacement 508) leave the socket served.
+    const SchemeUnderTest pocketMory{111, "Samsung PocketMory Filesystem"};
+    EXPECT_EQ(OneCase(pocketMory, FixtureOf(111), {{1, {25, 508}}, {2, {500}}, {3, {500, 502}}, {4, {9}}}, nullptr),
+              "");
 }
 
 TEST(HarnessRules, NotWrittenBlocksLeaveThePlacementAndSelectedTopBlocksStayOnTop) {

@@ -3,6 +3,7 @@
 #include "DeviceGeometry.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "JobOptions.h"
 
@@ -130,16 +131,37 @@ bool ReadRemapRange(std::istream& words, SchemeRules& rules, std::string& error)
     return true;
 }
 
+// remap FIRST LAST [+C-D]: C..D (C <= D < FIRST) are spare blocks.
+bool ReadRemapWithSpare(std::istream& words, SchemeRules& rules, std::string& error) {
+    std::string first, last, spare, extra;
+    words >> first >> last;
+    std::istringstream range(first + " " + last);
+    if (!ReadRemapRange(range, rules, error)) return false;
+    if (!(words >> spare)) return true;
+    const size_t dash = spare.find('-');
+    if (spare[0] != '+' || dash == std::string::npos || (words >> extra) ||
+        !nandjob::ParseSettingNumber(spare.substr(1, dash - 1), rules.remapSpareFirst) ||
+        !nandjob::ParseSettingNumber(spare.substr(dash + 1), rules.remapSpareLast) ||
+        rules.remapSpareFirst > rules.remapSpareLast || rules.remapSpareLast >= rules.remapFirst) {
+        error = "placement remap's spare blocks need +C-D, C <= D < FIRST";
+        return false;
+    }
+    return true;
+}
+
 u32 RangeBlocks(const SchemeRules& rules) { return rules.remapLast - rules.remapFirst + 1; }
 
 // The user blocks are those below the range: each bad one needs a good
-// block of the range.
+// block of the range, or a spare block that holds no image block.
 void PlaceRemapped(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad, u32 imageBlocks,
                    HostSelection selection) {
-    layout.rangeFirst = rules.remapFirst;
+    const bool spares = rules.remapSpareFirst <= rules.remapSpareLast;
+    layout.rangeFirst = spares ? rules.remapSpareFirst : rules.remapFirst;
     layout.rangeLast = rules.remapLast;
     u32 badUser = BadWithin(bad, 0, rules.remapFirst - 1);
     u32 goodInRange = RangeBlocks(rules) - BadWithin(bad, rules.remapFirst, rules.remapLast);
+    for (u32 b = rules.remapSpareFirst; spares && b <= rules.remapSpareLast; ++b)
+        if (!IsBad(bad, b) && !(b < imageBlocks && selection.Has(b))) ++goodInRange;
     if (badUser > goodInRange && !layout.refusedAtPowerUp) {
         layout.refusedAtPowerUp = true;
         layout.why = std::to_string(badUser) + " bad user blocks, " + std::to_string(goodInRange) +
@@ -494,7 +516,7 @@ void PlaceXsrBoot(SocketLayout& layout, const SchemeRules& rules, const std::vec
 // Length"); pads unwritten, the table-of-contents block on the partition's
 // first good block, partition 3 in good pairs, bad blocks of partitions 4
 // and 7 on reserved-area blocks by their place in the bad list, the context
-// block on the first good pair of partition 5
+// block on partition 5's first pair whose flag byte says good
 
 struct PocketMoryParts {
     u32 start[8], end[8], length[8];  // partitions 1 to 7
@@ -559,18 +581,22 @@ void PlacePocketMory(SocketLayout& layout, const SchemeRules& rules, const std::
             if (!IsBad(bad, b)) continue;
             const u32 i = u32(std::find(list.begin(), list.end(), b) - list.begin());
             const u32 replacement = p.start[6] + i;
-            if (replacement > p.end[6] || IsBad(bad, replacement))
-                RefusePocketMory(layout, "a bad reserved-area block as replacement");
+            const bool writes = b < imageBlocks && selection.Has(b);
+            if (writes && (replacement > p.end[6] || IsBad(bad, replacement)))
+                RefusePocketMory(layout, "a bad reserved-area block as replacement for a written block");
             map[b] = replacement;
         }
-    // The context block: the first pair of partition 5 with both blocks good.
+    // The context block (one plane): two blocks share a flag byte, which
+    // holds the later block's state. The context goes to the pair of the
+    // first byte that says good: its first block, or the later one when the
+    // first is bad. With no such byte it stays on partition 5's first block.
     u32 context = p.start[5];
-    bool found = false;
-    for (u32 pair = p.start[5]; pair < p.start[6] && !found; pair += 2)
-        if (!IsBad(bad, pair) && (pair + 1 >= p.start[6] || !IsBad(bad, pair + 1))) {
-            context = pair;
-            found = true;
-        }
+    for (u32 pair = p.start[5]; pair < p.start[6]; pair += 2) {
+        const u32 later = std::min(pair + 1, p.start[6] - 1);
+        if (IsBad(bad, later)) continue;
+        context = IsBad(bad, pair) ? later : pair;
+        break;
+    }
     if (IsBad(bad, context)) RefusePocketMory(layout, "no good block for the context");
     map[p.start[5]] = context;
     // Image blocks written: all but the pads (block 0 and the context block always).
@@ -581,13 +607,14 @@ void PlacePocketMory(SocketLayout& layout, const SchemeRules& rules, const std::
             if (b >= p.start[k - 1] + p.length[k - 1] && b < p.start[k]) return false;
         return !(b >= p.start[7] + p.length[7] && b <= p.end[7]);
     };
-    // The check covers the whole layout, whatever the image's size.
-    for (u32 b = 0; b < kDeviceBlocks; ++b) {
-        if (!written(b)) continue;
+    // Only the blocks this job writes (in the image and selected, block 0
+    // and the context block always) need a good place.
+    for (u32 b = 0; b < imageBlocks; ++b) {
+        if (!written(b) || !(selection.Has(b) || b == 0 || b == p.start[5])) continue;
         const bool reserved = b >= p.start[6] && b < p.start[7];
         if (reserved && IsBad(bad, b)) continue;  // left out on this socket
         if (b != p.start[5] && IsBad(bad, map[b])) RefusePocketMory(layout, "a written block without a good place");
-        if (b < imageBlocks && (selection.Has(b) || b == 0 || b == p.start[5])) layout.target[b] = map[b];
+        layout.target[b] = map[b];
     }
 }
 
@@ -1573,7 +1600,7 @@ const PlacementKind kPlacements[] = {
     {"one-to-one", NoWords, NothingMore, PlaceOneToOne, NoZones, NoBeyondSets},
     {"skip", NoWords, NothingMore, PlaceSkipping, NoZones, NoBeyondSets},
     {"partitions", NoWords, CompletePartitions, PlacePartitions, PartitionZones, PartitionBeyondSets},
-    {"remap", ReadRemapRange, NothingMore, PlaceRemapped, RemapZones, RemapBeyondSets},
+    {"remap", ReadRemapWithSpare, NothingMore, PlaceRemapped, RemapZones, RemapBeyondSets},
     {"boot-top", ReadBootTopBlocks, CompleteBootTop, PlaceBootTop, NoZones, NoBeyondSets},
     {"remap-all", ReadRemapRange, NothingMore, PlaceRemappedAll, RemapAllZones, RemapAllBeyondSets},
     {"gbbm", NoWords, CompleteGbbm, PlaceGbbm, NoZones, NoBeyondSets},
@@ -1623,14 +1650,28 @@ void RefuseForFailingBadBlocks(SocketLayout& layout, const SchemeRules& rules, c
         }
 }
 
+// The good blocks of [first, last] on which the layout writes no image block.
+u32 GoodBlocksFreeOfImage(const SocketLayout& layout, const std::vector<u32>& bad, u32 first, u32 last) {
+    u32 free = 0;
+    for (u32 b = first; b <= last; ++b) {
+        if (IsBad(bad, b)) continue;
+        bool written = false;
+        for (const auto& t : layout.target) written = written || t.second == b;
+        if (!written) ++free;
+    }
+    return free;
+}
+
 // max-bad-in: the scheme's own check, after the list checks.
 void RefuseForBadBlocksInRanges(SocketLayout& layout, const SchemeRules& rules, const std::vector<u32>& bad) {
     for (const SchemeRules::BadInRangeLimit& limit : rules.badInRangeLimits) {
-        const u32 count = BadWithin(bad, limit.first, limit.last);
-        if (count <= limit.most) continue;
+        u32 count = BadWithin(bad, limit.first, limit.last);
+        for (const auto& span : limit.alsoCounted) count += BadWithin(bad, span.first, span.second);
+        const u32 most = limit.most + GoodBlocksFreeOfImage(layout, bad, limit.spareFirst, limit.spareLast);
+        if (count <= most) continue;
         layout.refusedAtPowerUp = true;
         layout.why = std::to_string(count) + " bad blocks in blocks " + std::to_string(limit.first) + "-" +
-                     std::to_string(limit.last) + ", more than " + std::to_string(limit.most);
+                     std::to_string(limit.last) + ", more than " + std::to_string(most);
         return;
     }
 }

@@ -214,15 +214,35 @@ bool ReadTopBlocks(std::istream& words, SchemeRules& rules, std::string& error) 
     return !rules.topBlocks.empty();
 }
 
-// max-bad-in A-B N
+// "A-B,C-D,...": every span inside the device.
+bool Spans(const std::string& text, std::vector<std::pair<u32, u32>>& spans) {
+    std::istringstream list(text);
+    std::string span;
+    while (std::getline(list, span, ',')) {
+        u32 first = 0, last = 0;
+        if (!Span(span, first, last) || last >= kDeviceBlocks) return false;
+        spans.push_back({first, last});
+    }
+    return !spans.empty();
+}
+
+// max-bad-in A-B[,C-D...] N [+E-F]
 bool ReadBadInRangeLimit(std::istream& words, SchemeRules& rules, std::string& error) {
-    std::string span, most, extra;
+    std::string span, most, spare, extra;
     SchemeRules::BadInRangeLimit limit{};
-    if (!(words >> span >> most) || (words >> extra) || !Span(span, limit.first, limit.last) ||
-        limit.last >= kDeviceBlocks || !Number(most, limit.most)) {
-        error = "max-bad-in needs A-B N, with A <= B < " + std::to_string(kDeviceBlocks);
+    std::vector<std::pair<u32, u32>> spans;
+    bool ok = (words >> span >> most) && Spans(span, spans) && Number(most, limit.most);
+    if (ok && (words >> spare))
+        ok = spare[0] == '+' && Span(spare.substr(1), limit.spareFirst, limit.spareLast) &&
+             limit.spareLast < kDeviceBlocks && !(words >> extra);
+    if (!ok) {
+        error = "max-bad-in needs A-B N, with A <= B < " + std::to_string(kDeviceBlocks) +
+                " (more spans after commas, then an optional +E-F)";
         return false;
     }
+    limit.first = spans[0].first;
+    limit.last = spans[0].second;
+    limit.alsoCounted.assign(spans.begin() + 1, spans.end());
     rules.badInRangeLimits.push_back(limit);
     return true;
 }

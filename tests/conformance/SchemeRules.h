@@ -93,6 +93,10 @@ struct SchemeRules {
     // The replacement range of placement remap (also remap-all; shifted-remap:
     // image block b on device block b + 1, a bad one moved into the range).
     u32 remapFirst = 0, remapLast = 0;
+    // placement remap's spare blocks (+C-D, below FIRST): a bad user block
+    // may also take one of them that holds no image block in this job
+    // (empty when remapSpareFirst > remapSpareLast).
+    u32 remapSpareFirst = 1, remapSpareLast = 0;
     // placement areas-then-remap-top-pair: the lowest user block, below
     // which the areas' items place the image (0 for the other remaps).
     u32 remapUserFirst = 0;
@@ -176,6 +180,12 @@ struct SchemeRules {
     struct BadInRangeLimit {
         u32 first, last;
         u32 most;
+        // Further spans counted too (A-B,C-D): a block counts once for each
+        // span that holds it.
+        std::vector<std::pair<u32, u32>> alsoCounted;
+        // +E-F: one more allowed for each good block of E..F on which this
+        // job writes no image block (empty when spareFirst > spareLast).
+        u32 spareFirst = 1, spareLast = 0;
     };
     std::vector<BadInRangeLimit> badInRangeLimits;
 

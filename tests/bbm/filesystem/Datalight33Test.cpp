@@ -5,6 +5,7 @@
 // areas of the header page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,8 +134,8 @@ TEST_F(Datalight33, ShortImageNamesItsHeaderBlock) {
     EXPECT_EQ(Translate(998)[0], 1022u);
 }
 
-// Replacements never reach the two lowest reserved blocks (1022 and 999 are
-// image blocks programmed under their own numbers): with 23 bad user blocks
+// Replacements never reach the two lowest reserved blocks while the job
+// programs them under their own numbers (998 and 999): with 23 bad user blocks
 // the 23rd has no block left; only that socket fails and the job goes on.
 TEST_F(Datalight33, ReplacementsStayOffImageBlocksAndFailOnlyThatSocket) {
     Host().SetSetting("BB: max allowed", 24);
@@ -150,6 +151,41 @@ TEST_F(Datalight33, ReplacementsStayOffImageBlocksAndFailOnlyThatSocket) {
     EXPECT_EQ(Translate(1022)[0], kNoBlock);
     EXPECT_EQ(Translate(122)[0], kNoBlock);
     for (u32 b = 100; b < 122; ++b) EXPECT_GE(Translate(b)[0], 1000u) << b;
+}
+
+// The two lowest reserved blocks take replacements when the job does not
+// program them: nothing is lost there.
+TEST_F(Datalight33, ReplacementsTakeTheLowestReservedBlocksTheHostLeftOut) {
+    struct Case {
+        const char* what;
+        std::vector<u32> leftOut;  // blocks the host does not select
+        u32 users;                 // bad user blocks from 100
+        std::vector<std::pair<u32, u32>> translated;
+        const char* failLine;  // null: served
+    } cases[] = {
+        {"998 and 999 left out, 24 bad", {998, 999}, 24, {{122, 999}, {123, 998}}, nullptr},
+        {"999 left out, 23 bad", {999}, 23, {{122, 999}}, nullptr},
+        {"999 left out, 24 bad", {999}, 24, {}, "No good reserved block left for block 123 at dut0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host().SetSetting("BB: max allowed", 24);
+        std::vector<u32> users;
+        for (u32 b = 100; b < 100 + c.users; ++b) users.push_back(b);
+        BuildInitialized(kV33);
+        for (u32 b : {998u, 999u}) {
+            const bool out = std::find(c.leftOut.begin(), c.leftOut.end(), b) != c.leftOut.end();
+            Host().SetBlockFlag(BLOCK_FLAG_PROGRAM, b, out ? 0 : 1);
+        }
+        Host().ClearEventLog();
+        Host().ResetSockets();
+        ASSERT_FALSE(PowerUp({users}));
+        EXPECT_EQ(NewSocketFailReports().size(), c.failLine ? 1u : 0u);
+        if (c.failLine) {
+            EXPECT_EQ(EventLogLines(c.failLine), 1);
+        }
+        for (const auto& t : c.translated) EXPECT_EQ(Translate(t.first)[0], t.second) << t.first;
+    }
 }
 
 TEST_F(Datalight33, NoGoodHeaderBlockFailsThatSocketOnly) {

@@ -153,11 +153,16 @@ TEST_F(PocketMory, BadBlocksInTheContextAndTheMaps) {
         {{25}, {{25, 1008}, {24, 24}}, {{152, 0x19}, {153, 0x00}, {144, 1}, {150, 1}, {1752, 0xEF}}},
         {{25, 1500}, {{25, 1008}, {1500, 1009}}, {{154, 0xDC}, {155, 0x05}, {144, 2}, {1752, 0xEF}, {1775, 0xEF}}},
         {{10}, {{10, 11}}, {{144, 0}}},
-        // 1001 bad: flag byte 0 is 1, the first good pair is byte 1, selector (1 + 3) mod 4 = 0.
+        // 1001 bad: flag byte 0 is 1, byte 1 is the first 0, selector
+        // (1 + 3) mod 4 = 0, and the context goes to 1002.
         {{1001}, {{1000, 1002}}, {{2008, 1}, {2009, 0}, {140, 0}, {144, 1}}},
-        // 1000 bad: its flag is kept although 1001 shares the byte; the
-        // context goes to block 1002, never to the bad 1000.
-        {{1000}, {{1000, 1002}}, {{2008, 1}, {140, 0}, {144, 1}}},
+        // 1000 bad: byte 0 keeps block 1001's value, so the flags stay 0 and
+        // the selector 3; the context goes to 1001, the good block of the
+        // pair and the one byte 0 tells of.
+        {{1000}, {{1000, 1001}}, {{2008, 0}, {2009, 0}, {140, 3}, {144, 1}}},
+        // The blocks of flag bytes 0 to 2 bad: byte 3 (block 1007's) is the
+        // first 0, selector (3 + 3) mod 4 = 2.
+        {{1001, 1003, 1005}, {{1000, 1006}}, {{2008, 1}, {2010, 1}, {2011, 0}, {140, 2}, {144, 3}}},
         // A bad reserved-area block is marked in the list's tail.
         {{1010}, {{1010, 1010}}, {{152 + 4, 0xFF}, {152 + 5, 0xFF}, {144, 1}}},
     };
@@ -181,7 +186,7 @@ TEST_F(PocketMory, SocketsThatCannotHoldTheLayoutFail) {
         // Two bad pairs leave partition 3 one pair short.
         {{14, 17}, "Not enough blocks in partition 3 on DUT4 \n"},
         // Every partition-5 flag byte says bad and block 1000 is bad.
-        {{1000, 1002, 1004, 1006}, "No good block for the VFL context in bank 0 on DUT4 \n"},
+        {{1000, 1001, 1003, 1005, 1007}, "No good block for the VFL context in bank 0 on DUT4 \n"},
         // Partition 1 keeps its blocks: a bad one would be programmed.
         {{5}, "Bad block 5 has no replacement on DUT4 \n"},
     };
@@ -194,6 +199,25 @@ TEST_F(PocketMory, SocketsThatCannotHoldTheLayoutFail) {
         EXPECT_EQ(Host().FailedMask(), 1);
         const auto& log = Host().EventLog();
         EXPECT_NE(std::find(log.begin(), log.end(), c.line), log.end());
+    }
+    // A bad partition-1 block that the host does not select is never
+    // programmed: the socket is served.
+    Worked();
+    Host().ResetSockets();
+    BuildInitialized(111);
+    Host().SetBlockFlag(1, 5, 0);
+    ASSERT_FALSE(PowerUp({{5}, {}}));
+    EXPECT_EQ(Host().FailedMask(), 0);
+    // Block 25's replacement, 1008, is bad: that fails the socket only
+    // where the job programs 25.
+    for (const bool programmed : {true, false}) {
+        SCOPED_TRACE(programmed);
+        Worked();
+        Host().ResetSockets();
+        BuildInitialized(111);
+        Host().SetBlockFlag(1, 25, programmed ? 1 : 0);
+        PowerUp({{25, 1008}, {}});
+        EXPECT_EQ(Host().FailedMask(), programmed ? 1 : 0);
     }
     Worked();
     Host().ClearEventLog();
