@@ -75,7 +75,8 @@ TEST(GbbmPages, CodedSparePieces) {
         Bytes piece(16, 0);
         GbbmPages::WriteLargeSparePiece(piece.data(), sector.data(), c.code);
         Bytes expect = opening;
-        expect.insert(expect.end(), c.tail.begin(), c.tail.end());
+        expect.resize(opening.size() + c.tail.size());
+        std::copy(c.tail.begin(), c.tail.end(), expect.begin() + long(opening.size()));
         EXPECT_EQ(piece, expect);
     }
 }
