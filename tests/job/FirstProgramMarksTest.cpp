@@ -17,6 +17,7 @@
 #include "JobRunner.h"
 #include "MarkingScheme.h"
 #include "PageDump.h"
+#include "ScopedTempDir.h"
 
 using namespace nandjob;
 using jobtest::MarkingScheme;
@@ -67,7 +68,7 @@ struct MarkingJob {
 MarkingJob RunMarkingJob(std::vector<std::string> args) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     static int runs = 0;
-    std::string dir = ::testing::TempDir() + "nandjob-marks-" + test->name() + "-" + std::to_string(++runs);
+    std::string dir = testsupport::TestTempDir().File(std::string("nandjob-marks-") + test->name() + "-" + std::to_string(++runs));
     std::filesystem::remove_all(dir);
     args.insert(args.begin(), {"--scheme", std::to_string(MarkingScheme::kId), "--out", dir, "--quiet"});
     JobOptions options;

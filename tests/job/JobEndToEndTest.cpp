@@ -17,6 +17,7 @@
 #include "JobOptions.h"
 #include "JobRunner.h"
 #include "PageDump.h"
+#include "ScopedTempDir.h"
 
 using namespace nandjob;
 
@@ -69,7 +70,7 @@ struct JobRun {
 };
 
 std::string FreshDir(const std::string& name) {
-    std::string dir = ::testing::TempDir() + "nandjob-" + name;
+    std::string dir = testsupport::TestTempDir().File("nandjob-" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

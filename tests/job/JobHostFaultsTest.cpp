@@ -15,6 +15,7 @@
 #include "DefaultImage.h"
 #include "DeviceGeometry.h"
 #include "JobResult.h"
+#include "ScopedTempDir.h"
 
 using namespace nandjob;
 namespace fs = std::filesystem;
@@ -33,7 +34,7 @@ Command RunCommand(const std::vector<std::string>& args) {
 }
 
 std::string FreshDir(const std::string& name) {
-    std::string dir = ::testing::TempDir() + "nandjob-faults-" + name;
+    std::string dir = testsupport::TestTempDir().File("nandjob-faults-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

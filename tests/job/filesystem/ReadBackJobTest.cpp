@@ -16,6 +16,7 @@
 #include "DeviceGeometry.h"
 #include "JobOptions.h"
 #include "JobRunner.h"
+#include "ScopedTempDir.h"
 
 using namespace nandjob;
 
@@ -24,7 +25,7 @@ namespace {
 constexpr u32 kImageBlocks = 8;  // nandjob's default image
 
 std::string FreshDir(const std::string& name) {
-    std::string dir = ::testing::TempDir() + "readback-job-" + name;
+    std::string dir = testsupport::TestTempDir().File("readback-job-" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
