@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the module and runs every test three ways: on this PC, on this PC
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and as 32-bit
-# big-endian PowerPC under qemu-ppc; builds a plain Release configuration and
-# runs its tests but the per-scheme conformance entries (the first step ran
-# those); every configuration here treats warnings as errors (a user's build
+# big-endian PowerPC under qemu-ppc; builds a Release configuration and runs
+# its tests but the per-scheme conformance entries (the first step ran
+# those); every gcc build here treats warnings as errors (a user's build
 # does not: NANDMOD_WERROR is off by default); runs the scheme fuzz target
 # for a short bounded time; then compiles the module once for the controller
 # board (real register access, no simulator); last runs the README's main job
@@ -72,8 +72,10 @@ configure_and_test() {
 }
 
 timed pc configure_and_test pc -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
-# A plain Release build, as a user makes it, with its tests; the per-scheme
-# conformance entries (label conformance) ran in the step above.
+# A Release build, the build type a user is most likely to make (here too
+# with warnings as errors, so that no build type warns), with its tests but
+# the per-scheme conformance entries (label conformance): the step above ran
+# those, and the Release build shares their code paths.
 ctest_extra=(-LE conformance)
 timed release configure_and_test release -DCMAKE_BUILD_TYPE=Release || status=1
 ctest_extra=()
