@@ -68,7 +68,8 @@ struct MarkingJob {
 MarkingJob RunMarkingJob(std::vector<std::string> args) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     static int runs = 0;
-    std::string dir = testsupport::TestTempDir().File(std::string("nandjob-marks-") + test->name() + "-" + std::to_string(++runs));
+    std::string dir =
+        testsupport::TestTempDir().File(std::string("nandjob-marks-") + test->name() + "-" + std::to_string(++runs));
     std::filesystem::remove_all(dir);
     args.insert(args.begin(), {"--scheme", std::to_string(MarkingScheme::kId), "--out", dir, "--quiet"});
     JobOptions options;
