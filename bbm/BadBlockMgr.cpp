@@ -1,3 +1,9 @@
+// The scheme base's own state and services: construction and the socket
+// lists, the lifecycle every scheme shares, the image page source, the host
+// services (settings, errors, event log) and the object pool. The contract's
+// defaults, skip translation, buffer copies and the registry have files of
+// their own (BadBlockMgrDefaults, BadBlockMgrSkip, BadBlockMgrBuffers,
+// BadBlockMgrRegistry).
 #include "BadBlockMgr.h"
 
 #include "ModuleNames.h"
@@ -30,21 +36,6 @@ const char* SpareAreaWord(u32 value) {
         case 5: return "ecc imx31";
         default: return "unkonw option";
     }
-}
-
-[[noreturn]] void HostError(FlashProgAPI* api, u32 code, u16 line, const char* message) {
-    api->ExceptionThrow(code, line, kFile, message);
-    std::abort();  // the host's exception does not return
-}
-
-// A query's answer slot: the address of a variable of the answer's own type.
-template <class T>
-void** AnswerSlot(T* slot) {
-    return static_cast<void**>(static_cast<void*>(slot));
-}
-template <class T>
-T* SlotAs(void** answer) {
-    return static_cast<T*>(static_cast<void*>(answer));
 }
 
 // Appends printf-style to a zero-terminated text of `size` bytes.
@@ -282,127 +273,6 @@ void BadBlockMgr::PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo&
     data = pages[0];
 }
 
-// ---------------------------------------------------------------- defaults
-
-int BadBlockMgr::ReportBackBadBlock(u8* badBlockInfo) { return 0; }
-void BadBlockMgr::NewImageDataNotify() {}
-u32 BadBlockMgr::GetBadBlockMarkOffset() { return m_bb_mark_offset; }
-MARK_REQUEST_E BadBlockMgr::GetBlocksToMarkBad(int counts[MAX_SOCKETS], u32* lists[MAX_SOCKETS], u8* markPage,
-                                               int* pageCount) {
-    return MARK_REQUEST_NONE;
-}
-void BadBlockMgr::CleanUpGetBlocksToMarkBad(int counts[MAX_SOCKETS], u32* lists[MAX_SOCKETS]) {}
-int BadBlockMgr::FillBadBlocksWithZeros() { return 0; }
-int BadBlockMgr::EraseBadBlockBeforeFillWithZeros() { return 0; }
-bool BadBlockMgr::HasSpecialBBmark() { return false; }
-u16* BadBlockMgr::GetSpecialBBmark() { return nullptr; }
-u32 BadBlockMgr::GetNumBlocksPreProg() { return 0; }
-int BadBlockMgr::GetPreProgBlock(u32 index, u32 devBlocks[MAX_SOCKETS]) { return -1; }
-int BadBlockMgr::BBMDisturbBlankCheck() { return 0; }
-BBMARK_STYLE_E BadBlockMgr::BB_QueryStyle() { return BBMARK_DEFAULT; }
-int BadBlockMgr::BB_InitialHandleBBMark() { return 1; }
-int BadBlockMgr::BB_MarkQueryPage(int index, int block, int& page, u16* compareData, u16* compareMask) {
-    return 0;
-}
-u16 BadBlockMgr::BB_MarkAnalyzePageResult(int index, int block, u16* resultWords) { return 0xFF00; }
-int BadBlockMgr::BB_MarkGetNumPages(int block) { return 0; }
-int BadBlockMgr::BB_TableQueryPage(int index, int& block, int& page) { return 0; }
-int BadBlockMgr::BB_TableAnalyzeResult(int index, u16* data[MAX_SOCKETS]) { return 0; }
-int BadBlockMgr::BB_TableGetNumPages() { return 0; }
-int BadBlockMgr::BB_GetBadBlockInfo(u8* badBlockInfo) { return 0; }
-int BadBlockMgr::GetPIValue(u32* value, u32 index) { return 0; }
-int BadBlockMgr::QueryExpOnChipECCState(int block) { return 0; }
-int BadBlockMgr::NeedBBMStyleErase() { return 0; }
-int BadBlockMgr::ErrorBitsAllowedPerSector(int logicalBlock) { return -1; }
-int BadBlockMgr::TotallyErrorBitsAllowedInBlock(int logicalBlock) { return -1; }
-
-// ---------------------------------------------------------------- skip translation
-
-u32 BadBlockMgr::ListedInRange(int socket, u32 lower, u32 upper) const {
-    const BadBlkTable* list = m_bb_table[socket];
-    if (!list) return 0;
-    u32 count = 0;
-    for (u32 k = 0; k < m_bb_listed[socket]; ++k)
-        if (list[k].blk_num >= lower && list[k].blk_num <= upper) ++count;
-    return count;
-}
-
-u32 BadBlockMgr::SkipBlock(int socket, u32 logical, u32 start) const {
-    // Each pass counts the bad blocks the last step moved over; the result is
-    // the block `logical` good blocks after `start`, counting only listed ones.
-    u64 result = logical;
-    u64 lower = start;
-    for (;;) {
-        if (result > 0xFFFFFFFFu || lower > result) break;
-        u32 count = ListedInRange(socket, u32(lower), u32(result));
-        if (count == 0) break;
-        lower = result + 1;
-        result += count;
-    }
-    return result > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(result);
-}
-
-void BadBlockMgr::BlockNumTranslate_Skip(u32 logical, u32 physical[MAX_SOCKETS], u32 start) {
-    for (int s = 0; s < MAX_SOCKETS; ++s) physical[s] = logical;
-    for (int s = 0; s < MAX_SOCKETS; ++s) {
-        physical[s] = SkipBlock(s, logical, start);
-        if (physical[s] >= m_dev_blocks && (ActiveSocketMask() & (1u << s)))
-            ErrorRaise(ERR_SCHEME, __LINE__, kFile, nullptr);
-    }
-}
-
-// ---------------------------------------------------------------- buffers
-
-void BadBlockMgr::BBMgr_SwapEndian(u8* source, u32 count, u8* destination, u8 width) {
-    if (!destination) destination = source;
-    if (!source) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "wrong parameters 1\n");
-    if (width == 0) width = u8(m_data_width);
-    if (count == 0) count = m_page_bytes;
-    switch (width) {
-        case 8:
-            if (destination != source) std::memmove(destination, source, count);
-            return;
-        case 16:
-            if (count % 2) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "wrong parameters A\n");
-            for (u32 i = 0; i < count; i += 2) {
-                u8 b0 = source[i], b1 = source[i + 1];
-                destination[i] = b1;
-                destination[i + 1] = b0;
-            }
-            return;
-        case 32:
-            if (count % 4) ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "wrong parameters A\n");
-            for (u32 i = 0; i < count; i += 4) {
-                u8 b0 = source[i], b1 = source[i + 1], b2 = source[i + 2], b3 = source[i + 3];
-                destination[i] = b3;
-                destination[i + 1] = b2;
-                destination[i + 2] = b1;
-                destination[i + 3] = b0;
-            }
-            return;
-        default:
-            ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "wrong parameters 2\n");
-    }
-}
-
-void BadBlockMgr::BBTable_Flexmemcpy(u8* destination, u8* source, u32 words, u8 width) {
-    if (width == 0) width = u8(m_data_width);
-    if (words == 0) words = m_page_size + m_spare_size;
-    if (width == 16) {
-        std::memmove(destination, source, size_t(words) * 2);
-    } else if (width == 8) {
-        // The source holds the bus words as the engine stored them, in the
-        // host's order; an 8-bit device's byte is the low half of each.
-        for (u32 i = 0; i < words; ++i) {
-            u16 word;
-            std::memcpy(&word, source + 2 * size_t(i), sizeof word);
-            destination[i] = u8(word & 0xFF);
-        }
-    } else {
-        ErrorRaise(ERR_SETTINGS, __LINE__, kFile, "BBTable_Flexmemcpy Error\n");
-    }
-}
-
 // ---------------------------------------------------------------- services
 
 void BadBlockMgr::SFValueGetPrivate(const char* name, u32* value, u16 line, const char* file) {
@@ -499,121 +369,4 @@ void BadBlockMgr::operator delete(void* block) { LM_Phapi::AlignedBufFree(block)
 void BadBlockMgr::DeleteObj() {
     this->~BadBlockMgr();
     LM_Phapi::AlignedBufFree(this);
-}
-
-// ---------------------------------------------------------------- registry
-
-BBQ_FUNC BadBlockMgr::BBQ_Ptrs[BadBlockMgr::kRegistrySize];
-int BadBlockMgr::iNumBBQEntries = 0;
-
-int BadBlockMgr::AddBBScheme(BBQ_FUNC query) {
-    if (iNumBBQEntries < int(kRegistrySize)) {
-        BBQ_Ptrs[iNumBBQEntries++] = query;
-        return iNumBBQEntries;
-    }
-    dbgprintf("BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #%d\n", iNumBBQEntries);
-    return -1;
-}
-
-bool BadBlockMgr::AnswerSchemeQuery(BB_SUPPORT_QUERY_E question, void** answer, const char* name, u32 id,
-                                    const char* fileName, BB_SCHEME_CTOR ctor) {
-    switch (question) {
-        case BB_QUERY_NAME: *SlotAs<const char*>(answer) = name; return true;
-        case BB_QUERY_UNIQUE_ID: *SlotAs<u32>(answer) = id; return true;
-        case BB_QUERY_FILE_NAME: *SlotAs<const char*>(answer) = fileName; return true;
-        case BB_QUERY_CONSTRUCTOR: *SlotAs<BB_SCHEME_CTOR>(answer) = ctor; return true;
-    }
-    return false;
-}
-
-int BadBlockMgr::GetAllBBSchemes() {
-    std::vector<char> buffer(2048, '\0');
-    char* text = buffer.data();
-    std::snprintf(text, buffer.size(), "Registered Bad Blocking schemes are:\n");
-    for (int i = 0; i < iNumBBQEntries; ++i) {
-        BBQ_FUNC query = BBQ_Ptrs[i];
-        if (!query) ExcErrorMsg(ERR_ASSERT, __LINE__, kFile, "assert failed: fpQuery!=NULL");
-        const char* name = nullptr;
-        u32 id = 0;
-        const char* fileName = nullptr;
-        BB_SCHEME_CTOR ctor = nullptr;
-        bool answered = query(BB_QUERY_NAME, AnswerSlot(&name)) &&
-                        query(BB_QUERY_UNIQUE_ID, AnswerSlot(&id)) &&
-                        query(BB_QUERY_FILE_NAME, AnswerSlot(&fileName)) &&
-                        query(BB_QUERY_CONSTRUCTOR, AnswerSlot(&ctor));
-        char line[256];
-        if (answered)
-            std::snprintf(line, sizeof line, "    %-30s\tID=0x%2X  FileName=%-20s\n", name ? name : "", id,
-                          fileName ? fileName : "");
-        else
-            std::snprintf(line, sizeof line, "Error querying BadBlocking Scheme\n");
-        AppendF(text, buffer.size(), "%s", line);
-        if (std::strlen(text) >= 1024) {
-            dbgprintf("%s", text);
-            text[0] = '\0';
-        }
-    }
-    if (text[0]) dbgprintf("%s", text);
-    return iNumBBQEntries;
-}
-
-BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* settingName) {
-    FlashProgAPI* api = params->api_p;
-    char name[100];
-    std::snprintf(name, sizeof name, "%s", settingName ? settingName : "Bad block handling type");
-
-    u32 id = 0;
-    if (!api->SpecialFeatureGet(name, &id)) {
-        char message[160];
-        std::snprintf(message, sizeof message, "Missing parameter: %s", name);
-        HostError(api, 553, __LINE__, message);
-    }
-
-    BBQ_FUNC scheme = nullptr;
-    for (int i = 0; i < iNumBBQEntries && !scheme; ++i) {
-        u32 entryId = 0;
-        if (BBQ_Ptrs[i] && BBQ_Ptrs[i](BB_QUERY_UNIQUE_ID, AnswerSlot(&entryId)) && entryId == id)
-            scheme = BBQ_Ptrs[i];
-    }
-    if (!scheme) {
-        char unsupported[128], message[160];
-        std::snprintf(unsupported, sizeof unsupported, "Unsupported %s", name);
-        std::snprintf(message, sizeof message, "%s ID=0x%2X", unsupported, id);
-        HostError(api, 553, __LINE__, message);
-    }
-
-    const char* schemeName = nullptr;
-    if (!scheme(BB_QUERY_NAME, AnswerSlot(&schemeName)) || !schemeName)
-        HostError(api, 553, __LINE__, "Error querying BadBlocking Scheme");
-    std::string line = std::string("Bad blocking scheme = ") + schemeName;
-    api->EventLogPost(line.c_str());
-
-    BB_SCHEME_CTOR ctor = nullptr;
-    if (scheme(BB_QUERY_CONSTRUCTOR, AnswerSlot(&ctor)) && ctor) return ctor(params);
-    HostError(api, 553, __LINE__, "Error constructing BadBlocking Scheme");
-}
-
-bool BadBlockMgr::GetBBSchemeCallBack(int id, BBQ_FUNC* out) {
-    *out = nullptr;
-    for (int i = 0; i < iNumBBQEntries; ++i) {
-        u32 entryId = 0;
-        if (BBQ_Ptrs[i] && BBQ_Ptrs[i](BB_QUERY_UNIQUE_ID, AnswerSlot(&entryId)) &&
-            entryId == u32(id)) {
-            *out = BBQ_Ptrs[i];
-            return true;
-        }
-    }
-    return false;
-}
-
-bool BadBlockMgr::BBSchemeGetName(BBQ_FUNC query, const char** name) {
-    *name = nullptr;
-    return query && query(BB_QUERY_NAME, AnswerSlot(name)) && *name;
-}
-
-bool BadBlockMgr::BBSchemeContruct(BBQ_FUNC query, BB_SCHEME_PARAMS* params, BadBlockMgr** out) {
-    BB_SCHEME_CTOR ctor = nullptr;
-    if (!query || !query(BB_QUERY_CONSTRUCTOR, AnswerSlot(&ctor)) || !ctor) return false;
-    *out = ctor(params);
-    return true;
 }

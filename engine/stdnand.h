@@ -125,7 +125,6 @@ public:
     u8 QueryExpOnChipECCState(int block);
     bool SkipPageAsFree(u32 block, u32 page);
     int CheckPageFree(const u8* data, u32 block, u32 page, u16 words);
-    static int GetSocketEnumFromWord(int socketNumber);
 
     // ---- Power-up, identification ----
     bool IDCheckLoop(int count);
@@ -141,7 +140,6 @@ public:
     // ---- Writing bad-block marks ----
     int PageProgramDut(int socket, u32 block, u32 devBlocks[MAX_SOCKETS], int page, u8* data, u32 words);
     void PageProgramGang(u8* data, u32 words);
-    void PageProgramSet(u8* data[MAX_SOCKETS], u32 words);
     void WriteNewBadBlocks();
     void FillBadBlock();
     void MarkBadBlock();
@@ -168,7 +166,6 @@ public:
     OP_RESULT_E Program_SM(ImagePageInfo& window);
     OP_RESULT_E Verify_SM(ImagePageInfo& window);
     OP_RESULT_E BlankCheck_SM();
-    void GetDutsValue(u16 values[MAX_SOCKETS]);
 
     // ---- Streamed path ----
     OP_RESULT_E PV_KT(ImagePageInfo& window, AlgorithmTypes::DEV_OP_E kind);

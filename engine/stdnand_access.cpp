@@ -262,10 +262,6 @@ void StdNand::EnableDutsExcept(int socket, bool disabled[MAX_SOCKETS]) {
     }
 }
 
-int StdNand::GetSocketEnumFromWord(int socketNumber) {
-    return socketNumber >= 0 && socketNumber <= MAX_SOCKETS ? socketNumber : 0;
-}
-
 // ---- failure reports -----------------------------------------------------
 
 bool StdNand::MisCompare(AlgorithmTypes::DEV_OP_E op, u8 socketMask, u32 address, u16 detail) {

@@ -356,10 +356,3 @@ bool StdNand::LoadBlankPattern() {
     HostFree(pattern);
     return true;
 }
-
-// ---- diagnostics ---------------------------------------------------------------
-
-void StdNand::GetDutsValue(u16 values[MAX_SOCKETS]) {
-    // Initialize keeps the addresses of the read-back registers the host gave.
-    for (int s = 0; s < MAX_SOCKETS; ++s) values[s] = IoRead16(m_DutDataReg_p[s]);
-}

@@ -38,21 +38,6 @@ void StdNand::PageProgramGang(u8* data, u32 words) {
     m_NandAPI_p->DataWriteBuff16(deviceWords.data(), words);
 }
 
-// Each socket receives its own word in one write cycle through the
-// per-socket registers; a socket without data gets 0 and is to be disabled.
-void StdNand::PageProgramSet(u8* data[MAX_SOCKETS], u32 words) {
-    const u32 wordBytes = m_DataWidth / 8;
-    for (u32 w = 0; w < words; ++w) {
-        u16 perSocket[MAX_SOCKETS] = {0, 0, 0, 0};
-        for (int s = 0; s < MAX_SOCKETS; ++s) {
-            if (!data[s]) continue;
-            const u8* at = data[s] + w * wordBytes;
-            perSocket[s] = wordBytes == 2 ? u16(at[0] << 8 | at[1]) : at[0];
-        }
-        m_NandAPI_p->PerSocketCycle(perSocket, false, false);
-    }
-}
-
 int StdNand::PageProgramDut(int socket, u32 block, u32 devBlocks[MAX_SOCKETS], int page, u8* data, u32 words) {
     ChipEnable(1);
     bool heldOut[MAX_SOCKETS];

@@ -48,6 +48,34 @@ constexpr u32 kMsRegs[8] = {0xFA800224, 0xFA800228, 0xFA800230, 0xFA800234,
                             0xFA80023C, 0xFA800240, 0xFA800248, 0xFA80024C};
 constexpr u32 kMsWindow = 0xFA824000;
 
+}  // namespace
+
+// The FPGA generations the module knows, by the versions they report. A
+// version outside every range gets no banner and the standard paths.
+struct FpgaGeneration {
+    u16 lowestVersion, highestVersion;
+    const char* banner;   // event-log line: the version, then the revision
+    u16 oldestVersion;    // below it the version is refused (0: any)
+    u8 oldestRevision;    // below it the revision is obsolete (0: any)
+    bool speedUp;         // has the page engine
+    bool streamed;        // the revision is the streamed level; page buffers in the mass-storage window
+};
+
+namespace {
+
+constexpr FpgaGeneration kFpgaGenerations[] = {
+    {0x0000, 0x0FFF, "Using standard FPGA (0x%X)\n", 8, 0, false, false},
+    {0xF019, 0xF019, "Using Nandx16 TSOP FPGA (0x%X)\n", 0, 0, false, false},
+    {0xF110, 0xF111, "Using Nand accelerated FPGA (0x%X; revision %d)\n", 0, 3, true, false},
+    {0xF112, 0xF112, "Using Nand-KT FPGA (0x%X; revision %d)\n", 0, 2, true, true},
+};
+
+const FpgaGeneration* GenerationOf(u16 version) {
+    for (const FpgaGeneration& generation : kFpgaGenerations)
+        if (version >= generation.lowestVersion && version <= generation.highestVersion) return &generation;
+    return nullptr;
+}
+
 // Control register 4 on a legacy FPGA.
 constexpr u32 kLegacyCeBits = 0x0F;
 constexpr u32 kLegacyCLE = 0x10;
@@ -219,44 +247,39 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* flashApi, bool legacy) {
     dbgprintf("FPGA version (0x%X; revision %d)\n", m_FPGAVersion, m_FPGARevision);
     PostFormatted("FPGA version (0x%X; revision %d)\n", m_FPGAVersion, m_FPGARevision);
 
-    char text[80];
-    if ((m_FPGAVersion & 0xF000) == 0) {
-        if (m_FPGAVersion < 8) {
-            PostFormatted("I expect to see a standard FPGA version 8 or higher, but this is version 0x%X\n",
-                          m_FPGAVersion);
-            ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, "wrong FPGA version");
-        }
-        PostFormatted("Using standard FPGA (0x%X)\n", m_FPGAVersion);
-    } else if (m_FPGAVersion == 0xF019) {
-        PostFormatted("Using Nandx16 TSOP FPGA (0x%X)\n", m_FPGAVersion);
-    } else if (m_FPGAVersion == 0xF110 || m_FPGAVersion == 0xF111) {
-        PostFormatted("Using Nand accelerated FPGA (0x%X; revision %d)\n", m_FPGAVersion, m_FPGARevision);
-        m_bSpeedUp = true;
-        if (m_FPGARevision < 3) {
-            m_bSpeedUp = false;
-            std::snprintf(text, sizeof text, "obsolete FPGA revision 0x%X", m_FPGARevision);
-            dbgprintf("%s", text);
-            ExceptionThrow(ERR_ASSERT, __LINE__, kFile, text);
-        }
-    } else if (m_FPGAVersion == 0xF112) {
-        m_KTLevel = m_FPGARevision;
-        m_FPGARevision = 0;
-        PostFormatted("Using Nand-KT FPGA (0x%X; revision %d)\n", m_FPGAVersion, m_KTLevel);
-        m_bSpeedUp = true;
-        if (m_KTLevel < 2) {
-            m_bSpeedUp = false;
-            std::snprintf(text, sizeof text, "obsolete FPGA revision 0x%X", m_KTLevel);
-            dbgprintf("%s", text);
-            ExceptionThrow(ERR_ASSERT, __LINE__, kFile, text);
-        }
-        // The two page buffers sit in the mass-storage window, half of it apart.
-        m_FPGA_BRAM_p = page + kKtBram1;
-        m_FPGA_BRAM3_p = page + kKtBram3;
-    }
+    if (const FpgaGeneration* generation = GenerationOf(m_FPGAVersion)) SetUpGeneration(*generation, page);
 
     LM_Phapi::SetFPGAAccessWS(-1);
     if (m_bSpeedUp) FPGARegisterTest();
     return 0;
+}
+
+// Names the generation in the event log and refuses a version or revision
+// the module cannot drive.
+void NANDHardwareAPI::SetUpGeneration(const FpgaGeneration& generation, u32 registerPage) {
+    if (m_FPGAVersion < generation.oldestVersion) {
+        PostFormatted("I expect to see a standard FPGA version %u or higher, but this is version 0x%X\n",
+                      unsigned(generation.oldestVersion), m_FPGAVersion);
+        ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, "wrong FPGA version");
+    }
+    if (generation.streamed) {
+        m_KTLevel = m_FPGARevision;
+        m_FPGARevision = 0;
+    }
+    const u8 revision = generation.streamed ? m_KTLevel : m_FPGARevision;
+    PostFormatted(generation.banner, m_FPGAVersion, int(revision));
+    if (revision < generation.oldestRevision) {
+        char text[80];
+        std::snprintf(text, sizeof text, "obsolete FPGA revision 0x%X", revision);
+        dbgprintf("%s", text);
+        ExceptionThrow(ERR_ASSERT, __LINE__, kFile, text);
+    }
+    if (generation.speedUp) m_bSpeedUp = true;
+    if (generation.streamed) {
+        // The two page buffers sit in the mass-storage window, half of it apart.
+        m_FPGA_BRAM_p = registerPage + kKtBram1;
+        m_FPGA_BRAM3_p = registerPage + kKtBram3;
+    }
 }
 
 void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale, PIN_NAME_E cle) {

@@ -27,6 +27,8 @@ struct NAND_API_PARMS {
     u32 m_uSdelayBusyPoll;  // delay before the busy poll, microseconds
 };
 
+struct FpgaGeneration;  // one FPGA generation's version range and set-up (NANDAPI.cpp)
+
 class NANDHardwareAPI {
 public:
     // Size of the streamed FPGA's mass-storage block-RAM window.
@@ -192,6 +194,7 @@ private:
     void SetBits16(u32 reg, u16 bits);
     void ClearBits16(u32 reg, u16 bits);
     void PostFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void SetUpGeneration(const FpgaGeneration& generation, u32 registerPage);
     u32 MassStorageCtrlRead() const;
     void MassStorageCtrlWrite(u32 value);
     void ResetPulse();

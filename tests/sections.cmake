@@ -20,4 +20,5 @@ if(TARGET tests_startup)
       -DEXPECT_SELF=${sections_expect_self}
       -DWORK_DIR=${CMAKE_BINARY_DIR}/sections
       -P ${CMAKE_CURRENT_LIST_DIR}/sections/CheckSections.cmake)
+  set_test_memory(sections ${memory_default})
 endif()

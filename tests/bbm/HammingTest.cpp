@@ -1,11 +1,11 @@
 // The shared Hamming codes against the worked vectors, against a bit-by-bit
 // computation of the parities from their definition, and against the
-// byte-wise form the word-wise code replaced (kept here as the oracle).
+// byte-wise form the word-wise code replaced (kept here as the oracle of the
+// parities); the two-half code against its fields computed bit by bit.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -113,12 +113,6 @@ Code Pack3(const Parities& p, bool invert) {
 
 bool Bit(u32 value, u32 k) { return (value >> k) & 1; }
 
-u8 Bits8(std::initializer_list<bool> bits) {
-    u8 byte = 0;
-    for (bool bit : bits) byte = u8(byte << 1 | (bit ? 1 : 0));
-    return byte;
-}
-
 void StreamSplit(const u8* bytes, u8* odd, u8* even) {
     for (u32 i = 0; i < 256; ++i) {
         u32 w = u32(bytes[2 * i]) | u32(bytes[2 * i + 1]) << 8;
@@ -132,38 +126,55 @@ void StreamSplit(const u8* bytes, u8* odd, u8* even) {
     }
 }
 
-void Yaffs(const u8* a, const u8* b, u8* out) {
-    struct Half {
-        u32 col = 0, lp = 0, lpp = 0;
-    } A, B;
-    auto accumulate = [](const u8* data, Half& h) {
-        for (u32 i = 0; i < 256; ++i) {
-            u8 entry = ByteParityTable[data[i]];
-            h.col ^= entry;
-            if (entry & 1) {
-                h.lp ^= i;
-                h.lpp ^= 255 - i;
+}  // namespace bytewise
+
+// The two-half code bit by bit from its definition, with no parity table:
+// each field is the XOR of the data bits it covers. Column fields cover the
+// bits of a byte mask in every byte; lp(k) the bits of the bytes whose index
+// has bit k set, lpp(k) those whose index has it clear. Bytes 8-13 hold the
+// fields in the order below, each as a pair (half A, then half B), most
+// significant bit first; bytes 0-7, 14 and 15 are 0xFF.
+struct YaffsField {
+    enum Kind { Column, Lp, Lpp, Zero } kind;
+    u32 arg;  // Column: the byte mask; Lp, Lpp: the index bit
+};
+const YaffsField kYaffsOrder[] = {
+    {YaffsField::Lpp, 4},       {YaffsField::Lpp, 3},       {YaffsField::Lpp, 2},       {YaffsField::Lpp, 1},
+    {YaffsField::Lpp, 0},       {YaffsField::Column, 0x0F}, {YaffsField::Column, 0x33}, {YaffsField::Column, 0x55},
+    {YaffsField::Lp, 1},        {YaffsField::Lp, 0},        {YaffsField::Column, 0xF0}, {YaffsField::Column, 0xCC},
+    {YaffsField::Column, 0xAA}, {YaffsField::Lpp, 7},       {YaffsField::Lpp, 6},       {YaffsField::Lpp, 5},
+    {YaffsField::Zero, 0},      {YaffsField::Zero, 0},      {YaffsField::Lp, 7},        {YaffsField::Lp, 6},
+    {YaffsField::Lp, 5},        {YaffsField::Lp, 4},        {YaffsField::Lp, 3},        {YaffsField::Lp, 2},
+};
+
+bool YaffsFieldOf(const u8* half, const YaffsField& field) {
+    bool parity = false;
+    for (u32 i = 0; i < 256; ++i) {
+        for (u32 bit = 0; bit < 8; ++bit) {
+            bool covered = false;
+            switch (field.kind) {
+                case YaffsField::Column: covered = (field.arg >> bit) & 1; break;
+                case YaffsField::Lp: covered = (i >> field.arg) & 1; break;
+                case YaffsField::Lpp: covered = !((i >> field.arg) & 1); break;
+                case YaffsField::Zero: break;
             }
+            if (covered) parity ^= (half[i] >> bit) & 1;
         }
-    };
-    accumulate(a, A);
-    accumulate(b, B);
-    for (u32 i = 0; i < 8; ++i) out[i] = 0xFF;
-    out[14] = out[15] = 0xFF;
-    out[8] = Bits8({Bit(A.lpp, 4), Bit(B.lpp, 4), Bit(A.lpp, 3), Bit(B.lpp, 3), Bit(A.lpp, 2), Bit(B.lpp, 2),
-                    Bit(A.lpp, 1), Bit(B.lpp, 1)});
-    out[9] = Bits8({Bit(A.lpp, 0), Bit(B.lpp, 0), Bit(A.col, 6), Bit(B.col, 6), Bit(A.col, 4), Bit(B.col, 4),
-                    Bit(A.col, 2), Bit(B.col, 2)});
-    out[10] = Bits8({Bit(A.lp, 1), Bit(B.lp, 1), Bit(A.lp, 0), Bit(B.lp, 0), Bit(A.col, 7), Bit(B.col, 7),
-                     Bit(A.col, 5), Bit(B.col, 5)});
-    out[11] = Bits8({Bit(A.col, 3), Bit(B.col, 3), Bit(A.lpp, 7), Bit(B.lpp, 7), Bit(A.lpp, 6), Bit(B.lpp, 6),
-                     Bit(A.lpp, 5), Bit(B.lpp, 5)});
-    out[12] = Bits8({false, false, false, false, Bit(A.lp, 7), Bit(B.lp, 7), Bit(A.lp, 6), Bit(B.lp, 6)});
-    out[13] = Bits8({Bit(A.lp, 5), Bit(B.lp, 5), Bit(A.lp, 4), Bit(B.lp, 4), Bit(A.lp, 3), Bit(B.lp, 3),
-                     Bit(A.lp, 2), Bit(B.lp, 2)});
+    }
+    return parity;
 }
 
-}  // namespace bytewise
+void ReferenceYaffs(const u8* a, const u8* b, u8* out) {
+    std::memset(out, 0xFF, 16);
+    std::memset(out + 8, 0, 6);
+    u32 position = 0;  // bit position in bytes 8-13, most significant first
+    for (const YaffsField& field : kYaffsOrder) {
+        for (const u8* half : {a, b}) {
+            if (YaffsFieldOf(half, field)) out[8 + position / 8] |= u8(0x80 >> (position % 8));
+            ++position;
+        }
+    }
+}
 
 // Random sectors, and sectors with few bits set or few bits clear, where the
 // parities are most lopsided.
@@ -217,13 +228,13 @@ TEST(HammingOracle, PackingsMatchTheByteWiseFormOnRandomSectors) {
     }
 }
 
-TEST(HammingOracle, YaffsAndStreamSplitMatchTheByteWiseForm) {
+TEST(HammingOracle, YaffsAndStreamSplitMatchTheirDefinitions) {
     for (u32 seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE(seed);
         std::vector<u8> data = OracleSector(seed, 512);
         u8 got[16], expect[16];
         yaffs_ECCCalculate(data.data(), data.data() + 256, got);
-        bytewise::Yaffs(data.data(), data.data() + 256, expect);
+        ReferenceYaffs(data.data(), data.data() + 256, expect);
         EXPECT_EQ(std::vector<u8>(got, got + 16), std::vector<u8>(expect, expect + 16));
 
         std::vector<u16> words(256);
@@ -235,7 +246,7 @@ TEST(HammingOracle, YaffsAndStreamSplitMatchTheByteWiseForm) {
         EXPECT_EQ(std::memcmp(even, evenExpect, 256), 0);
 
         EccGen_IMI6B(words.data(), got);
-        bytewise::Yaffs(oddExpect, evenExpect, expect);
+        ReferenceYaffs(oddExpect, evenExpect, expect);
         EXPECT_EQ(std::vector<u8>(got, got + 16), std::vector<u8>(expect, expect + 16));
     }
 }

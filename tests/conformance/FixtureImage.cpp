@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <unistd.h>
 
 #include "DefaultImage.h"
 #include "DeviceGeometry.h"
@@ -39,19 +41,26 @@ bool NamedPage(const u8* bytes, u32& block, u32& page) {
     return true;
 }
 
+// FNV-1a over what makes a generated image: its size, patches and erased
+// blocks, so that fixtures with different images never share a file.
+u64 GeneratedImageKey(const SchemeRules& rules) {
+    u64 h = 0xCBF29CE484222325ull;
+    auto mix = [&h](u64 value) {
+        for (int i = 0; i < 8; ++i) h = (h ^ u8(value >> (8 * i))) * 0x100000001B3ull;
+    };
+    mix(rules.imageBlocks);
+    for (const ImagePatch& patch : rules.imagePatches) {
+        mix(patch.block), mix(patch.page), mix(patch.offset), mix(patch.bytes.size());
+        for (u8 b : patch.bytes) mix(b);
+    }
+    for (const auto& range : rules.erasedImageBlocks) mix(range.first), mix(range.second);
+    return h;
+}
+
 }  // namespace
 
 bool FixtureImage::Load(const SchemeRules& rules, u32 schemeId, std::string& error) {
-    if (!Build(rules, error)) return false;
-    if (!Generated(rules)) return true;
-    m_file = ::testing::TempDir() + "conformance-image-" + std::to_string(schemeId) + ".bin";
-    std::ofstream out(m_file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(m_bytes.data()), std::streamsize(m_bytes.size()));
-    if (!out) {
-        error = "cannot write the generated image to " + m_file;
-        return false;
-    }
-    return true;
+    return Build(rules, error) && (!Generated(rules) || WriteGenerated(rules, schemeId, error));
 }
 
 bool FixtureImage::Generated(const SchemeRules& rules) const {
@@ -145,6 +154,33 @@ bool FixtureImage::Find(const u8* pageBytes, u32& block, u32& page) const {
         }
     }
     return false;
+}
+
+// The generated image, for the command line that reproduces a case, goes in
+// the build tree; written under a name of this process's own and then renamed,
+// so that entries running at once never read a half-written file.
+bool FixtureImage::WriteGenerated(const SchemeRules& rules, u32 schemeId, std::string& error) {
+    const std::string folder = std::string(NANDMOD_BINARY_DIR) + "/conformance-images";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    char key[17];
+    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(GeneratedImageKey(rules)));
+    m_file = folder + "/conformance-image-" + std::to_string(schemeId) + "-" + key + ".bin";
+    const std::string partial = m_file + "." + std::to_string(getpid());
+    {
+        std::ofstream out(partial, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(m_bytes.data()), std::streamsize(m_bytes.size()));
+        if (!out) {
+            error = "cannot write the generated image to " + partial;
+            return false;
+        }
+    }
+    if (std::rename(partial.c_str(), m_file.c_str()) != 0) {
+        std::remove(partial.c_str());
+        error = "cannot write the generated image to " + m_file;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace conformance

@@ -42,6 +42,7 @@ private:
     void Index();
     // image-erased: the generated image's blocks the fixture leaves erased.
     bool EraseBlocks(const SchemeRules& rules, std::string& error);
+    bool WriteGenerated(const SchemeRules& rules, u32 schemeId, std::string& error);
 
     std::vector<u8> m_bytes;
     u32 m_blocks = 0;

@@ -26,6 +26,7 @@
 #include "RemapTestScheme.h"
 #include "SchemeCases.h"
 #include "SchemeRules.h"
+#include "ScopedTempDir.h"
 #include "SectorLayoutTestScheme.h"
 
 namespace conformance {
@@ -33,7 +34,7 @@ namespace {
 
 // Writes a fixture into the test's temporary folder and reads it.
 SchemeRules Fixture(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + "harness-rules-" + name + ".txt";
+    const std::string path = testsupport::TestTempDir().File("harness-rules-" + name + ".txt");
     std::ofstream(path) << text;
     SchemeRules rules;
     std::string error;
@@ -319,7 +320,11 @@ TEST(HarnessRules, AFixtureBringsItsOwnImage) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.Page(0, 0)), 7), "HEADER:");
     ConformanceCase c = MakeCase(generated, 1, CaseKind::Clean, 1, image);
     EXPECT_EQ(c.options.imageData, image.Bytes());
-    EXPECT_NE(CommandLine(c, generated).find(" --image " + image.File()), std::string::npos);
+    // The generated image is a file of the build tree, named on the command line.
+    const std::string line = CommandLine(c, generated);
+    const std::string name = image.File().substr(image.File().rfind('/') + 1);
+    EXPECT_NE(line.find(" --image "), std::string::npos) << line;
+    EXPECT_NE(line.find(name), std::string::npos) << line;
     EXPECT_EQ(Joined(EveryCase({1, "Skip Bad Blocks"}, generated, nullptr)), "");
 
     // A file beside the fixture: two blocks, the second's pages erased but
@@ -327,7 +332,7 @@ TEST(HarnessRules, AFixtureBringsItsOwnImage) {
     std::vector<u8> bytes = nandjob::DefaultImage(2);
     const size_t page = nandjob::kPageBytes, block = page * nandjob::kPagesPerBlock;
     std::fill(bytes.begin() + long(block + page), bytes.end(), u8(0xFF));
-    std::ofstream(::testing::TempDir() + "harness-rules-small.img", std::ios::binary)
+    std::ofstream(testsupport::TestTempDir().File("harness-rules-small.img"), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     SchemeRules file = Fixture("image-file", "#@ placement skip\n#@ max-bad 20\n#@ block0-must-be-good\n"
                                              "#@ image harness-rules-small.img\n");
@@ -942,7 +947,7 @@ TEST(HarnessRules, RuleLinesTheHarnessCannotUseAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const std::string path = ::testing::TempDir() + "harness-rules-bad.txt";
+        const std::string path = testsupport::TestTempDir().File("harness-rules-bad.txt");
         std::ofstream(path) << c.line << "\n";
         SchemeRules rules;
         std::string error;

@@ -68,7 +68,7 @@ struct MarkingJob {
 MarkingJob RunMarkingJob(std::vector<std::string> args) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     static int runs = 0;
-    ScopedTempDir folder(std::string("marks-") + test->name() + "-" + std::to_string(++runs));
+    testsupport::ScopedTempDir folder(std::string("marks-") + test->name() + "-" + std::to_string(++runs));
     const std::string dir = folder / "out";
     args.insert(args.begin(), {"--scheme", std::to_string(MarkingScheme::kId), "--out", dir, "--quiet"});
     JobOptions options;

@@ -52,7 +52,7 @@ struct JobRun {
     JobResult result;
     nlohmann::json report;
     // The run's folder, removed with the last copy of the run.
-    std::shared_ptr<ScopedTempDir> folder;
+    std::shared_ptr<testsupport::ScopedTempDir> folder;
     std::string outDir;
     // Host socket -> device page -> bytes, from socket-N.pages.
     std::map<int, std::map<u32, std::vector<u8>>> pages;
@@ -75,7 +75,7 @@ struct JobRun {
 JobRun RunWith(std::vector<std::string> args, const std::vector<u8>& image = TestImage()) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     static int runs = 0;
-    auto folder = std::make_shared<ScopedTempDir>(std::string(test->test_suite_name()) + "-" + test->name() + "-" +
+    auto folder = std::make_shared<testsupport::ScopedTempDir>(std::string(test->test_suite_name()) + "-" + test->name() + "-" +
                                                   std::to_string(++runs));
     const std::string dir = folder->Path();
     std::string imagePath = dir + "/image.bin";

@@ -11,6 +11,7 @@
 #include "DeviceGeometry.h"
 #include "PageDump.h"
 #include "ReportJson.h"
+#include "ScopedTempDir.h"
 
 using namespace nandjob;
 
@@ -30,7 +31,7 @@ void WriteFileBytes(const std::string& path, const std::vector<u8>& bytes) {
 
 // Each record is the page number as 4 little-endian bytes, then 2112 bytes.
 TEST(PageDump, RecordLayoutAndRoundTrip) {
-    std::string path = ::testing::TempDir() + "nandjob-dump.pages";
+    std::string path = testsupport::TestTempDir().File("nandjob-dump.pages");
     std::vector<DumpedPage> pages = {{1, std::vector<u8>(kPageBytes, 0x11)},
                                      {0xF203, std::vector<u8>(kPageBytes, 0x22)}};
     pages[1].bytes[kPageBytes - 1] = 0x33;
@@ -54,7 +55,7 @@ TEST(PageDump, RecordLayoutAndRoundTrip) {
 }
 
 TEST(PageDump, RefusesDumpsThatCannotBeADevice) {
-    std::string path = ::testing::TempDir() + "nandjob-bad.pages";
+    std::string path = testsupport::TestTempDir().File("nandjob-bad.pages");
     auto record = [](u32 page) {
         std::vector<u8> r = {u8(page), u8(page >> 8), u8(page >> 16), u8(page >> 24)};
         r.resize(4 + kPageBytes, 0);

@@ -127,7 +127,7 @@ CommandRun RunCommandWithoutHanging(const std::vector<std::string>& args, const 
 void RunJobHostCases(const std::string& label, const std::vector<JobHostCase>& cases) {
     for (const JobHostCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedTempDir folder(label);
+        testsupport::ScopedTempDir folder(label);
         const std::string dir = folder.Path();
         if (c.prepare) c.prepare(dir);
         std::vector<std::string> before;

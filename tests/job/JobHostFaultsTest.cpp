@@ -62,7 +62,7 @@ void RunCases(const std::vector<Case>& cases) {
     int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedTempDir folder("faults-" + std::to_string(++row));
+        testsupport::ScopedTempDir folder("faults-" + std::to_string(++row));
         const std::string dir = folder.Path();
         if (c.prepare) c.prepare(dir);
         std::vector<std::string> args;
@@ -104,7 +104,7 @@ TEST(JobHostFaults, OutputThatCannotBeWritten) {
 // The output folder holds only this run's files: an earlier run's dumps of
 // sockets this run leaves empty, and its read-backs, are gone.
 TEST(JobHostFaults, OutputFolderHoldsOnlyThisRunsFiles) {
-    ScopedTempDir folder("stale");
+    testsupport::ScopedTempDir folder("stale");
     const std::string out = folder / "out";
     ASSERT_EQ(RunCommand({"--quiet", "--out", out, "--sockets", "1,2", "erase", "program", "read"}).status, kExitPass);
     ASSERT_TRUE(fs::exists(out + "/socket-2.pages"));
@@ -200,7 +200,7 @@ TEST(JobHostFaults, VersionIsTheModulesBuildIdentity) {
 
 // An operation cut short by the module's error exit has no result code.
 TEST(JobHostFaults, ErrorExitLeavesNoResultCode) {
-    ScopedTempDir folder("error-exit");
+    testsupport::ScopedTempDir folder("error-exit");
     const std::string dir = folder.Path();
     std::vector<u8> image = DefaultImage(1);
     image[kMainBytes] = 0x00;  // a bad-block mark in the image stops the program

@@ -127,7 +127,7 @@ TEST(JobHostInputs, AFailedWriteNamesItsCause) {
 // The file a failed write took back is only ever its own: a device the
 // output path leads to stays where it is.
 TEST(JobHostInputs, AFailedWriteKeepsWhatItDidNotMake) {
-    ScopedTempDir dir("full");
+    testsupport::ScopedTempDir dir("full");
     const std::string link = dir / "full";
     fs::create_symlink("/dev/full", link);
     for (size_t bytes : {size_t(10), size_t(1) << 20}) {

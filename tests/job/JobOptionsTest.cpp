@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "JobOptions.h"
+#include "ScopedTempDir.h"
 #include "SettingsFile.h"
 
 using namespace nandjob;
@@ -154,7 +155,7 @@ TEST(SettingsFile, ErrorsNameFileAndLine) {
 // A setting given in a file gives way to --set, and "Bad block handling type"
 // to --scheme, whatever their order on the command line.
 TEST(SettingsFile, CommandLineOverridesTheFile) {
-    std::string path = ::testing::TempDir() + "nandjob-settings.txt";
+    std::string path = testsupport::TestTempDir().File("nandjob-settings.txt");
     {
         std::ofstream file(path);
         file << "Bad block handling type=0\nVerify Level=25\nError bits allowed in one page=2\n";

@@ -15,6 +15,7 @@
 #include "MtkFixture.h"
 #include "MtkSpareCodes.h"
 #include "PageDump.h"
+#include "ScopedTempDir.h"
 #include "SettingsFile.h"
 
 namespace {
@@ -61,7 +62,7 @@ Job RunProgramJob(const std::map<int, std::vector<u32>>& bad, const std::string&
     options.imageData = FixtureImage();
     options.badBlocks = bad;
     options.quiet = true;
-    options.outDir = ::testing::TempDir() + "mtk" + std::to_string(scheme) + "-" + name;
+    options.outDir = testsupport::TestTempDir().File("mtk" + std::to_string(scheme) + "-" + name);
     std::filesystem::remove_all(options.outDir);
     std::ostringstream terminal;
     Job job;

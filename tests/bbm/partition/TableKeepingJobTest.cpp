@@ -18,6 +18,7 @@
 #include "JobRunner.h"
 #include "PageDump.h"
 #include "ReedSolomonEcc10.h"
+#include "ScopedTempDir.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ Job RunProgramJob(u32 scheme, const std::map<std::string, u32>& settings, const 
     options.badBlocks = bad;
     options.devicesDir = devicesDir;
     options.quiet = true;
-    options.outDir = ::testing::TempDir() + "tablejob" + std::to_string(scheme) + "-" + name;
+    options.outDir = testsupport::TestTempDir().File("tablejob" + std::to_string(scheme) + "-" + name);
     std::filesystem::remove_all(options.outDir);
     std::ostringstream terminal;
     Job job;
@@ -79,7 +80,7 @@ Job RunProgramJob(u32 scheme, const std::map<std::string, u32>& settings, const 
 }
 
 std::string OutDir(u32 scheme, const std::string& name) {
-    return ::testing::TempDir() + "tablejob" + std::to_string(scheme) + "-" + name;
+    return testsupport::TestTempDir().File("tablejob" + std::to_string(scheme) + "-" + name);
 }
 
 int Count(const std::string& text, const std::string& what) {

@@ -53,7 +53,7 @@ int DeviceBlockRead(const std::vector<u8>& read, u32 at) {
 
 TEST(ReadBackJob, WindowWithABadBlockLeftOutInPlaceAndMoved) {
     // Device block b of every socket holds image block b.
-    ScopedTempDir devicesFolder("readback-job-devices");
+    testsupport::ScopedTempDir devicesFolder("readback-job-devices");
     const std::string devices = devicesFolder.Path();
     ASSERT_EQ(RunNandjob({"--scheme", "0", "--out", devices, "erase", "program"}).exitStatus, kExitPass);
 
@@ -69,7 +69,7 @@ TEST(ReadBackJob, WindowWithABadBlockLeftOutInPlaceAndMoved) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedTempDir outFolder(std::string("readback-job-") + (c.moved ? "moved" : "same"));
+        testsupport::ScopedTempDir outFolder(std::string("readback-job-") + (c.moved ? "moved" : "same"));
         const std::string out = outFolder.Path();
         const JobResult result =
             RunNandjob({"--scheme", "140", "--devices", devices, "--bad", "2:4", "--set",
