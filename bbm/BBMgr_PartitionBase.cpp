@@ -65,9 +65,8 @@ void BBMgr_PartitionBase::MapLayout(const PartitionMap::Layout& layout, const ch
 }
 
 u16 BBMgr_PartitionBase::ErasedMarkCode(SourcePlace caller) {
-    if (m_data_width == 8) return SpecialBBmarkCodes::LOW_BYTE_ERASED;
-    if (m_data_width == 16) return SpecialBBmarkCodes::WORD_ERASED;
-    ErrorRaise(ERR_SETTINGS, caller.line, caller.file, "device data width specified niether 16 nor 8!?");
+    RefuseOtherWidths(caller);
+    return m_data_width == 8 ? SpecialBBmarkCodes::LOW_BYTE_ERASED : SpecialBBmarkCodes::WORD_ERASED;
 }
 
 void BBMgr_PartitionBase::BlockNumTranslate(u32 logical, u32 physical[MAX_SOCKETS]) {

@@ -108,6 +108,8 @@ public:
     typedef BadBlockMgr* (*BB_SCHEME_CTOR)(BB_SCHEME_PARAMS* params);
 
     static constexpr u32 kRegistrySize = 256;
+    // The text of a data width other than 8 or 16 bits (RefuseOtherWidths).
+    static constexpr const char* kWidthMessage = "device data width specified niether 16 nor 8!?";
 
     // Takes the geometry and limits from the engine's record. Scheme classes
     // inherit this constructor (BB_SCHEME_CLASS) or pass the record on.
@@ -372,7 +374,6 @@ protected:
     // bits is error 553 at `where` with `message` (the schemes' texts differ
     // in spelling, so each passes its own).
     void RefuseOtherWidths(SourcePlace where, const char* message = kWidthMessage);
-    static constexpr const char* kWidthMessage = "device data width specified niether 16 nor 8!?";
     // One event-log line, printf-style.
     void EventLogPostf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The active-socket mask of the programmer services (initialising them

@@ -9,7 +9,7 @@ BaseMarkCodes::Settings BaseMarkCodes::Read(FlashProgAPI& api) {
 }
 
 const char* BaseMarkCodes::Problem(u32 entries, u32 dataWidth, const Settings& settings) {
-    if (dataWidth != 8 && dataWidth != 16) return "device data width specified niether 16 nor 8!?";
+    if (dataWidth != 8 && dataWidth != 16) return BadBlockMgr::kWidthMessage;
     if (entries < 2 || (settings.markValid && settings.markOffset >= entries - 1))
         return "Invalid setting for \"Bad Block Marker Offset\"";
     return nullptr;
