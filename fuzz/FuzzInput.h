@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,7 @@ struct Fixture {
 // False with `error` when the fixture cannot be read, or (`needImage`) its
 // image cannot be built; without `needImage` an image the device cannot hold
 // (the whole-job fuzz build's smaller part) leaves nandjob's default image.
-inline bool LoadFixture(u32 id, u32 keepBlocks, bool needImage, Fixture& fixture, std::string& error) {
+inline bool ReadFixture(u32 id, u32 keepBlocks, bool needImage, Fixture& fixture, std::string& error) {
     const std::string path = std::string(NANDMOD_SOURCE_DIR) + "/tests/conformance/fixtures/" + std::to_string(id) + ".txt";
     conformance::SchemeRules rules;
     conformance::FixtureImage image;
@@ -75,6 +77,18 @@ inline bool LoadFixture(u32 id, u32 keepBlocks, bool needImage, Fixture& fixture
     fixture.image.assign(image.Bytes().begin(), image.Bytes().begin() + long(keep));
     fixture.imageBytes = image.Bytes().size();
     return true;
+}
+
+// The fixture of a registered scheme; a fixture that cannot be used stops
+// the target at start-up, before any input runs.
+inline Fixture LoadFixture(u32 id, u32 keepBlocks, bool needImage) {
+    Fixture fixture;
+    std::string error;
+    if (!ReadFixture(id, keepBlocks, needImage, fixture, error)) {
+        std::fprintf(stderr, "scheme %u: %s\n", unsigned(id), error.c_str());
+        std::abort();
+    }
+    return fixture;
 }
 
 // The rest of the input laid over `image`: changes of a little-endian u32

@@ -148,12 +148,7 @@ JobOptions OptionsFrom(Input& in, const Scheme& scheme) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (u32 id : RegisteredSchemes()) {
-        Scheme scheme{id, {}, {}};
-        std::string error;
-        if (!fuzzing::LoadFixture(id, kFixtureImageBlocks, false, scheme.fixture, error)) {
-            std::fprintf(stderr, "scheme %u: %s\n", unsigned(id), error.c_str());
-            std::abort();
-        }
+        Scheme scheme{id, fuzzing::LoadFixture(id, kFixtureImageBlocks, false), {}};
         scheme.names = SettingNames(scheme);
         g_schemes.push_back(scheme);
     }

@@ -417,12 +417,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::vector<u32> ids = fuzzing::RegisteredSchemeIds();
     programmer.reset();
     for (u32 id : ids) {
-        Scheme scheme{id, {}, {}};
-        std::string error;
-        if (!fuzzing::LoadFixture(id, kBaseImageBlocks, true, scheme.fixture, error)) {
-            std::fprintf(stderr, "scheme %u: %s\n", unsigned(id), error.c_str());
-            std::abort();
-        }
+        Scheme scheme{id, {}, fuzzing::LoadFixture(id, kBaseImageBlocks, true)};
         scheme.settingNames = DiscoverSettingNames(scheme);
         g_schemes.push_back(std::move(scheme));
     }

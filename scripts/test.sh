@@ -18,7 +18,7 @@ status=0
 # Memory: the command stays within half the machine's memory, or within what
 # is free now when that is less (other work beside it). Every ctest entry
 # states the memory it needs as the ctest resource `memory` (MiB, figures in
-# CMakeLists.txt); the resource spec below offers this budget, so `ctest -j`
+# CMakeLists.txt); the resource file below offers this budget, so `ctest -j`
 # starts an entry only when its memory is free. The compilers get about
 # 900 MiB a job from the same budget.
 mem_total=$(awk '/^MemTotal:/ {print int($2 / 1024)}' /proc/meminfo)
@@ -29,9 +29,9 @@ mem_budget=$((mem_total / 2))
 mem_largest=3000  # the largest entry figure in CMakeLists.txt
 [ $mem_budget -lt $mem_largest ] && mem_budget=$mem_largest
 mkdir -p build
-resource_spec="$root/build/memory-resources.json"
+resource_file="$root/build/memory-resources.json"
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"memory": [{"id": "0", "slots": %d}]}]}\n' \
-  "$mem_budget" >"$resource_spec"
+  "$mem_budget" >"$resource_file"
 
 jobs=$(nproc)
 [ $((mem_budget / 900)) -lt "$jobs" ] && jobs=$((mem_budget / 900))
@@ -67,7 +67,7 @@ configure_and_test() {
   cmake -S "$root" -B "build/$name" -DNANDMOD_WERROR=ON "$@" >"build/$name.configure.log" 2>&1 ||
     { cat "build/$name.configure.log"; return 1; }
   cmake --build "build/$name" -j "$jobs" >"build/$name.build.log" 2>&1 || { tail -n 60 "build/$name.build.log"; return 1; }
-  ctest --test-dir "build/$name" -j "$ctest_jobs" --resource-spec-file "$resource_spec" --output-on-failure \
+  ctest --test-dir "build/$name" -j "$ctest_jobs" --resource-spec-file "$resource_file" --output-on-failure \
     ${ctest_extra[@]+"${ctest_extra[@]}"}
 }
 
@@ -97,9 +97,9 @@ fuzz_build() {  # folder, target, extra cmake arguments
 }
 if fuzz_build fuzz scheme_fuzz && fuzz_build fuzz-job job_fuzz -DNANDMOD_DEVICE_BLOCKS=64; then
   # The two runs side by side, each a bounded minute.
-  ctest --test-dir build/fuzz -R '^scheme_fuzz$' --resource-spec-file "$resource_spec" --output-on-failure &
+  ctest --test-dir build/fuzz -R '^scheme_fuzz$' --resource-spec-file "$resource_file" --output-on-failure &
   scheme_run=$!
-  ctest --test-dir build/fuzz-job -R '^job_fuzz$' --resource-spec-file "$resource_spec" --output-on-failure ||
+  ctest --test-dir build/fuzz-job -R '^job_fuzz$' --resource-spec-file "$resource_file" --output-on-failure ||
     status=1
   wait $scheme_run || status=1
 else
