@@ -131,6 +131,29 @@ void Bus::Write(u32 address, unsigned width, u32 value) {
     r->device->Write(address, width, value);
 }
 
+IoPoll Bus::Read32Until(u32 address, u32 mask, u32 match, u32 maxReads) {
+    const u32 held = TakeHeldReads(address, mask, match, maxReads);
+    if (held == maxReads) return IoPoll{held ? m_hold.value : 0, held};
+    IoPoll rest = IoHooks::Read32Until(address, mask, match, maxReads - held);
+    rest.reads += held;
+    return rest;
+}
+
+// How many of the next reads at `address` (at most maxReads) the hold
+// answers with a value that goes on with the poll; the clock is advanced by
+// their cost. Read k from now is held while, its cost charged, the clock
+// stays below untilNs: now + (k + 1) * cycleNs < untilNs, as in Read.
+u32 Bus::TakeHeldReads(u32 address, u32 mask, u32 match, u32 maxReads) {
+    const Hold& h = m_hold;
+    if (address != h.address || h.width != 4 || (h.value & mask) == match) return 0;
+    const u64 now = m_clock.NowNs();
+    if (now + h.cycleNs >= h.untilNs) return 0;
+    const u64 ahead = h.cycleNs ? (h.untilNs - now - 1) / h.cycleNs : maxReads;
+    const u32 held = u32(std::min<u64>(ahead, maxReads));
+    m_clock.Advance(u64(held) * h.cycleNs);
+    return held;
+}
+
 void Bus::CopyToBus(u32 address, const u8* source, u32 bytes) {
     Region* r = Find(address);
     if (!r) return;

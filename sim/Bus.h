@@ -67,6 +67,10 @@ public:
 
     u32 Read(u32 address, unsigned width) override;
     void Write(u32 address, unsigned width, u32 value) override;
+    // The reads the hold answers and that do not meet the poll's condition
+    // are taken in one step, the clock advanced by their whole cost; the rest
+    // of the poll is the loop of single reads.
+    IoPoll Read32Until(u32 address, u32 mask, u32 match, u32 maxReads) override;
     void CopyToBus(u32 address, const u8* source, u32 bytes) override;
     void CopyFromBus(u8* destination, u32 address, u32 bytes) override;
     u32 InterruptsMask() override;
@@ -82,6 +86,7 @@ private:
         u32 cycleNs;
     };
     Region* Find(u32 address);
+    u32 TakeHeldReads(u32 address, u32 mask, u32 match, u32 maxReads);
 
     struct Direct {
         u32 address = 0;
