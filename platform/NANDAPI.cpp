@@ -821,7 +821,7 @@ u8 NANDHardwareAPI::PageEngineTimeoutResult(u32 status, const char* smTimeout, c
 }
 
 u8 NANDHardwareAPI::SM_ProgData_GetResult() {
-    const u32 status = IoRead32Until(m_SM_CTRL_REG, kSmStatus, 0, kProgPolls).value;
+    const u32 status = IoRead32Until(m_SM_CTRL_REG, IoMaskedEquals(kSmStatus, 0), kProgPolls).value;
     if ((status & kSmStatus) == 0) return 0;
     const u8 result = PageEngineTimeoutResult(status, "ProgData_GetResult: SM timeout\n",
                                               "ProgData_GetResult: DUT timeout, mask 0x%X\n",
@@ -831,7 +831,7 @@ u8 NANDHardwareAPI::SM_ProgData_GetResult() {
 }
 
 u8 NANDHardwareAPI::SM_VerData_GetResult() {
-    const u32 status = IoRead32Until(m_SM_CTRL_REG, kSmStatus, 0, kVerPolls).value;
+    const u32 status = IoRead32Until(m_SM_CTRL_REG, IoMaskedEquals(kSmStatus, 0), kVerPolls).value;
     const bool done = (status & kSmStatus) == 0;
     u32 result;
     if (done) {
@@ -893,17 +893,16 @@ void NANDHardwareAPI::KT_MassStorageSetBRAMAddr(u32 address) {
     if (MassStorageCtrlRead() & kMsBusy) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, "SM_BUSY\n");
     const u32 written = address * 2;
     IoWrite32(m_KT_BRAMAddrReg_p, written);
-    for (int i = 0; i < 10; ++i) {
-        if (MassStorageCtrlRead() & kMsBusy) {
-            std::snprintf(text, sizeof text, "SM_BUSY: i=%03d\n", i);
-            ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, text);
-        }
+    // Texts name the read (from 0) that failed.
+    const IoPoll busy = IoRead32Until(m_MS_CtrlReg_p, IoMaskedEquals(kMsBusy, kMsBusy), 10);
+    if (busy.value & kMsBusy) {
+        std::snprintf(text, sizeof text, "SM_BUSY: i=%03d\n", int(busy.reads - 1));
+        ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, text);
     }
-    for (int i = 0; i < 10000; ++i) {
-        if ((IoRead32(m_KT_BRAMAddrReg_p) & ~7u) != (written & ~7u)) {
-            std::snprintf(text, sizeof text, "i=%03d\n", i);
-            ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, text);
-        }
+    const IoPoll moved = IoRead32Until(m_KT_BRAMAddrReg_p, IoMaskedDiffers(~7u, written & ~7u), 10000);
+    if ((moved.value & ~7u) != (written & ~7u)) {
+        std::snprintf(text, sizeof text, "i=%03d\n", int(moved.reads - 1));
+        ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, text);
     }
 }
 
@@ -938,7 +937,7 @@ void NANDHardwareAPI::SD_MassStorageLoad(bool secondHalf) {
 }
 
 void NANDHardwareAPI::SD_MassStorageWaitDone() {
-    const u32 ctrl = IoRead32Until(m_MS_CtrlReg_p, kMsBusy, 0, kMsDonePolls).value;
+    const u32 ctrl = IoRead32Until(m_MS_CtrlReg_p, IoMaskedEquals(kMsBusy, 0), kMsDonePolls).value;
     if (ctrl & kMsBusy) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, nullptr);
     for (u32 error : {kMsError1, kMsError2, kMsError3})
         if (ctrl & error) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, nullptr);
