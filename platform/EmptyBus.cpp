@@ -11,6 +11,7 @@
 
 namespace {
 
+// Polls (Read32Until) keep the hooks' default, the loop of single reads.
 class EmptyBus final : public IoHooks {
 public:
     u32 Read(u32, unsigned width) override { return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }

@@ -821,11 +821,8 @@ u8 NANDHardwareAPI::PageEngineTimeoutResult(u32 status, const char* smTimeout, c
 }
 
 u8 NANDHardwareAPI::SM_ProgData_GetResult() {
-    u32 status = 0;
-    for (u32 poll = 0; poll < kProgPolls; ++poll) {
-        status = IoRead32(m_SM_CTRL_REG);
-        if ((status & kSmStatus) == 0) return 0;
-    }
+    const u32 status = IoRead32Until(m_SM_CTRL_REG, IoMaskedEquals(kSmStatus, 0), kProgPolls).value;
+    if ((status & kSmStatus) == 0) return 0;
     const u8 result = PageEngineTimeoutResult(status, "ProgData_GetResult: SM timeout\n",
                                               "ProgData_GetResult: DUT timeout, mask 0x%X\n",
                                               "ProgData_GetResult: unexpected failure \n");
@@ -834,12 +831,8 @@ u8 NANDHardwareAPI::SM_ProgData_GetResult() {
 }
 
 u8 NANDHardwareAPI::SM_VerData_GetResult() {
-    u32 status = 0;
-    bool done = false;
-    for (u32 poll = 0; poll < kVerPolls && !done; ++poll) {
-        status = IoRead32(m_SM_CTRL_REG);
-        done = (status & kSmStatus) == 0;
-    }
+    const u32 status = IoRead32Until(m_SM_CTRL_REG, IoMaskedEquals(kSmStatus, 0), kVerPolls).value;
+    const bool done = (status & kSmStatus) == 0;
     u32 result;
     if (done) {
         result = IoRead32(m_SM_COMP_Q_REG);
@@ -900,17 +893,16 @@ void NANDHardwareAPI::KT_MassStorageSetBRAMAddr(u32 address) {
     if (MassStorageCtrlRead() & kMsBusy) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, "SM_BUSY\n");
     const u32 written = address * 2;
     IoWrite32(m_KT_BRAMAddrReg_p, written);
-    for (int i = 0; i < 10; ++i) {
-        if (MassStorageCtrlRead() & kMsBusy) {
-            std::snprintf(text, sizeof text, "SM_BUSY: i=%03d\n", i);
-            ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, text);
-        }
+    // Texts name the read (from 0) that failed.
+    const IoPoll busy = IoRead32Until(m_MS_CtrlReg_p, IoMaskedEquals(kMsBusy, kMsBusy), 10);
+    if (busy.value & kMsBusy) {
+        std::snprintf(text, sizeof text, "SM_BUSY: i=%03d\n", int(busy.reads - 1));
+        ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, text);
     }
-    for (int i = 0; i < 10000; ++i) {
-        if ((IoRead32(m_KT_BRAMAddrReg_p) & ~7u) != (written & ~7u)) {
-            std::snprintf(text, sizeof text, "i=%03d\n", i);
-            ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, text);
-        }
+    const IoPoll moved = IoRead32Until(m_KT_BRAMAddrReg_p, IoMaskedDiffers(~7u, written & ~7u), 10000);
+    if ((moved.value & ~7u) != (written & ~7u)) {
+        std::snprintf(text, sizeof text, "i=%03d\n", int(moved.reads - 1));
+        ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, text);
     }
 }
 
@@ -945,13 +937,8 @@ void NANDHardwareAPI::SD_MassStorageLoad(bool secondHalf) {
 }
 
 void NANDHardwareAPI::SD_MassStorageWaitDone() {
-    u32 ctrl = 0;
-    bool idle = false;
-    for (u32 poll = 0; poll < kMsDonePolls && !idle; ++poll) {
-        ctrl = MassStorageCtrlRead();
-        idle = !(ctrl & kMsBusy);
-    }
-    if (!idle) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, nullptr);
+    const u32 ctrl = IoRead32Until(m_MS_CtrlReg_p, IoMaskedEquals(kMsBusy, 0), kMsDonePolls).value;
+    if (ctrl & kMsBusy) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, nullptr);
     for (u32 error : {kMsError1, kMsError2, kMsError3})
         if (ctrl & error) ExceptionThrow(ERR_SETTINGS, __LINE__, kFile, nullptr);
 }

@@ -2,6 +2,21 @@
 
 #include <cstring>
 
+namespace {
+// A poll as the module's own loop makes it: one read at a time, stopping at
+// the first value that meets the condition.
+template <typename ReadOnce>
+IoPoll PollEachRead(ReadOnce readOnce, IoCondition until, u32 maxReads) {
+    IoPoll poll{0, 0};
+    while (poll.reads < maxReads) {
+        poll.value = readOnce();
+        ++poll.reads;
+        if (until.MetBy(poll.value)) break;
+    }
+    return poll;
+}
+}  // namespace
+
 #ifdef NANDMOD_BOARD
 
 // Board build: the addresses are the processor's physical addresses.
@@ -18,6 +33,9 @@ u32 IoRead32(u32 address) { return *At<u32>(address); }
 void IoWrite8(u32 address, u8 value) { *At<u8>(address) = value; }
 void IoWrite16(u32 address, u16 value) { *At<u16>(address) = value; }
 void IoWrite32(u32 address, u32 value) { *At<u32>(address) = value; }
+IoPoll IoRead32Until(u32 address, IoCondition until, u32 maxReads) {
+    return PollEachRead([address] { return *At<u32>(address); }, until, maxReads);
+}
 
 void IoCopyToBus(u32 address, const void* source, u32 bytes) {
     const u8* from = static_cast<const u8*>(source);
@@ -76,6 +94,13 @@ u32 IoRead32(u32 address) { return ioHooksInstalled->Read(address, 4); }
 void IoWrite8(u32 address, u8 value) { ioHooksInstalled->Write(address, 1, value); }
 void IoWrite16(u32 address, u16 value) { ioHooksInstalled->Write(address, 2, value); }
 void IoWrite32(u32 address, u32 value) { ioHooksInstalled->Write(address, 4, value); }
+IoPoll IoRead32Until(u32 address, IoCondition until, u32 maxReads) {
+    return ioHooksInstalled->Read32Until(address, until, maxReads);
+}
+
+IoPoll IoHooks::Read32Until(u32 address, IoCondition until, u32 maxReads) {
+    return PollEachRead([this, address] { return Read(address, 4); }, until, maxReads);
+}
 
 void IoCopyToBus(u32 address, const void* source, u32 bytes) {
     ioHooksInstalled->CopyToBus(address, static_cast<const u8*>(source), bytes);

@@ -19,6 +19,24 @@ u32 IoRead32(u32 address);
 void IoWrite8(u32 address, u8 value);
 void IoWrite16(u32 address, u16 value);
 void IoWrite32(u32 address, u32 value);
+// Reads the 32-bit register at `address` until a value read meets `until` or
+// `maxReads` reads have been made, whichever comes first: each read is an
+// ordinary 32-bit read, with its cost, one after the other. Answers the last
+// value read (0 when maxReads is 0) and the number of reads made, so a caller
+// tells a condition met from a count run out by the value.
+struct IoCondition {
+    u32 mask;
+    u32 match;
+    bool differs;  // met when the masked value is not `match`
+    bool MetBy(u32 value) const { return ((value & mask) == match) != differs; }
+};
+constexpr IoCondition IoMaskedEquals(u32 mask, u32 match) { return IoCondition{mask, match, false}; }
+constexpr IoCondition IoMaskedDiffers(u32 mask, u32 match) { return IoCondition{mask, match, true}; }
+struct IoPoll {
+    u32 value;
+    u32 reads;
+};
+IoPoll IoRead32Until(u32 address, IoCondition until, u32 maxReads);
 
 // Bulk copy between memory and FPGA block memory, in 32-bit bus words; the
 // bytes keep their memory order (the order a big-endian word copy gives).
@@ -45,6 +63,9 @@ class IoHooks {
 public:
     virtual u32 Read(u32 address, unsigned width) = 0;
     virtual void Write(u32 address, unsigned width, u32 value) = 0;
+    // IoRead32Until. The default is the loop of single 4-byte Reads; a bus
+    // that knows some reads ahead may answer them at once, at their cost.
+    virtual IoPoll Read32Until(u32 address, IoCondition until, u32 maxReads);
     // Exact byte counts; the bus side pads a partial last word with zeros.
     virtual void CopyToBus(u32 address, const u8* source, u32 bytes) = 0;
     virtual void CopyFromBus(u8* destination, u32 address, u32 bytes) = 0;

@@ -22,6 +22,8 @@ void BusDevice::CopyFromBus(u8* destination, u32 address, u32 bytes) {
     }
 }
 
+BusDevice::KnownReads BusDevice::ReadsAhead(u32, unsigned) { return KnownReads{}; }
+
 Bus::~Bus() { Uninstall(); }
 
 void Bus::Map(u32 base, u32 size, BusDevice* device, u32 cycleNs) {
@@ -76,7 +78,7 @@ void Bus::Install() { IoHooksInstall(this); }
 
 void Bus::Uninstall() { IoHooksInstall(nullptr); }
 
-Bus::Region* Bus::Find(u32 address) {
+Bus::Region* Bus::Lookup(u32 address) {
     if (m_last && address - m_last->base < m_last->size) return m_last;
     for (Region& r : m_regions) {
         if (address - r.base < r.size) {
@@ -84,8 +86,13 @@ Bus::Region* Bus::Find(u32 address) {
             return &r;
         }
     }
-    ++m_unmapped;
     return nullptr;
+}
+
+Bus::Region* Bus::Find(u32 address) {
+    Region* r = Lookup(address);
+    if (!r) ++m_unmapped;
+    return r;
 }
 
 u32 Bus::Read(u32 address, unsigned width) {
@@ -129,6 +136,49 @@ void Bus::Write(u32 address, unsigned width, u32 value) {
     if (!r) return;
     m_clock.Advance(r->cycleNs);
     r->device->Write(address, width, value);
+}
+
+IoPoll Bus::Read32Until(u32 address, IoCondition until, u32 maxReads) {
+    IoPoll poll{0, 0};
+    while (poll.reads < maxReads) {
+        const BusDevice::KnownReads known = KnownAhead(address);
+        const u32 skipped = until.MetBy(known.value) ? 0 : TakeKnownReads(known, maxReads - poll.reads);
+        if (skipped) {
+            poll.value = known.value;
+            poll.reads += skipped;
+            continue;
+        }
+        poll.value = Read(address, 4);
+        ++poll.reads;
+        if (until.MetBy(poll.value)) break;
+    }
+    return poll;
+}
+
+// The next 4-byte reads at `address` as the hold, or else the device there,
+// knows them; ownNs is the whole cost of a read.
+BusDevice::KnownReads Bus::KnownAhead(u32 address) {
+    if (address == m_hold.address && m_hold.width == 4)
+        return BusDevice::KnownReads{m_hold.value, m_hold.untilNs, m_hold.cycleNs};
+    Region* r = Lookup(address);
+    if (!r) return BusDevice::KnownReads{};
+    BusDevice::KnownReads known = r->device->ReadsAhead(address, 4);
+    known.ownNs += r->cycleNs;
+    return known;
+}
+
+// How many of the next reads (at most maxReads) `known` answers; the clock
+// is advanced by their cost. Read k from now is known while, its cost
+// charged, the clock stays below untilNs: now + (k + 1) * cost < untilNs, as
+// in Read.
+u32 Bus::TakeKnownReads(const BusDevice::KnownReads& known, u32 maxReads) {
+    const u64 now = m_clock.NowNs();
+    const u64 cost = known.ownNs;
+    if (now + cost >= known.untilNs) return 0;
+    const u64 ahead = cost ? (known.untilNs - now - 1) / cost : maxReads;
+    const u32 taken = u32(std::min<u64>(ahead, maxReads));
+    m_clock.Advance(u64(taken) * cost);
+    return taken;
 }
 
 void Bus::CopyToBus(u32 address, const u8* source, u32 bytes) {

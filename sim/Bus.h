@@ -19,6 +19,19 @@ public:
     // Bulk copies default to word cycles; memories override them.
     virtual void CopyToBus(u32 address, const u8* source, u32 bytes);
     virtual void CopyFromBus(u8* destination, u32 address, u32 bytes);
+
+    // What the device knows of the next reads of one register: from now on,
+    // each read of `width` bytes at `address` answers `value` and does
+    // nothing else while the clock, once the read's cost is charged, stays
+    // below `untilNs` (0: nothing known). A read costs the region's cycleNs
+    // plus `ownNs`. Must agree with Read, and with the register's direct
+    // path if it has one. The default knows nothing.
+    struct KnownReads {
+        u32 value = 0;
+        u64 untilNs = 0;
+        u32 ownNs = 0;
+    };
+    virtual KnownReads ReadsAhead(u32 address, unsigned width);
 };
 
 class Bus final : public IoHooks {
@@ -67,6 +80,10 @@ public:
 
     u32 Read(u32 address, unsigned width) override;
     void Write(u32 address, unsigned width, u32 value) override;
+    // Reads that the hold or the device knows ahead (BusDevice::ReadsAhead)
+    // and that do not meet the poll's condition are taken in one step, the
+    // clock advanced by their whole cost; the others are single reads.
+    IoPoll Read32Until(u32 address, IoCondition until, u32 maxReads) override;
     void CopyToBus(u32 address, const u8* source, u32 bytes) override;
     void CopyFromBus(u8* destination, u32 address, u32 bytes) override;
     u32 InterruptsMask() override;
@@ -82,6 +99,9 @@ private:
         u32 cycleNs;
     };
     Region* Find(u32 address);
+    Region* Lookup(u32 address);  // Find without counting an unmapped access
+    BusDevice::KnownReads KnownAhead(u32 address);
+    u32 TakeKnownReads(const BusDevice::KnownReads& known, u32 maxReads);
 
     struct Direct {
         u32 address = 0;

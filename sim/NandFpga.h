@@ -137,6 +137,9 @@ public:
     void Write(u32 address, unsigned width, u32 value) override;
     void CopyToBus(u32 address, const u8* source, u32 bytes) override;
     void CopyFromBus(u8* destination, u32 address, u32 bytes) override;
+    // The mass-storage registers the module polls: the control register
+    // (busy until a load's end, then steady) and the window address.
+    KnownReads ReadsAhead(u32 address, unsigned width) override;
 
 private:
     // A block of memory the module reaches as big-endian bus words.

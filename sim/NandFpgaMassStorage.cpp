@@ -35,6 +35,20 @@ bool NandFpga::MassStorageBusy() const { return m_clock.NowNs() < m_msBusyUntilN
 
 u32 NandFpga::MassStorageControl() const { return m_msCtrl | (MassStorageBusy() ? kBusy : 0) | m_msErrors; }
 
+// What Read would answer at these registers, as long as nothing waits to be
+// settled (Read would hand it on first). Only a load started by a write
+// changes them, and the busy bit falls at the load's end.
+NandFpga::KnownReads NandFpga::ReadsAhead(u32 address, unsigned width) {
+    if (width != 4 || m_dataInCount || m_run.length || !HasPageEngine()) return KnownReads{};
+    if (address == addr::kMassStorageCtrl) {
+        const u64 until = MassStorageBusy() ? m_msBusyUntilNs : ~u64(0);
+        return KnownReads{Finish(address, width, MassStorageControl()), until, m_cycleNs};
+    }
+    if (address == addr::kFpgaPage + addr::kKtBramAddrOffset)
+        return KnownReads{Finish(address, width, PageEngineRegister(addr::kKtBramAddrOffset)), ~u64(0), m_cycleNs};
+    return KnownReads{};
+}
+
 u32 NandFpga::ReadMassStorage(u32 address, unsigned width) {
     const u32 offset = address - addr::kMassStorage;
     if (offset >= addr::kMassStorageSize) return 0xFFFFFFFFu;

@@ -155,6 +155,70 @@ TEST_F(Streamed, MassStorageLoadsAndTheirErrors) {
     EXPECT_EQ(Fpga().MassStorageControl() & 0x3F800000, 15u << 24);
 }
 
+// The mass-storage polls through the bus take the reads, the time and the
+// values that the same polls read one at a time take.
+TEST_F(Streamed, MassStoragePollsTakeTheTimeOfEveryRead) {
+    constexpr u32 kBusy = 0x400;
+    constexpr u64 kPageLoadNs = 512 * sim::NandFpga::kStreamByteNs;
+    const u32 ctrl = sim::addr::kMassStorageCtrl;
+    sim::VirtualClock& clock = Sim().Clock();
+    Host().SetImage(Pattern(22, 0x8000));
+    Api().KT_MassStorageSetAddrWrapMode(1);
+    u64 before = clock.NowNs();
+    IoRead32(ctrl);
+    const u64 readNs = clock.NowNs() - before;
+    auto readsUntilIdle = [&](bool oneAtATime, u32 maxReads) {
+        if (oneAtATime) {
+            IoPoll poll{0, 0};
+            while (poll.reads < maxReads) {
+                poll.value = IoRead32(ctrl);
+                ++poll.reads;
+                if (!(poll.value & kBusy)) break;
+            }
+            return poll;
+        }
+        return IoRead32Until(ctrl, IoMaskedEquals(kBusy, 0), maxReads);
+    };
+    for (int pages : {1, 3}) {
+        for (bool oneAtATime : {false, true}) {
+            SCOPED_TRACE(testing::Message() << pages << " pages, one read at a time: " << oneAtATime);
+            Api().SD_MassStorageLoad(pages);
+            before = clock.NowNs();
+            // A read sees the load done once the clock, its cost charged, is at its end.
+            const u64 loadNs = pages * kPageLoadNs;
+            const u32 expectReads = u32((loadNs + readNs - 1) / readNs);
+            const IoPoll poll = readsUntilIdle(oneAtATime, 1000000);
+            EXPECT_EQ(poll.reads, expectReads);
+            EXPECT_EQ(clock.NowNs() - before, expectReads * readNs);
+            EXPECT_EQ(poll.value & kBusy, 0u);
+        }
+    }
+
+    // The address check reads the ready control register ten times and the
+    // address 10,000 times, after one read and the address write.
+    before = clock.NowNs();
+    Api().KT_MassStorageSetBRAMAddr(0x100);
+    EXPECT_EQ(clock.NowNs() - before, (1 + 1 + 10 + 10000) * readNs);
+
+    // A busy bit stuck high: every read sees it, to the last.
+    Fpga().SetStuckBits(ctrl, kBusy);
+    for (bool oneAtATime : {false, true}) {
+        before = clock.NowNs();
+        const IoPoll poll = readsUntilIdle(oneAtATime, 1000);
+        EXPECT_EQ(poll.reads, 1000u);
+        EXPECT_EQ(poll.value & kBusy, kBusy);
+        EXPECT_EQ(clock.NowNs() - before, 1000 * readNs);
+    }
+    EXPECT_EQ(Raised([&] { Api().SD_MassStorageWaitDone(); }).code, 553u);
+}
+
+TEST_F(Streamed, AnAddressThatReadsBackWrongStopsAtTheFirstRead) {
+    Fpga().SetStuckBits(Api().m_KT_BRAMAddrReg_p, 0x8);
+    const sim::HostException e = Raised([&] { Api().KT_MassStorageSetBRAMAddr(0x100); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.message, "i=000\n");
+}
+
 TEST_F(Streamed, TheBlockRamTestCoversTheWholeWindow) {
     // A stuck bit in the window's last word is found.
     Streamed::TearDown();
