@@ -29,7 +29,7 @@ mem_free=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)
 mem_budget=$((mem_total / 2))
 [ $((mem_free * 9 / 10)) -lt $mem_budget ] && mem_budget=$((mem_free * 9 / 10))
 # The largest entry runs even on a machine that has less free: alone.
-mem_largest=3000  # the largest entry figure in CMakeLists.txt
+mem_largest=1900  # the largest entry figure in CMakeLists.txt
 [ $mem_budget -lt $mem_largest ] && mem_budget=$mem_largest
 mkdir -p build
 resource_file="$root/build/memory-resources.json"

@@ -367,7 +367,7 @@ std::vector<std::string> ReadLeftOutFindings(const ConformanceCase& c, int s, co
     return f.lines;
 }
 
-std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image) {
+std::vector<std::string> RunAndCheck(ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image) {
     Findings f;
     std::vector<u8> bytes;
     u64 givenBytes = 0;
@@ -376,8 +376,9 @@ std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules
         f.Add("the job's image: " + error);
         return f.lines;
     }
+    std::vector<u8>().swap(c.options.imageData);
     nandjob::JobHost job(c.options, std::move(bytes), givenBytes);
-    nandjob::JobResult result = job.Run(nullptr, true);
+    nandjob::JobResult result = job.Run(nullptr, false);
     CheckBooks(sim::SimProgrammer::Current(), result, f);
     CheckJobOutcome(c, result, f);
     if (rules.refusesDevice) CheckNothingWritten(c, sim::SimProgrammer::Current(), f);
@@ -385,18 +386,19 @@ std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules
 
     bool read = false;
     for (const auto& op : result.operations) read |= op.name == "read";
+    // One socket's dump at a time: a whole device's pages are large.
     for (int s = 1; s <= 4; ++s) {
+        const bool present = result.sockets[s - 1].present;
         if (!c.expect[s].present) {
-            if (job.Dumps().count(s)) f.Add("socket " + std::to_string(s) + " holds no device but was dumped");
+            if (present) f.Add("socket " + std::to_string(s) + " holds no device but the job found one");
             continue;
         }
-        auto dump = job.Dumps().find(s);
-        if (dump == job.Dumps().end()) {
-            f.Add("socket " + std::to_string(s) + " was not dumped");
+        if (!present) {
+            f.Add("socket " + std::to_string(s) + " holds a device but the job found none");
             continue;
         }
         bool failed = result.sockets[s - 1].failed;
-        CheckDevice(c, rules, image, s, failed, dump->second, f);
+        CheckDevice(c, rules, image, s, failed, job.DumpOf(s), f);
         if (read && !c.expect[s].fails && !failed) CheckReadBack(c, rules, image, s, result, f);
         if (read && !c.expect[s].fails && !failed && rules.leavesOutBadOnAnySocket)
             CheckReadLeavesOut(c, s, result, f);

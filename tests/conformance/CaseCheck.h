@@ -14,8 +14,10 @@
 
 namespace conformance {
 
-// Every broken invariant of the case, one line each; empty when it held.
-std::vector<std::string> RunAndCheck(const ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image);
+// Every broken invariant of the case, one line each; empty when it held. The
+// job host takes the case's image bytes (c.options.imageData is left empty),
+// so that a whole-device case holds its image once.
+std::vector<std::string> RunAndCheck(ConformanceCase& c, const SchemeRules& rules, const FixtureImage& image);
 
 // read-window: socket `s`'s read-back holds data at an image block that the
 // case's layout leaves out (one line at most).

@@ -791,7 +791,9 @@ TEST(HarnessRules, PairedAreasPutThePairRangeOnAdjacentGoodBlocks) {
                                  "page 0"});
 }
 
-TEST(HarnessRules, ZonesSkipWithinEachZone) {
+// Whole-device jobs: a suite of their own, so that the build gives them an
+// entry with a whole device's memory.
+TEST(HarnessRulesWholeDevice, ZonesSkipWithinEachZone) {
     // Zones of 256 blocks: zone 0 holds image blocks 0-249, zones 1-3 200
     // each (250-449, 450-649, 650-849); blocks from 850 on are not written.
     SchemeRules rules = Fixture("zones", "#@ placement zones 256 200 250 6\n");

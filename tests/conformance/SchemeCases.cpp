@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "CaseCheck.h"
 
@@ -68,7 +69,7 @@ bool RunSchemeCases(const SchemeUnderTest& scheme, const SchemeRules& rules, con
             ConformanceCase c = MakeCase(rules, scheme.id, kind, seed, image);
             std::string seedText = ", seed " + Hex(seed) + " (base seed " + Hex(run.baseSeed) + ", round " +
                                    std::to_string(round) + ")";
-            std::string report = RunOneCase(scheme, c, rules, image, run, seedText);
+            std::string report = RunOneCase(scheme, std::move(c), rules, image, run, seedText);
             if (!report.empty()) reports.push_back(report);
         }
     return true;

@@ -452,6 +452,10 @@ void JobHost::Finish(JobResult& result, bool collectDumps) {
         }
 }
 
+std::vector<DumpedPage> JobHost::DumpOf(int hostSocket) const {
+    return m_programmer ? DumpSocket(*m_programmer, hostSocket) : std::vector<DumpedPage>();
+}
+
 bool JobHost::WriteDump(int hostSocket, const std::string& path, std::string& error) const {
     return m_programmer && WriteSocketDump(*m_programmer, hostSocket, path, error);
 }

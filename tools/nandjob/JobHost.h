@@ -57,6 +57,9 @@ public:
     // Each present host socket's device contents at the end of the job
     // (collected when Run was asked to).
     const std::map<int, std::vector<DumpedPage>>& Dumps() const { return m_dumps; }
+    // Host socket N's device contents now, after Run (empty without a
+    // programmer): one socket at a time, where Dumps would hold all four.
+    std::vector<DumpedPage> DumpOf(int hostSocket) const;
     // Writes the socket-N.pages dump of host socket N straight from its
     // device, after Run. False with a message when it cannot be written.
     bool WriteDump(int hostSocket, const std::string& path, std::string& error) const;
