@@ -22,6 +22,8 @@ void BusDevice::CopyFromBus(u8* destination, u32 address, u32 bytes) {
     }
 }
 
+void BusDevice::TakeRun16(IoRun16&, u32) {}
+
 Bus::~Bus() { Uninstall(); }
 
 void Bus::Map(u32 base, u32 size, BusDevice* device, u32 cycleNs) {
@@ -77,6 +79,12 @@ void Bus::Install() { IoHooksInstall(this); }
 void Bus::Uninstall() { IoHooksInstall(nullptr); }
 
 Bus::Region* Bus::Find(u32 address) {
+    Region* r = Lookup(address);
+    if (!r) ++m_unmapped;
+    return r;
+}
+
+Bus::Region* Bus::Lookup(u32 address) {
     if (m_last && address - m_last->base < m_last->size) return m_last;
     for (Region& r : m_regions) {
         if (address - r.base < r.size) {
@@ -84,8 +92,16 @@ Bus::Region* Bus::Find(u32 address) {
             return &r;
         }
     }
-    ++m_unmapped;
     return nullptr;
+}
+
+// The region of both the run's ports, when they share one and its device
+// may answer the run's reads.
+Bus::Region* Bus::RunRegion(const IoRun16& run) {
+    if (run.reads && run.readPort == m_hold.address && m_hold.width == 2) return nullptr;
+    Region* r = Lookup(run.Writes() ? run.writePort : run.readPort);
+    if (!r || (run.Writes() && run.reads && Lookup(run.readPort) != r)) return nullptr;
+    return r;
 }
 
 u32 Bus::Read(u32 address, unsigned width) {
@@ -146,6 +162,16 @@ void Bus::CopyFromBus(u8* destination, u32 address, u32 bytes) {
     }
     m_clock.Advance(u64(r->cycleNs) * ((bytes + 3) / 4));
     r->device->CopyFromBus(destination, address, bytes);
+}
+
+void Bus::Run16(IoRun16& run) {
+    while (!run.Finished()) {
+        if (Region* r = RunRegion(run)) {
+            r->device->TakeRun16(run, r->cycleNs);
+            if (run.Finished()) return;
+        }
+        run.Step(*this);
+    }
 }
 
 u32 Bus::InterruptsMask() {

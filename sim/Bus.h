@@ -19,6 +19,13 @@ public:
     // Bulk copies default to word cycles; memories override them.
     virtual void CopyToBus(u32 address, const u8* source, u32 bytes);
     virtual void CopyFromBus(u8* destination, u32 address, u32 bytes);
+    // A data-port run whose ports are this device's (Bus::Run16): the device
+    // makes the steps it can answer at once, each access costing
+    // `busCycleNs` on the clock before its own time, with the same clock,
+    // answers and state after them as one access at a time. It may make
+    // none; the bus then makes the next step one access at a time and
+    // offers the rest again. The default makes none.
+    virtual void TakeRun16(IoRun16& run, u32 busCycleNs);
 };
 
 class Bus final : public IoHooks {
@@ -69,6 +76,9 @@ public:
     void Write(u32 address, unsigned width, u32 value) override;
     void CopyToBus(u32 address, const u8* source, u32 bytes) override;
     void CopyFromBus(u8* destination, u32 address, u32 bytes) override;
+    // Offered to the device behind the ports when both are its own and the
+    // read port is not held (HoldRead); else one access at a time.
+    void Run16(IoRun16& run) override;
     u32 InterruptsMask() override;
     void InterruptsRestore(u32 previous) override;
     u32 ImmrGet() override;
@@ -82,6 +92,9 @@ private:
         u32 cycleNs;
     };
     Region* Find(u32 address);
+    // Find without counting an unmapped access.
+    Region* Lookup(u32 address);
+    Region* RunRegion(const IoRun16& run);
 
     struct Direct {
         u32 address = 0;

@@ -488,8 +488,7 @@ u16 NandFpga::SingleSocketRead() {
     ++m_stats.singleSocketReads;
     if (m_dataInCount) DeliverDataIn();
     const u8 active = ActiveSockets();
-    int chosen = active ? __builtin_ctz(active) : -1;
-    if (Upper(m_reg[kReg5]) & kReg5SingleSocket) chosen = (Upper(m_reg[kRegSockets]) >> 8) & 3;
+    const int chosen = SingleSocketChosen(active);
     u16 answer = kFloatingBus;
     if (m_run.length || StartRun(active)) {
         u16 values[MAX_SOCKETS];
@@ -505,6 +504,88 @@ u16 NandFpga::SingleSocketRead() {
         if (s == chosen) answer = value;
     }
     return answer;
+}
+
+int NandFpga::SingleSocketChosen(u8 active) const {
+    if (Upper(m_reg[kReg5]) & kReg5SingleSocket) return (Upper(m_reg[kRegSockets]) >> 8) & 3;
+    return active ? __builtin_ctz(active) : -1;
+}
+
+// ---- data-port runs ---------------------------------------------------------------
+
+void NandFpga::TakeRun16(IoRun16& run, u32 busCycleNs) {
+    const u64 accessNs = u64(m_cycleNs) + busCycleNs;
+    if (!run.reads) {
+        if (run.writePort == addr::kGangDataPort || run.writePort == addr::kSingleSktBase) {
+            TakeDataWrites(run, accessNs);
+        }
+    } else if (run.readPort == addr::kGangDataPort) {
+        if (!run.Writes() || run.writePort == addr::kCompareDataPort) TakeGangReads(run, accessNs);
+    } else if (run.readPort == addr::kSingleSktBase && !run.Writes()) {
+        TakeSingleSocketReads(run, accessNs);
+    }
+}
+
+// As GangWrite, up to the waiting data's room: the write that finds it full
+// hands it on, one access at a time.
+void NandFpga::TakeDataWrites(IoRun16& run, u64 accessNs) {
+    if (!m_dataCycles || m_run.length || !m_reach) return;
+    const u32 steps = std::min(run.count - run.done, kDataInRun - m_dataInCount);
+    u16* words = m_dataIn.data() + m_dataInCount;
+    u8* low = m_dataInLow.data() + m_dataInCount;
+    for (u32 k = 0; k < steps; ++k) {
+        const u16 value = run.Value(run.done + k);
+        words[k] = value;
+        low[k] = u8(value);
+    }
+    m_dataInCount += steps;
+    m_stats.gangWrites += steps;
+    run.done += steps;
+    m_clock.Advance(accessNs * steps);
+}
+
+// As RunGangRead, to the read run's end at most: nothing read from a run
+// depends on the clock, which is advanced once for all.
+void NandFpga::TakeGangReads(IoRun16& run, u64 accessNs) {
+    if (!m_run.length || !m_stuck.empty()) return;
+    const u32 steps = std::min(run.count - run.done, m_run.length - m_run.taken);
+    const bool writes = run.Writes();
+    u32 k = 0;
+    u16 miss = 0;
+    while (k < steps) {
+        if (writes) m_compareData = run.Value(run.done + k);
+        miss = RunGangRead();
+        if (run.into) run.into[run.done + k] = miss;
+        ++k;
+        if (miss && run.untilNonzero) break;
+    }
+    run.done += k;
+    run.lastRead = miss;
+    m_stats.gangReads += k;
+    m_clock.Advance(accessNs * k * (writes ? 2 : 1));
+}
+
+// As SingleSocketRead within a read run.
+void NandFpga::TakeSingleSocketReads(IoRun16& run, u64 accessNs) {
+    if (!m_run.length || !m_stuck.empty() || m_dataInCount) return;
+    const u8 active = ActiveSockets();
+    const int chosen = SingleSocketChosen(active);
+    // A socket not chosen answers the floating bus, as an erased byte gives.
+    const u8* bytes = chosen >= 0 && ((active >> chosen) & 1) ? m_run.bytes[chosen] : kFloatingPage.data();
+    const u32 steps = std::min(run.count - run.done, m_run.length - m_run.taken);
+    u32 k = 0;
+    u16 answer = 0;
+    while (k < steps) {
+        answer = u16(0xFF00 | bytes[m_run.taken++]);
+        if (run.into) run.into[run.done + k] = answer;
+        ++k;
+        if (run.untilNonzero) break;
+    }
+    if (m_run.taken == m_run.length) EndRun();
+    run.done += k;
+    run.lastRead = answer;
+    m_stats.singleSocketReads += k;
+    m_clock.Advance(accessNs * k);
 }
 
 // ---- block memory -----------------------------------------------------------------

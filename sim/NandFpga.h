@@ -137,6 +137,11 @@ public:
     void Write(u32 address, unsigned width, u32 value) override;
     void CopyToBus(u32 address, const u8* source, u32 bytes) override;
     void CopyFromBus(u8* destination, u32 address, u32 bytes) override;
+    // Data written to the gang port while the control lines select data
+    // cycles, and reads of the gang port (with or without compare data
+    // written before each) or of the single-socket port while a read run of
+    // page data goes on; everything else one access at a time.
+    void TakeRun16(IoRun16& run, u32 busCycleNs) override;
 
 private:
     // A block of memory the module reaches as big-endian bus words.
@@ -245,6 +250,12 @@ private:
     }
     u16 GangReadFirst();
     u16 SingleSocketRead();
+    // The socket whose data the single-socket port answers (-1: none).
+    int SingleSocketChosen(u8 active) const;
+    // The parts of TakeRun16, each `accessNs` an access.
+    void TakeDataWrites(IoRun16& run, u64 accessNs);
+    void TakeGangReads(IoRun16& run, u64 accessNs);
+    void TakeSingleSocketReads(IoRun16& run, u64 accessNs);
     u16 SocketBus(int socket);
 
     // page engine (NandFpgaPageEngine.cpp)
