@@ -552,17 +552,60 @@ void NandFpga::TakeGangReads(IoRun16& run, u64 accessNs) {
     const bool writes = run.Writes();
     u32 k = 0;
     u16 miss = 0;
-    while (k < steps) {
-        if (writes) m_compareData = run.Value(run.done + k);
-        miss = RunGangRead();
-        if (run.into) run.into[run.done + k] = miss;
-        ++k;
-        if (miss && run.untilNonzero) break;
+    if (m_perSocketCompare || run.into) {
+        while (k < steps) {
+            if (writes) m_compareData = run.Value(run.done + k);
+            miss = RunGangRead();
+            if (run.into) run.into[run.done + k] = miss;
+            ++k;
+            if (miss && run.untilNonzero) break;
+        }
+    } else {
+        k = TakeRunMisses(run, steps, miss);
     }
     run.done += k;
     run.lastRead = miss;
     m_stats.gangReads += k;
     m_clock.Advance(accessNs * k * (writes ? 2 : 1));
+}
+
+// Up to `steps` gang reads of the run's `bytes` from word `from`, the compare
+// data of read k being compareData(k): answers the reads made, ending after
+// the first miss when `untilMiss`, and the last miss bits in `miss`.
+template <typename CompareData>
+u32 NandFpga::RunMisses(const u8* const (&bytes)[MAX_SOCKETS], u32 from, u32 steps, CompareData compareData,
+                        u16 compareMask, u8 active, bool untilMiss, u16& miss) {
+    for (u32 k = 0; k < steps; ++k) {
+        miss = u16(MissOf(bytes, from + k, compareData(k), compareMask) & active);
+        if (miss && untilMiss) return k + 1;
+    }
+    return steps;
+}
+
+// The gang reads of TakeGangReads while gang reads compare with the compare
+// data: the run's own state held in locals through the loop.
+u32 NandFpga::TakeRunMisses(IoRun16& run, u32 steps, u16& miss) {
+    const u32 from = m_run.taken;
+    const u16 mask = m_compareMask;
+    const u8 active = m_run.active;
+    u32 k;
+    if (run.bytes) {
+        const u8* values = run.bytes + run.done;
+        k = RunMisses(m_run.bytes, from, steps, [values](u32 i) { return u16(values[i]); }, mask, active,
+                      run.untilNonzero, miss);
+        m_compareData = values[k - 1];
+    } else if (run.words) {
+        const u16* values = run.words + run.done;
+        k = RunMisses(m_run.bytes, from, steps, [values](u32 i) { return values[i]; }, mask, active,
+                      run.untilNonzero, miss);
+        m_compareData = values[k - 1];
+    } else {
+        const u16 data = m_compareData;
+        k = RunMisses(m_run.bytes, from, steps, [data](u32) { return data; }, mask, active, run.untilNonzero, miss);
+    }
+    m_run.taken += k;
+    if (m_run.taken == m_run.length) EndRun();
+    return k;
 }
 
 // As SingleSocketRead within a read run.

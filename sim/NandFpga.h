@@ -196,15 +196,15 @@ private:
         if (m_run.taken == m_run.length) EndRun();
         return u16(miss & active);
     }
+    u16 RunMiss() { return MissOf(m_run.bytes, m_run.taken++, m_compareData, m_compareMask); }
+    // The miss bits of run word k with the compare data and mask given.
     // Every run value is 0xFF00 | byte, so lines 8-15 differ alike on every
     // socket, and lines 0-7 are compared for the four sockets at once.
-    u16 RunMiss() {
-        const u32 k = m_run.taken++;
-        const u32 compared = u16(~m_compareMask);
-        if ((0xFF00u ^ m_compareData) & compared & 0xFF00u) return 0x0F;
-        const u32 x = u32(m_run.bytes[0][k]) | u32(m_run.bytes[1][k]) << 8 | u32(m_run.bytes[2][k]) << 16 |
-                      u32(m_run.bytes[3][k]) << 24;
-        const u32 d = (x ^ (m_compareData & 0xFFu) * 0x01010101u) & ((compared & 0xFFu) * 0x01010101u);
+    static u16 MissOf(const u8* const (&bytes)[MAX_SOCKETS], u32 k, u16 compareData, u16 compareMask) {
+        const u32 compared = u16(~compareMask);
+        if ((0xFF00u ^ compareData) & compared & 0xFF00u) return 0x0F;
+        const u32 x = u32(bytes[0][k]) | u32(bytes[1][k]) << 8 | u32(bytes[2][k]) << 16 | u32(bytes[3][k]) << 24;
+        const u32 d = (x ^ (compareData & 0xFFu) * 0x01010101u) & ((compared & 0xFFu) * 0x01010101u);
         // Bit 7 of each byte set where that byte is nonzero, then those four
         // bits gathered into bits 24-27 by one multiplication.
         const u32 nonzero = ((((d & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | d) & 0x80808080u) >> 7;
@@ -255,6 +255,10 @@ private:
     // The parts of TakeRun16, each `accessNs` an access.
     void TakeDataWrites(IoRun16& run, u64 accessNs);
     void TakeGangReads(IoRun16& run, u64 accessNs);
+    u32 TakeRunMisses(IoRun16& run, u32 steps, u16& miss);
+    template <typename CompareData>
+    static u32 RunMisses(const u8* const (&bytes)[MAX_SOCKETS], u32 from, u32 steps, CompareData compareData,
+                         u16 compareMask, u8 active, bool untilMiss, u16& miss);
     void TakeSingleSocketReads(IoRun16& run, u64 accessNs);
     u16 SocketBus(int socket);
 
