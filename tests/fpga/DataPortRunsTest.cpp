@@ -1,0 +1,310 @@
+// The data-port runs of the register-access layer (RegAccess.h): the bus
+// hands a run to the FPGA model, which takes at once what it can. Each case
+// runs twice on a fresh standard programmer, once so and once with every
+// run made one access at a time (IoHooks' own loop), and everything the
+// module or the devices can see afterwards must be the same: the answers,
+// the clock after each run, the model's counters, the per-socket data
+// registers, the stored pages and where the devices go on reading.
+#include "FpgaFixture.h"
+
+namespace fpgatest {
+namespace {
+
+// The programmer's bus with its runs left to IoHooks' loop of single accesses.
+class OneAccessAtATime final : public IoHooks {
+public:
+    explicit OneAccessAtATime(sim::Bus& bus) : m_bus(bus) {}
+    u32 Read(u32 address, unsigned width) override { return m_bus.Read(address, width); }
+    void Write(u32 address, unsigned width, u32 value) override { m_bus.Write(address, width, value); }
+    void CopyToBus(u32 address, const u8* source, u32 bytes) override { m_bus.CopyToBus(address, source, bytes); }
+    void CopyFromBus(u8* destination, u32 address, u32 bytes) override {
+        m_bus.CopyFromBus(destination, address, bytes);
+    }
+    u32 InterruptsMask() override { return m_bus.InterruptsMask(); }
+    void InterruptsRestore(u32 previous) override { m_bus.InterruptsRestore(previous); }
+    u32 ImmrGet() override { return m_bus.ImmrGet(); }
+    void Spin(u32 turns) override { m_bus.Spin(turns); }
+
+private:
+    sim::Bus& m_bus;
+};
+
+// What a case leaves to be seen: each run's answers and the clock after it,
+// then the model's counters and registers and the devices.
+struct Outcome {
+    std::vector<u64> seen;
+
+    bool operator==(const Outcome& other) const { return seen == other.seen; }
+};
+
+class DataPortRuns : public FpgaFixture {
+protected:
+    DataPortRuns() : FpgaFixture(NandFpga::Generation::kStandard) {}
+
+    using Case = void (DataPortRuns::*)();
+
+    // The case on a fresh, powered and reset programmer, its runs batched or
+    // one access at a time.
+    Outcome Run(Case body, bool oneAtATime) {
+        Start();
+        m_outcome = Outcome{};
+        OneAccessAtATime single(Sim().GetBus());
+        if (oneAtATime) IoHooksInstall(&single);
+        (this->*body)();
+        Sim().GetBus().Install();
+        Finish();
+        return m_outcome;
+    }
+
+    // A fresh standard programmer, powered and reset.
+    void Start() {
+        if (m_api) m_api->DeleteObj();
+        m_api = nullptr;
+        DropProgrammer();
+        NewProgrammer(NandFpga::Generation::kStandard);
+        RegisterHost();
+        StartApi();
+        PowerUp();
+        Reset();
+    }
+
+    void Note(u64 value) { m_outcome.seen.push_back(value); }
+    void NoteClock() { Note(Sim().Clock().NowNs()); }
+
+    void Finish() {
+        const NandFpga::Counters& stats = Fpga().Stats();
+        Note(stats.gangWrites);
+        Note(stats.gangReads);
+        Note(stats.singleSocketReads);
+        NoteClock();
+        for (int s = 0; s < MAX_SOCKETS; ++s) Note(IoRead16(Host().FPGARegAddrGet(13 + s)));
+        Note(IoRead16(CompareData()));  // the module reads the last compare word back
+        // Where each device goes on: its next bytes one access at a time.
+        for (int k = 0; k < 3; ++k) Note(IoRead16(Gang()));
+        for (int s = 0; s < MAX_SOCKETS; ++s)
+            for (u32 row : {kRow, kRow + 1})
+                for (u8 byte : Stored(s, row)) Note(byte);
+        NoteClock();
+    }
+
+    u32 Gang() { return Host().GangDataPortGet(); }
+    u32 CompareData() { return Host().CompareDataPortGet(); }
+    u32 Single() { return Host().SingleSktBaseGet(); }
+
+    // Gang compares of `values` from `first` to `end` in runs, each run's
+    // count and answer noted, as the module's counting compare makes them.
+    template <typename Word>
+    void CompareInRuns(const Word* values, u32 first, u32 end) {
+        for (u32 done = first; done < end;) {
+            u16 miss = 0;
+            const u32 made = IoWriteRead16Until(CompareData(), Gang(), values + done, end - done, miss);
+            done += made;
+            Note(made);
+            Note(miss);
+            NoteClock();
+            if (miss) Note(IoRead16(Host().FPGARegAddrGet(13 + 1)));  // ends the model's read run
+        }
+    }
+    void ReadFromColumn(u32 row, u32 column) {
+        ASSERT_LT(ReadSetUp(row, column).reads, kReadPolls);
+    }
+
+public:
+    // ---- the cases (public for the table of their pointers) ----
+    void ProgramPastTheWaitingRoom() {
+        // 5000 data cycles: past the page's end and past the 4096 the model
+        // keeps waiting, in runs of bytes and of words, one single cycle between.
+        const std::vector<u8> bytes = Pattern(3, 3000);
+        std::vector<u16> words(2000);
+        for (u32 i = 0; i < words.size(); ++i) words[i] = u16(0x5A00 | (i * 13));
+        Command(0x80);
+        FullAddress(0, kRow);
+        IoWrite16Run(Gang(), bytes.data(), 1);
+        NoteClock();
+        IoWrite16(Gang(), 0x77);
+        IoWrite16Run(Gang(), bytes.data() + 1, 2999);
+        NoteClock();
+        IoWrite16Run(Gang(), words.data(), 2000);
+        NoteClock();
+        IoWrite16Run(Gang(), words.data(), 0);
+        Command(0x10);
+        IoSpin(10);
+        Note(u64(ProgramStatus(kProgramPolls, 10).failing));
+    }
+    void CompareAcrossThePageEnd() {
+        std::vector<u8> page = Pattern(4);
+        ASSERT_EQ(ProgramPage(kRow, page.data()).failing, 0);
+        Device(1).AddReadFlip(kRow / kPagesPerBlock, kRow % kPagesPerBlock, 700, 0x10);
+        Device(3).AddReadFlip(kRow / kPagesPerBlock, kRow % kPagesPerBlock, 0, 0x01);
+        page.resize(kPageBytes + 6, 0xFF);
+        page[kPageBytes - 1] ^= 0x80;  // the page's last byte differs everywhere
+        ReadFromColumn(kRow, 0);
+        CompareSetUp(0, 0xFF00);
+        CompareInRuns(page.data(), 0, kPageBytes + 6);
+    }
+    void CompareWordsFromTheMiddle() {
+        const std::vector<u8> page = Pattern(5);
+        ASSERT_EQ(ProgramPage(kRow, page.data()).failing, 0);
+        std::vector<u16> words(kPageBytes);
+        for (u32 i = 0; i < kPageBytes; ++i) words[i] = u16(0xFF00 | page[i]);
+        words[1500] = u16(0x7F00 | page[1500]);  // differs on lines 8-15 only
+        ReadFromColumn(kRow, 1000);
+        CompareSetUp(0, 0);
+        Note(IoRead16(Gang()));  // the first read already made, the run going
+        CompareInRuns(words.data() + 1000, 1, kPageBytes - 1000);
+    }
+    void BlankReadsUntilADifference() {
+        const std::vector<u8> page(kPageBytes, 0xFF);
+        std::vector<u8> programmed = page;
+        programmed[3] = 0xFE;
+        programmed[kPageBytes - 1] = 0x7F;
+        ASSERT_EQ(ProgramPage(kRow, programmed.data()).failing, 0);
+        ReadFromColumn(kRow, 0);
+        CompareSetUp(0xFFFF, 0);
+        for (u32 done = 0; done < kPageBytes;) {
+            u16 differing = 0;
+            done += IoRead16Until(Gang(), kPageBytes - done, differing);
+            Note(done);
+            Note(differing);
+            NoteClock();
+        }
+        u16 none = 1;
+        Note(IoRead16Until(Gang(), 0, none));
+        Note(none);
+    }
+    void SingleSocketReadsPastTheEnd() {
+        const std::vector<u8> page = Pattern(6);
+        ASSERT_EQ(ProgramPage(kRow, page.data()).failing, 0);
+        ReadFromColumn(kRow, 2000);
+        Fpga().SetActiveSockets(0x6);  // the lowest active socket answers
+        std::vector<u16> read(200, 0);
+        Note(IoRead16(Single()));
+        IoRead16Run(Single(), read.data(), 150);
+        NoteClock();
+        for (u16 word : read) Note(word);
+    }
+    void StuckBitsOnTheGangPort() {
+        const std::vector<u8> page = Pattern(7);
+        ASSERT_EQ(ProgramPage(kRow, page.data()).failing, 0);
+        ReadFromColumn(kRow, 0);
+        Fpga().SetStuckBits(Gang(), 0x0004);  // socket index 2 misses on every word
+        CompareSetUp(0, 0xFF00);
+        CompareInRuns(page.data(), 0, 40);
+    }
+    void PerSocketCompare() {
+        const std::vector<u8> page = Pattern(8);
+        ASSERT_EQ(ProgramPage(kRow, page.data()).failing, 0);
+        ReadFromColumn(kRow, 0);
+        CompareSetUp(0, 0xFF00);
+        CompareInRuns(page.data(), 0, 40);
+        // Each socket compares with its own register 0-3: socket index 2's
+        // word differs.
+        for (int s = 0; s < MAX_SOCKETS; ++s) IoWrite16(Host().FPGARegAddrGet(s), u16(0xFF00 | page[40]));
+        IoWrite16(Host().FPGARegAddrGet(2), 0);
+        const u32 reg26 = Host().FPGARegAddrGet(26);
+        const u16 mode = IoRead16(reg26);
+        IoWrite16(reg26, u16(mode | 0x8));
+        u16 differing = 0;
+        Note(IoRead16Until(Gang(), 10, differing));
+        Note(differing);
+        IoWrite16(reg26, mode);
+        NoteClock();
+    }
+
+protected:
+    static constexpr u32 kRow = 5 * kPagesPerBlock + 2;
+    Outcome m_outcome;
+};
+
+TEST_F(DataPortRuns, BatchedRunsLeaveWhatSingleAccessesLeave) {
+    const struct {
+        const char* what;
+        Case body;
+    } cases[] = {
+        {"program data past the page and the waiting room", &DataPortRuns::ProgramPastTheWaitingRoom},
+        {"compare with flipped bits, across the page's end", &DataPortRuns::CompareAcrossThePageEnd},
+        {"compare words from the middle, the run already going", &DataPortRuns::CompareWordsFromTheMiddle},
+        {"blank reads until a difference, and a count of 0", &DataPortRuns::BlankReadsUntilADifference},
+        {"single-socket reads past the page's end", &DataPortRuns::SingleSocketReadsPastTheEnd},
+        {"stuck bits on the gang port", &DataPortRuns::StuckBitsOnTheGangPort},
+        {"per-socket compare", &DataPortRuns::PerSocketCompare},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome batched = Run(c.body, false);
+        const Outcome single = Run(c.body, true);
+        EXPECT_GT(batched.seen.size(), 2 * kPageBytes);
+        EXPECT_TRUE(batched == single);
+        for (size_t i = 0; i < std::min(batched.seen.size(), single.seen.size()); ++i) {
+            if (batched.seen[i] != single.seen[i]) {
+                ADD_FAILURE() << "first difference at " << i << ": " << batched.seen[i] << " vs " << single.seen[i];
+                break;
+            }
+        }
+    }
+}
+
+// What the runs answer, worked out from the page and the faults, and what
+// they cost: every access of a run one bus cycle of the chip select.
+TEST_F(DataPortRuns, RunsStopAtTheWordThatDiffers) {
+    Start();
+    std::vector<u8> page = Pattern(9);
+    page[3] = 0xFE;
+    ASSERT_EQ(ProgramPage(kRow, page.data()).failing, 0);
+    Device(1).AddReadFlip(kRow / kPagesPerBlock, kRow % kPagesPerBlock, 700, 0x10);
+    ReadFromColumn(kRow, 0);
+    page.push_back(0x00);
+    const u64 before = Sim().Clock().NowNs();
+    IoWrite16(CompareData(), page[0]);
+    const u64 access = (Sim().Clock().NowNs() - before);
+    ASSERT_GT(access, 0u);
+    CompareSetUp(0, 0xFF00);
+    struct Step {
+        u32 count, made;
+        u16 miss;
+    };
+    const Step steps[] = {
+        {0, 0, 0},                         // nothing to do
+        {700, 700, 0},                     // every word alike
+        {kPageBytes - 700, 1, 0x2},        // socket index 1's flipped byte
+        {10, 10, 0},                       // on after the miss
+        {kPageBytes - 711 + 1, kPageBytes - 711 + 1, 0x0F},  // past the end, erased, not 0x00
+    };
+    u32 done = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(done);
+        const u64 start = Sim().Clock().NowNs();
+        u16 miss = 0xBEEF;
+        const u32 made = IoWriteRead16Until(CompareData(), Gang(), page.data() + done, step.count, miss);
+        EXPECT_EQ(made, step.made);
+        EXPECT_EQ(miss, step.miss);
+        EXPECT_EQ(Sim().Clock().NowNs() - start, 2 * made * access);
+        done += made;
+    }
+    // A blank check of the same page from the start: byte 3 is not erased.
+    ReadFromColumn(kRow, 0);
+    CompareSetUp(0xFFFF, 0);
+    u16 differing = 0;
+    EXPECT_EQ(IoRead16Until(Gang(), kPageBytes, differing), 1u);  // Pattern(9) starts with 0x17
+    EXPECT_EQ(differing, 0x0F);
+}
+
+// With no simulator the runs are the loops on an empty bus: every read all ones.
+TEST(DataPortRunsEmptyBus, EveryReadIsAllOnes) {
+    IoHooksInstall(nullptr);
+    const u8 bytes[3] = {1, 2, 3};
+    u16 read = 0;
+    EXPECT_EQ(IoWriteRead16Until(0x1000, 0x1002, bytes, 3, read), 1u);
+    EXPECT_EQ(read, 0xFFFF);
+    EXPECT_EQ(IoRead16Until(0x1000, 5, read), 1u);
+    EXPECT_EQ(read, 0xFFFF);
+    EXPECT_EQ(IoRead16Until(0x1000, 0, read), 0u);
+    EXPECT_EQ(read, 0);
+    u16 words[4] = {0, 0, 0, 0};
+    IoRead16Run(0x1000, words, 3);
+    EXPECT_EQ(std::vector<u16>(words, words + 4), (std::vector<u16>{0xFFFF, 0xFFFF, 0xFFFF, 0}));
+    IoWrite16Run(0x1000, bytes, 3);
+}
+
+}  // namespace
+}  // namespace fpgatest
