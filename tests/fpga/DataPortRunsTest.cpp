@@ -1,7 +1,7 @@
 // The data-port runs of the register-access layer (RegAccess.h): the bus
 // hands a run to the FPGA model, which takes at once what it can. Each case
-// runs twice on a fresh standard programmer, once so and once with every
-// run made one access at a time (IoHooks' own loop), and everything the
+// runs twice on a fresh standard programmer, once with the runs and once
+// with the loops of single accesses they stand for, and everything the
 // module or the devices can see afterwards must be the same: the answers,
 // the clock after each run, the model's counters, the per-socket data
 // registers, the stored pages and where the devices go on reading.
@@ -9,25 +9,6 @@
 
 namespace fpgatest {
 namespace {
-
-// The programmer's bus with its runs left to IoHooks' loop of single accesses.
-class OneAccessAtATime final : public IoHooks {
-public:
-    explicit OneAccessAtATime(sim::Bus& bus) : m_bus(bus) {}
-    u32 Read(u32 address, unsigned width) override { return m_bus.Read(address, width); }
-    void Write(u32 address, unsigned width, u32 value) override { m_bus.Write(address, width, value); }
-    void CopyToBus(u32 address, const u8* source, u32 bytes) override { m_bus.CopyToBus(address, source, bytes); }
-    void CopyFromBus(u8* destination, u32 address, u32 bytes) override {
-        m_bus.CopyFromBus(destination, address, bytes);
-    }
-    u32 InterruptsMask() override { return m_bus.InterruptsMask(); }
-    void InterruptsRestore(u32 previous) override { m_bus.InterruptsRestore(previous); }
-    u32 ImmrGet() override { return m_bus.ImmrGet(); }
-    void Spin(u32 turns) override { m_bus.Spin(turns); }
-
-private:
-    sim::Bus& m_bus;
-};
 
 // What a case leaves to be seen: each run's answers and the clock after it,
 // then the model's counters and registers and the devices.
@@ -48,10 +29,8 @@ protected:
     Outcome Run(Case body, bool oneAtATime) {
         Start();
         m_outcome = Outcome{};
-        OneAccessAtATime single(Sim().GetBus());
-        if (oneAtATime) IoHooksInstall(&single);
+        m_oneAtATime = oneAtATime;
         (this->*body)();
-        Sim().GetBus().Install();
         Finish();
         return m_outcome;
     }
@@ -87,6 +66,38 @@ protected:
         NoteClock();
     }
 
+    // Each run, or the loop of single accesses it stands for.
+    template <typename Word>
+    void WriteRun(u32 port, const Word* values, u32 count) {
+        if (!m_oneAtATime) return IoWrite16Run(port, values, count);
+        for (u32 i = 0; i < count; ++i) IoWrite16(port, values[i]);
+    }
+    template <typename Word>
+    u32 WriteReadUntil(u32 writePort, u32 readPort, const Word* values, u32 count, u16& read) {
+        if (!m_oneAtATime) return IoWriteRead16Until(writePort, readPort, values, count, read);
+        read = 0;
+        u32 i = 0;
+        while (i < count && !read) {
+            IoWrite16(writePort, values[i++]);
+            read = IoRead16(readPort);
+        }
+        return i;
+    }
+    void ReadRun(u32 port, u16* values, u32 count) {
+        if (!m_oneAtATime) return IoRead16Run(port, values, count);
+        for (u32 i = 0; i < count; ++i) values[i] = IoRead16(port);
+    }
+    u32 ReadUntil(u32 port, u32 count, u16& read) {
+        if (!m_oneAtATime) return IoRead16Until(port, count, read);
+        read = 0;
+        u32 i = 0;
+        while (i < count && !read) {
+            read = IoRead16(port);
+            ++i;
+        }
+        return i;
+    }
+
     u32 Gang() { return Host().GangDataPortGet(); }
     u32 CompareData() { return Host().CompareDataPortGet(); }
     u32 Single() { return Host().SingleSktBaseGet(); }
@@ -97,7 +108,7 @@ protected:
     void CompareInRuns(const Word* values, u32 first, u32 end) {
         for (u32 done = first; done < end;) {
             u16 miss = 0;
-            const u32 made = IoWriteRead16Until(CompareData(), Gang(), values + done, end - done, miss);
+            const u32 made = WriteReadUntil(CompareData(), Gang(), values + done, end - done, miss);
             done += made;
             Note(made);
             Note(miss);
@@ -119,14 +130,14 @@ public:
         for (u32 i = 0; i < words.size(); ++i) words[i] = u16(0x5A00 | (i * 13));
         Command(0x80);
         FullAddress(0, kRow);
-        IoWrite16Run(Gang(), bytes.data(), 1);
+        WriteRun(Gang(), bytes.data(), 1);
         NoteClock();
         IoWrite16(Gang(), 0x77);
-        IoWrite16Run(Gang(), bytes.data() + 1, 2999);
+        WriteRun(Gang(), bytes.data() + 1, 2999);
         NoteClock();
-        IoWrite16Run(Gang(), words.data(), 2000);
+        WriteRun(Gang(), words.data(), 2000);
         NoteClock();
-        IoWrite16Run(Gang(), words.data(), 0);
+        WriteRun(Gang(), words.data(), 0);
         Command(0x10);
         IoSpin(10);
         Note(u64(ProgramStatus(kProgramPolls, 10).failing));
@@ -163,13 +174,13 @@ public:
         CompareSetUp(0xFFFF, 0);
         for (u32 done = 0; done < kPageBytes;) {
             u16 differing = 0;
-            done += IoRead16Until(Gang(), kPageBytes - done, differing);
+            done += ReadUntil(Gang(), kPageBytes - done, differing);
             Note(done);
             Note(differing);
             NoteClock();
         }
         u16 none = 1;
-        Note(IoRead16Until(Gang(), 0, none));
+        Note(ReadUntil(Gang(), 0, none));
         Note(none);
     }
     void SingleSocketReadsPastTheEnd() {
@@ -179,7 +190,7 @@ public:
         Fpga().SetActiveSockets(0x6);  // the lowest active socket answers
         std::vector<u16> read(200, 0);
         Note(IoRead16(Single()));
-        IoRead16Run(Single(), read.data(), 150);
+        ReadRun(Single(), read.data(), 150);
         NoteClock();
         for (u16 word : read) Note(word);
     }
@@ -205,7 +216,7 @@ public:
         const u16 mode = IoRead16(reg26);
         IoWrite16(reg26, u16(mode | 0x8));
         u16 differing = 0;
-        Note(IoRead16Until(Gang(), 10, differing));
+        Note(ReadUntil(Gang(), 10, differing));
         Note(differing);
         IoWrite16(reg26, mode);
         NoteClock();
@@ -214,6 +225,7 @@ public:
 protected:
     static constexpr u32 kRow = 5 * kPagesPerBlock + 2;
     Outcome m_outcome;
+    bool m_oneAtATime = false;
 };
 
 TEST_F(DataPortRuns, BatchedRunsLeaveWhatSingleAccessesLeave) {
