@@ -575,11 +575,43 @@ void NandFpga::TakeGangReads(IoRun16& run, u64 accessNs) {
 template <typename CompareData>
 u32 NandFpga::RunMisses(const u8* const (&bytes)[MAX_SOCKETS], u32 from, u32 steps, CompareData compareData,
                         u16 compareMask, u8 active, bool untilMiss, u16& miss) {
-    for (u32 k = 0; k < steps; ++k) {
+    miss = 0;
+    u32 k = untilMiss ? AlikeGroups(bytes, from, steps, compareData, compareMask, active) : 0;
+    for (; k < steps; ++k) {
         miss = u16(MissOf(bytes, from + k, compareData(k), compareMask) & active);
         if (miss && untilMiss) return k + 1;
     }
     return steps;
+}
+
+// How many words from `from` on, in whole groups of four, differ on no
+// active socket (each would give MissOf 0): lines 8-15 compared word by
+// word, lines 0-7 four words of a socket at once.
+template <typename CompareData>
+u32 NandFpga::AlikeGroups(const u8* const (&bytes)[MAX_SOCKETS], u32 from, u32 steps, CompareData compareData,
+                          u16 compareMask, u8 active) {
+    const u32 compared = u16(~compareMask);
+    const u32 lowCompared = (compared & 0xFFu) * 0x01010101u;
+    u32 k = 0;
+    for (; k + 4 <= steps; k += 4) {
+        u32 expected = 0;
+        u32 high = 0;
+        for (u32 j = 0; j < 4; ++j) {
+            const u16 data = compareData(k + j);
+            high |= 0xFF00u ^ data;
+            expected |= u32(data & 0xFFu) << (8 * j);
+        }
+        if (high & compared & 0xFF00u) break;
+        u32 differ = 0;
+        for (int s = 0; s < MAX_SOCKETS; ++s) {
+            if (!((active >> s) & 1)) continue;
+            const u8* at = bytes[s] + from + k;
+            const u32 got = u32(at[0]) | u32(at[1]) << 8 | u32(at[2]) << 16 | u32(at[3]) << 24;
+            differ |= got ^ expected;
+        }
+        if (differ & lowCompared) break;
+    }
+    return k;
 }
 
 // The gang reads of TakeGangReads while gang reads compare with the compare

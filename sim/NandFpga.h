@@ -259,6 +259,9 @@ private:
     template <typename CompareData>
     static u32 RunMisses(const u8* const (&bytes)[MAX_SOCKETS], u32 from, u32 steps, CompareData compareData,
                          u16 compareMask, u8 active, bool untilMiss, u16& miss);
+    template <typename CompareData>
+    static u32 AlikeGroups(const u8* const (&bytes)[MAX_SOCKETS], u32 from, u32 steps, CompareData compareData,
+                           u16 compareMask, u8 active);
     void TakeSingleSocketReads(IoRun16& run, u64 accessNs);
     u16 SocketBus(int socket);
 

@@ -146,7 +146,9 @@ public:
         std::vector<u8> page = Pattern(4);
         ASSERT_EQ(ProgramPage(kRow, page.data()).failing, 0);
         Device(1).AddReadFlip(kRow / kPagesPerBlock, kRow % kPagesPerBlock, 700, 0x10);
+        // Socket index 3's first byte: the run's first read, made before any run goes.
         Device(3).AddReadFlip(kRow / kPagesPerBlock, kRow % kPagesPerBlock, 0, 0x01);
+        Device(3).AddReadFlip(kRow / kPagesPerBlock, kRow % kPagesPerBlock, 1301, 0x40);
         page.resize(kPageBytes + 6, 0xFF);
         page[kPageBytes - 1] ^= 0x80;  // the page's last byte differs everywhere
         ReadFromColumn(kRow, 0);
@@ -167,13 +169,15 @@ public:
     void BlankReadsUntilADifference() {
         const std::vector<u8> page(kPageBytes, 0xFF);
         std::vector<u8> programmed = page;
-        programmed[3] = 0xFE;
+        programmed[9] = 0xFE;
         programmed[kPageBytes - 1] = 0x7F;
         ASSERT_EQ(ProgramPage(kRow, programmed.data()).failing, 0);
         ReadFromColumn(kRow, 0);
         CompareSetUp(0xFFFF, 0);
-        for (u32 done = 0; done < kPageBytes;) {
-            u16 differing = 0;
+        u16 differing = 0;
+        Note(ReadUntil(Gang(), 7, differing));  // a count that is no whole number of fours
+        Note(differing);
+        for (u32 done = 7; done < kPageBytes;) {
             done += ReadUntil(Gang(), kPageBytes - done, differing);
             Note(done);
             Note(differing);
