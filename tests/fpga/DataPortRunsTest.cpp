@@ -305,6 +305,35 @@ TEST_F(DataPortRuns, RunsStopAtTheWordThatDiffers) {
     EXPECT_EQ(differing, 0x0F);
 }
 
+// The counting compare goes on after each miss, reading the data registers
+// of the sockets that differ: the bit errors counted per socket, from bytes
+// and from words alike.
+TEST_F(DataPortRuns, CountingCompareCountsEveryMissOfThePage) {
+    Start();
+    const std::vector<u8> page = Pattern(10);
+    ASSERT_EQ(ProgramPage(kRow, page.data()).failing, 0);
+    const u32 block = kRow / kPagesPerBlock, inBlock = kRow % kPagesPerBlock;
+    Device(1).AddReadFlip(block, inBlock, 100, 0x01);
+    Device(1).AddReadFlip(block, inBlock, 900, 0x30);  // its third bit error, at word 900
+    Device(2).AddReadFlip(block, inBlock, 2000, 0x80);
+    Device(3).AddReadFlip(block, inBlock, 5, 0x0F);  // four at once
+    std::vector<u16> words(kPageBytes);
+    for (u32 i = 0; i < kPageBytes; ++i) words[i] = u16(0xFF00 | page[i]);
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "words" : "bytes");
+        ReadFromColumn(kRow, 0);
+        IoWrite16(Host().CompareMaskPortGet(), 0);
+        u32 results[MAX_SOCKETS] = {0, 0, 0, 0};
+        const u16 over = wide ? Api().DataCompareBuff16(words.data(), kPageBytes, 2, results)
+                              : Api().DataCompareBuff8(page.data(), kPageBytes, 2, results);
+        EXPECT_EQ(over, 0xA);
+        EXPECT_EQ(results[0], 0u);
+        EXPECT_EQ(results[1], 900u | 3u << 24);
+        EXPECT_EQ(results[2], 0u);
+        EXPECT_EQ(results[3], 5u | 4u << 24);
+    }
+}
+
 // With no simulator the runs are the loops on an empty bus: every read all ones.
 TEST(DataPortRunsEmptyBus, EveryReadIsAllOnes) {
     IoHooksInstall(nullptr);
