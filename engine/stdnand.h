@@ -381,6 +381,7 @@ private:
                                u32 page);
     u16 DeviceWordAt(const u8* data, u32 index) const;
     void SingleSocketRead(u8* into, u32 words);
+    bool ErasedWordsCheck(u32 words, u32 address);
     u8* SocketChoiceWindowOpen(ImagePageInfo& window);
     u8 SocketChoiceOfBlock(ImagePageInfo& window, u32 block);
 

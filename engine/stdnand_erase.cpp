@@ -139,14 +139,7 @@ OP_RESULT_E StdNand::BlankCheck_Std() {
             for (u32 page = 0; page < m_PagesPerBlock; ++page) {
                 if (PageReadSetUp(block, place.dieBlocks, page, false, false) != 0) return OP_BLANK_FAIL;
                 CompareSet(0xFFFF, m_DefaultBBMarkMask);
-                const u32 pageAddress = DeviceAddrCompute(block, page);
-                for (u32 i = 0; i < pageWords; ++i) {
-                    const u16 differing = GangRead();
-                    if (differing == 0) continue;
-                    if (!MisCompare(AlgorithmTypes::BLANKCHECK, u8(differing), pageAddress + i, 0xFFFF)) {
-                        return OP_BLANK_FAIL;
-                    }
-                }
+                if (!ErasedWordsCheck(pageWords, DeviceAddrCompute(block, page))) return OP_BLANK_FAIL;
             }
             return OP_PASS;
         });
@@ -155,6 +148,20 @@ OP_RESULT_E StdNand::BlankCheck_Std() {
     if (ResetDevice() != 0) result = OP_READ_FAIL;
     if (windowBuffer) HostFree(windowBuffer);
     return result;
+}
+
+// Gang reads `words` words compared with all ones; each word that differs
+// is a blank-check failure of its sockets at `address` plus its index.
+// False when no socket is left to go on with.
+bool StdNand::ErasedWordsCheck(u32 words, u32 address) {
+    for (u32 done = 0; done < words;) {
+        u16 differing;
+        done += m_NandAPI_p->GangReadUntilDiffers(words - done, differing);
+        if (differing != 0 && !MisCompare(AlgorithmTypes::BLANKCHECK, u8(differing), address + done - 1, 0xFFFF)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // With a scheme that disturbs the blank check, page 0's data choose the

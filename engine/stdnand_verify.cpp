@@ -2,6 +2,7 @@
 // loops, the page compares every path uses, the bit-error budget, the
 // address words of the FPGA fast mode, and the read and verify of the
 // one-time-programmable area.
+#include <algorithm>
 #include <vector>
 
 #include "NANDAPI.h"
@@ -439,14 +440,19 @@ void StdNand::OtpWordsTransfer(OtpAccess access, u8* image, u32 words) {
 // buffer: a byte each on 8-bit devices, big-endian pairs on 16-bit devices.
 void StdNand::SingleSocketRead(u8* into, u32 words) {
     const u32 bytesPerWord = m_DataWidth / 8;
-    for (u32 w = 0; w < words; ++w, into += bytesPerWord) {
-        const u16 word = m_NandAPI_p->SingleSocketRead();
-        if (bytesPerWord == 1) {
-            into[0] = u8(word);
-        } else {
-            into[0] = u8(word >> 8);
-            into[1] = u8(word);
+    u16 run[256];
+    for (u32 done = 0; done < words;) {
+        const u32 count = std::min<u32>(words - done, 256);
+        m_NandAPI_p->SingleSocketReadRun(run, count);
+        for (u32 w = 0; w < count; ++w, into += bytesPerWord) {
+            if (bytesPerWord == 1) {
+                into[0] = u8(run[w]);
+            } else {
+                into[0] = u8(run[w] >> 8);
+                into[1] = u8(run[w]);
+            }
         }
+        done += count;
     }
 }
 
@@ -454,23 +460,19 @@ void StdNand::SingleSocketRead(u8* into, u32 words) {
 // (blank check). Failing sockets are reported with the sector's address plus
 // the word index.
 OP_RESULT_E StdNand::OtpWordsCompare(OtpAccess access, const u8* image, u32 words, u32 address) {
-    const bool blank = access == OTP_BLANKCHECK;
-    if (blank) {
+    if (access == OTP_BLANKCHECK) {
         CompareSet(0xFFFF, m_DefaultBBMarkMask);
-    } else {
-        CompareMaskSet(m_DefaultBBMarkMask);
+        return ErasedWordsCheck(words, address) ? OP_PASS : OP_BLANK_FAIL;
     }
+    CompareMaskSet(m_DefaultBBMarkMask);
     for (u32 k = 0; k < words; ++k) {
-        u16 expected = 0xFFFF;
-        if (!blank) {
-            // 8-bit devices compare byte k; 16-bit devices the first byte of word k.
-            expected = m_DataWidth == 8 ? image[k] : image[2 * k];
-            CompareDataSet(expected);
-        }
+        // 8-bit devices compare byte k; 16-bit devices the first byte of word k.
+        const u16 expected = m_DataWidth == 8 ? image[k] : image[2 * k];
+        CompareDataSet(expected);
         const u16 differing = GangRead();
-        if (differing == 0) continue;
-        const AlgorithmTypes::DEV_OP_E op = blank ? AlgorithmTypes::BLANKCHECK : AlgorithmTypes::VERIFY;
-        if (!MisCompare(op, u8(differing), address + k, expected)) return blank ? OP_BLANK_FAIL : OP_VERIFY_FAIL;
+        if (differing != 0 && !MisCompare(AlgorithmTypes::VERIFY, u8(differing), address + k, expected)) {
+            return OP_VERIFY_FAIL;
+        }
     }
     return OP_PASS;
 }

@@ -18,6 +18,7 @@ public:
     void Write(u32, unsigned, u32) override {}
     void CopyToBus(u32, const u8*, u32) override {}
     void CopyFromBus(u8* destination, u32, u32 bytes) override { std::memset(destination, 0xFF, bytes); }
+    // Data-port runs: IoHooks' own loop of single accesses.
     u32 InterruptsMask() override { return 0; }
     void InterruptsRestore(u32) override {}
     u32 ImmrGet() override { return 0; }

@@ -530,6 +530,12 @@ u16 NANDHardwareAPI::GangRead() { return IoRead16(m_GangDataPort_p); }
 
 u16 NANDHardwareAPI::SingleSocketRead() { return IoRead16(m_SingleSktBase_p); }
 
+u32 NANDHardwareAPI::GangReadUntilDiffers(u32 count, u16& differing) {
+    return IoRead16Until(m_GangDataPort_p, count, differing);
+}
+
+void NANDHardwareAPI::SingleSocketReadRun(u16* words, u32 count) { IoRead16Run(m_SingleSktBase_p, words, count); }
+
 u16 NANDHardwareAPI::PerSocketCompare(const u16 expected[MAX_SOCKETS]) {
     for (int i = 0; i < MAX_SOCKETS; ++i) IoWrite16(m_DutAddrReg_p[i], expected[i]);
     const u16 mode = IoRead16(m_Reg26_p);
@@ -601,55 +607,35 @@ void NANDHardwareAPI::ExtPinEnable(bool enable) {
     SetBits16(m_Reg5_p, 0x4000);
 }
 
-void NANDHardwareAPI::DataWriteBuff8(const u8* data, u32 count) {
-    const u32 port = m_GangDataPort_p;
-    u32 i = 0;
-    if (reinterpret_cast<std::uintptr_t>(data) % 4 == 0 && count % 4 == 0) {
-        // Four bytes per fetch, high byte first, as the board's word loads give them.
-        for (; i < count; i += 4) {
-            IoWrite16(port, data[i]);
-            IoWrite16(port, data[i + 1]);
-            IoWrite16(port, data[i + 2]);
-            IoWrite16(port, data[i + 3]);
-        }
-    }
-    for (; i < count; ++i) IoWrite16(port, data[i]);
-}
+void NANDHardwareAPI::DataWriteBuff8(const u8* data, u32 count) { IoWrite16Run(m_GangDataPort_p, data, count); }
 
-void NANDHardwareAPI::DataWriteBuff16(const u16* data, u32 count) {
-    const u32 port = m_GangDataPort_p;
-    for (u32 i = 0; i < count; ++i) IoWrite16(port, data[i]);
-}
-
-u16 NANDHardwareAPI::DataCompareBuff8(const u8* expected, u32 count) {
-    u16 miss = 0;
-    for (u32 i = 0; i < count; ++i) {
-        IoWrite16(m_CompareDataPort_p, expected[i]);
-        miss = u16(miss | IoRead16(m_GangDataPort_p));
-    }
-    return miss;
-}
-
-u16 NANDHardwareAPI::DataCompareBuff16(const u16* expected, u32 count) {
-    u16 miss = 0;
-    for (u32 i = 0; i < count; ++i) {
-        IoWrite16(m_CompareDataPort_p, expected[i]);
-        miss = u16(miss | IoRead16(m_GangDataPort_p));
-    }
-    return miss;
-}
+void NANDHardwareAPI::DataWriteBuff16(const u16* data, u32 count) { IoWrite16Run(m_GangDataPort_p, data, count); }
 
 namespace {
+
+// Each word goes to the compare port and the gang read that follows gives
+// the sockets that differ; a run goes on to the next miss.
+template <typename Word>
+u16 MissesOred(const Word* expected, u32 count, u32 comparePort, u32 gangPort) {
+    u16 misses = 0;
+    for (u32 i = 0; i < count;) {
+        u16 miss;
+        i += IoWriteRead16Until(comparePort, gangPort, expected + i, count - i, miss);
+        misses = u16(misses | miss);
+    }
+    return misses;
+}
 
 template <typename Word>
 u16 CountingCompare(const Word* expected, u32 count, int limit, u32* results, u32 comparePort, u32 gangPort,
                     const u32 dataRegs[MAX_SOCKETS], u32 dataBits) {
     int counts[MAX_SOCKETS] = {0, 0, 0, 0};
     u16 over = 0;
-    for (u32 i = 0; i < count; ++i) {
-        IoWrite16(comparePort, expected[i]);
-        const u16 miss = IoRead16(gangPort);
+    for (u32 done = 0; done < count;) {
+        u16 miss;
+        done += IoWriteRead16Until(comparePort, gangPort, expected + done, count - done, miss);
         if (!miss) continue;
+        const u32 i = done - 1;
         for (int s = 0; s < MAX_SOCKETS; ++s) {
             if (!(miss & (1u << s)) || counts[s] > limit) continue;
             const u16 got = IoRead16(dataRegs[s]);
@@ -664,6 +650,14 @@ u16 CountingCompare(const Word* expected, u32 count, int limit, u32* results, u3
 }
 
 }  // namespace
+
+u16 NANDHardwareAPI::DataCompareBuff8(const u8* expected, u32 count) {
+    return MissesOred(expected, count, m_CompareDataPort_p, m_GangDataPort_p);
+}
+
+u16 NANDHardwareAPI::DataCompareBuff16(const u16* expected, u32 count) {
+    return MissesOred(expected, count, m_CompareDataPort_p, m_GangDataPort_p);
+}
 
 u16 NANDHardwareAPI::DataCompareBuff8(const u8* expected, u32 count, int limit, u32* results) {
     return CountingCompare(expected, count, limit, results, m_CompareDataPort_p, m_GangDataPort_p, m_DutDataReg_p,

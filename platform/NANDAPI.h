@@ -71,6 +71,11 @@ public:
     u16 GangRead();
     // One read cycle of the single-socket data port.
     u16 SingleSocketRead();
+    // Up to `count` gang reads, ending after the first that is not zero (a
+    // socket differs): answers the reads made, the last in `differing`.
+    u32 GangReadUntilDiffers(u32 count, u16& differing);
+    // `count` read cycles of the single-socket data port into `words`.
+    void SingleSocketReadRun(u16* words, u32 count);
     // One cycle in which each socket index gets its own word, through the
     // per-socket registers and the override: a data cycle, or an address
     // cycle with `ale`. With `maskInterrupts` external interrupts stay

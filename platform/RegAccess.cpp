@@ -54,6 +54,65 @@ void IoCopyFromBus(void* destination, u32 address, u32 bytes) {
     }
 }
 
+void IoWrite16Run(u32 port, const u8* values, u32 count) {
+    volatile u16* const to = At<u16>(port);
+    u32 i = 0;
+    if (reinterpret_cast<std::uintptr_t>(values) % 4 == 0 && count % 4 == 0) {
+        // Four bytes per fetch, high byte first, as the board's word loads give them.
+        for (; i < count; i += 4) {
+            *to = values[i];
+            *to = values[i + 1];
+            *to = values[i + 2];
+            *to = values[i + 3];
+        }
+    }
+    for (; i < count; ++i) *to = values[i];
+}
+
+void IoWrite16Run(u32 port, const u16* values, u32 count) {
+    volatile u16* const to = At<u16>(port);
+    for (u32 i = 0; i < count; ++i) *to = values[i];
+}
+
+namespace {
+template <typename Word>
+u32 WriteReadUntil(u32 writePort, u32 readPort, const Word* values, u32 count, u16& read) {
+    volatile u16* const to = At<u16>(writePort);
+    volatile u16* const from = At<u16>(readPort);
+    read = 0;
+    u32 i = 0;
+    while (i < count && read == 0) {
+        *to = values[i++];
+        read = *from;
+    }
+    return i;
+}
+}  // namespace
+
+u32 IoWriteRead16Until(u32 writePort, u32 readPort, const u8* values, u32 count, u16& read) {
+    return WriteReadUntil(writePort, readPort, values, count, read);
+}
+
+u32 IoWriteRead16Until(u32 writePort, u32 readPort, const u16* values, u32 count, u16& read) {
+    return WriteReadUntil(writePort, readPort, values, count, read);
+}
+
+void IoRead16Run(u32 port, u16* values, u32 count) {
+    volatile u16* const from = At<u16>(port);
+    for (u32 i = 0; i < count; ++i) values[i] = *from;
+}
+
+u32 IoRead16Until(u32 port, u32 count, u16& read) {
+    volatile u16* const from = At<u16>(port);
+    read = 0;
+    u32 i = 0;
+    while (i < count && read == 0) {
+        read = *from;
+        ++i;
+    }
+    return i;
+}
+
 #if defined(__powerpc__)
 u32 IoInterruptsMask() {
     u32 msr;
@@ -108,6 +167,87 @@ void IoCopyToBus(u32 address, const void* source, u32 bytes) {
 
 void IoCopyFromBus(void* destination, u32 address, u32 bytes) {
     ioHooksInstalled->CopyFromBus(static_cast<u8*>(destination), address, bytes);
+}
+
+namespace {
+
+IoRun16 WriteRun(u32 port, u32 count) {
+    IoRun16 run;
+    run.writePort = port;
+    run.count = count;
+    return run;
+}
+
+IoRun16 WriteReadRun(u32 writePort, u32 readPort, u32 count) {
+    IoRun16 run = WriteRun(writePort, count);
+    run.readPort = readPort;
+    run.reads = true;
+    run.untilNonzero = true;
+    return run;
+}
+
+IoRun16 ReadRun(u32 port, u32 count) {
+    IoRun16 run;
+    run.readPort = port;
+    run.reads = true;
+    run.count = count;
+    return run;
+}
+
+u32 RunUntil(IoRun16& run, u16& read) {
+    ioHooksInstalled->Run16(run);
+    read = run.lastRead;
+    return run.done;
+}
+
+}  // namespace
+
+void IoWrite16Run(u32 port, const u8* values, u32 count) {
+    IoRun16 run = WriteRun(port, count);
+    run.bytes = values;
+    ioHooksInstalled->Run16(run);
+}
+
+void IoWrite16Run(u32 port, const u16* values, u32 count) {
+    IoRun16 run = WriteRun(port, count);
+    run.words = values;
+    ioHooksInstalled->Run16(run);
+}
+
+u32 IoWriteRead16Until(u32 writePort, u32 readPort, const u8* values, u32 count, u16& read) {
+    IoRun16 run = WriteReadRun(writePort, readPort, count);
+    run.bytes = values;
+    return RunUntil(run, read);
+}
+
+u32 IoWriteRead16Until(u32 writePort, u32 readPort, const u16* values, u32 count, u16& read) {
+    IoRun16 run = WriteReadRun(writePort, readPort, count);
+    run.words = values;
+    return RunUntil(run, read);
+}
+
+void IoRead16Run(u32 port, u16* values, u32 count) {
+    IoRun16 run = ReadRun(port, count);
+    run.into = values;
+    ioHooksInstalled->Run16(run);
+}
+
+u32 IoRead16Until(u32 port, u32 count, u16& read) {
+    IoRun16 run = ReadRun(port, count);
+    run.untilNonzero = true;
+    return RunUntil(run, read);
+}
+
+void IoRun16::Step(IoHooks& hooks) {
+    const u32 i = done++;
+    if (Writes()) hooks.Write(writePort, 2, Value(i));
+    if (!reads) return;
+    lastRead = u16(hooks.Read(readPort, 2));
+    if (into) into[i] = lastRead;
+}
+
+void IoHooks::Run16(IoRun16& run) {
+    while (!run.Finished()) run.Step(*this);
 }
 
 u32 IoInterruptsMask() { return ioHooksInstalled->InterruptsMask(); }

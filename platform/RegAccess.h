@@ -46,6 +46,23 @@ IoPoll IoRead32Until(u32 address, IoCondition until, u32 maxReads);
 void IoCopyToBus(u32 address, const void* source, u32 bytes);
 void IoCopyFromBus(void* destination, u32 address, u32 bytes);
 
+// Runs on the 16-bit data ports, for the loops that move a page a word at a
+// time. Each makes exactly the accesses of that loop, in its order; bytes go
+// out on the low eight lines (the upper eight zero).
+// Writes the `count` values to `port`, one access each, in order.
+void IoWrite16Run(u32 port, const u8* values, u32 count);
+void IoWrite16Run(u32 port, const u16* values, u32 count);
+// For each value in turn writes it to `writePort`, then reads `readPort`,
+// and stops after the first read that is not zero. Answers how many values
+// were done; `read` is the last read (zero: every read was zero).
+u32 IoWriteRead16Until(u32 writePort, u32 readPort, const u8* values, u32 count, u16& read);
+u32 IoWriteRead16Until(u32 writePort, u32 readPort, const u16* values, u32 count, u16& read);
+// Reads `port` `count` times into `values`.
+void IoRead16Run(u32 port, u16* values, u32 count);
+// Reads `port` up to `count` times and stops after the first read that is
+// not zero. Answers the reads made; `read` is the last (zero: all were).
+u32 IoRead16Until(u32 port, u32 count, u16& read);
+
 // Masks the processor's external interrupts; answers the previous state,
 // which IoInterruptsRestore puts back.
 u32 IoInterruptsMask();
@@ -58,6 +75,33 @@ u32 IoImmrGet();
 void IoSpin(u32 turns);
 
 #ifndef NANDMOD_BOARD
+class IoHooks;
+
+// A data-port run as the hooks receive it. Step i writes value i to
+// `writePort` when the run has values, then reads `readPort` when it reads
+// (keeping the read in into[i] when `into` is given); with `untilNonzero`
+// the run ends after the first read that is not zero. `done` counts the
+// steps made and `lastRead` is the last read: whoever answers a run may make
+// some steps at once and leave the rest to Step.
+struct IoRun16 {
+    u32 writePort = 0;
+    u32 readPort = 0;
+    const u8* bytes = nullptr;   // the values: bytes,
+    const u16* words = nullptr;  // or words; neither: no writes
+    bool reads = false;
+    bool untilNonzero = false;
+    u16* into = nullptr;
+    u32 count = 0;
+    u32 done = 0;
+    u16 lastRead = 0;
+
+    bool Writes() const { return bytes || words; }
+    u16 Value(u32 i) const { return bytes ? bytes[i] : words[i]; }
+    bool Finished() const { return done == count || (untilNonzero && lastRead != 0); }
+    // The next step, through the hooks' Read and Write.
+    void Step(IoHooks& hooks);
+};
+
 // What the simulator provides on the PC. Width is 1, 2 or 4 bytes.
 class IoHooks {
 public:
@@ -69,6 +113,9 @@ public:
     // Exact byte counts; the bus side pads a partial last word with zeros.
     virtual void CopyToBus(u32 address, const u8* source, u32 bytes) = 0;
     virtual void CopyFromBus(u8* destination, u32 address, u32 bytes) = 0;
+    // One of the data-port runs above (IoRun16). The default makes its
+    // accesses one at a time through Read and Write.
+    virtual void Run16(IoRun16& run);
     virtual u32 InterruptsMask() = 0;
     virtual void InterruptsRestore(u32 previous) = 0;
     virtual u32 ImmrGet() = 0;

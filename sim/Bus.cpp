@@ -23,6 +23,7 @@ void BusDevice::CopyFromBus(u8* destination, u32 address, u32 bytes) {
 }
 
 BusDevice::KnownReads BusDevice::ReadsAhead(u32, unsigned) { return KnownReads{}; }
+void BusDevice::TakeRun16(IoRun16&, u32) {}
 
 Bus::~Bus() { Uninstall(); }
 
@@ -92,6 +93,15 @@ Bus::Region* Bus::Lookup(u32 address) {
 Bus::Region* Bus::Find(u32 address) {
     Region* r = Lookup(address);
     if (!r) ++m_unmapped;
+    return r;
+}
+
+// The region of both the run's ports, when they share one and its device
+// may answer the run's reads.
+Bus::Region* Bus::RunRegion(const IoRun16& run) {
+    if (run.reads && run.readPort == m_hold.address && m_hold.width == 2) return nullptr;
+    Region* r = Lookup(run.Writes() ? run.writePort : run.readPort);
+    if (!r || (run.Writes() && run.reads && Lookup(run.readPort) != r)) return nullptr;
     return r;
 }
 
@@ -196,6 +206,16 @@ void Bus::CopyFromBus(u8* destination, u32 address, u32 bytes) {
     }
     m_clock.Advance(u64(r->cycleNs) * ((bytes + 3) / 4));
     r->device->CopyFromBus(destination, address, bytes);
+}
+
+void Bus::Run16(IoRun16& run) {
+    while (!run.Finished()) {
+        if (Region* r = RunRegion(run)) {
+            r->device->TakeRun16(run, r->cycleNs);
+            if (run.Finished()) return;
+        }
+        run.Step(*this);
+    }
 }
 
 u32 Bus::InterruptsMask() {

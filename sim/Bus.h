@@ -32,6 +32,13 @@ public:
         u32 ownNs = 0;
     };
     virtual KnownReads ReadsAhead(u32 address, unsigned width);
+    // A data-port run whose ports are this device's (Bus::Run16): the device
+    // makes the steps it can answer at once, each access costing
+    // `busCycleNs` on the clock before its own time, with the same clock,
+    // answers and state after them as one access at a time. It may make
+    // none; the bus then makes the next step one access at a time and
+    // offers the rest again. The default makes none.
+    virtual void TakeRun16(IoRun16& run, u32 busCycleNs);
 };
 
 class Bus final : public IoHooks {
@@ -86,6 +93,9 @@ public:
     IoPoll Read32Until(u32 address, IoCondition until, u32 maxReads) override;
     void CopyToBus(u32 address, const u8* source, u32 bytes) override;
     void CopyFromBus(u8* destination, u32 address, u32 bytes) override;
+    // Offered to the device behind the ports when both are its own and the
+    // read port is not held (HoldRead); else one access at a time.
+    void Run16(IoRun16& run) override;
     u32 InterruptsMask() override;
     void InterruptsRestore(u32 previous) override;
     u32 ImmrGet() override;
@@ -99,9 +109,11 @@ private:
         u32 cycleNs;
     };
     Region* Find(u32 address);
-    Region* Lookup(u32 address);  // Find without counting an unmapped access
+    // Find without counting an unmapped access.
+    Region* Lookup(u32 address);
     BusDevice::KnownReads KnownAhead(u32 address);
     u32 TakeKnownReads(const BusDevice::KnownReads& known, u32 maxReads);
+    Region* RunRegion(const IoRun16& run);
 
     struct Direct {
         u32 address = 0;

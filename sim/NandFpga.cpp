@@ -488,8 +488,7 @@ u16 NandFpga::SingleSocketRead() {
     ++m_stats.singleSocketReads;
     if (m_dataInCount) DeliverDataIn();
     const u8 active = ActiveSockets();
-    int chosen = active ? __builtin_ctz(active) : -1;
-    if (Upper(m_reg[kReg5]) & kReg5SingleSocket) chosen = (Upper(m_reg[kRegSockets]) >> 8) & 3;
+    const int chosen = SingleSocketChosen(active);
     u16 answer = kFloatingBus;
     if (m_run.length || StartRun(active)) {
         u16 values[MAX_SOCKETS];
@@ -505,6 +504,163 @@ u16 NandFpga::SingleSocketRead() {
         if (s == chosen) answer = value;
     }
     return answer;
+}
+
+int NandFpga::SingleSocketChosen(u8 active) const {
+    if (Upper(m_reg[kReg5]) & kReg5SingleSocket) return (Upper(m_reg[kRegSockets]) >> 8) & 3;
+    return active ? __builtin_ctz(active) : -1;
+}
+
+// ---- data-port runs ---------------------------------------------------------------
+
+void NandFpga::TakeRun16(IoRun16& run, u32 busCycleNs) {
+    const u64 accessNs = u64(m_cycleNs) + busCycleNs;
+    if (!run.reads) {
+        if (run.writePort == addr::kGangDataPort || run.writePort == addr::kSingleSktBase) {
+            TakeDataWrites(run, accessNs);
+        }
+    } else if (run.readPort == addr::kGangDataPort) {
+        if (!run.Writes() || run.writePort == addr::kCompareDataPort) TakeGangReads(run, accessNs);
+    } else if (run.readPort == addr::kSingleSktBase && !run.Writes()) {
+        TakeSingleSocketReads(run, accessNs);
+    }
+}
+
+// As GangWrite, up to the waiting data's room: the write that finds it full
+// hands it on, one access at a time.
+void NandFpga::TakeDataWrites(IoRun16& run, u64 accessNs) {
+    if (!m_dataCycles || m_run.length || !m_reach) return;
+    const u32 steps = std::min(run.count - run.done, kDataInRun - m_dataInCount);
+    u16* words = m_dataIn.data() + m_dataInCount;
+    u8* low = m_dataInLow.data() + m_dataInCount;
+    for (u32 k = 0; k < steps; ++k) {
+        const u16 value = run.Value(run.done + k);
+        words[k] = value;
+        low[k] = u8(value);
+    }
+    m_dataInCount += steps;
+    m_stats.gangWrites += steps;
+    run.done += steps;
+    m_clock.Advance(accessNs * steps);
+}
+
+// As RunGangRead, to the read run's end at most: nothing read from a run
+// depends on the clock, which is advanced once for all.
+void NandFpga::TakeGangReads(IoRun16& run, u64 accessNs) {
+    if (!m_run.length || !m_stuck.empty()) return;
+    const u32 steps = std::min(run.count - run.done, m_run.length - m_run.taken);
+    const bool writes = run.Writes();
+    u32 k = 0;
+    u16 miss = 0;
+    if (m_perSocketCompare || run.into) {
+        while (k < steps) {
+            if (writes) m_compareData = run.Value(run.done + k);
+            miss = RunGangRead();
+            if (run.into) run.into[run.done + k] = miss;
+            ++k;
+            if (miss && run.untilNonzero) break;
+        }
+    } else {
+        k = TakeRunMisses(run, steps, miss);
+    }
+    run.done += k;
+    run.lastRead = miss;
+    m_stats.gangReads += k;
+    m_clock.Advance(accessNs * k * (writes ? 2 : 1));
+}
+
+// Up to `steps` gang reads of the run's `bytes` from word `from`, the compare
+// data of read k being compareData(k): answers the reads made, ending after
+// the first miss when `untilMiss`, and the last miss bits in `miss`.
+template <typename CompareData>
+u32 NandFpga::RunMisses(const u8* const (&bytes)[MAX_SOCKETS], u32 from, u32 steps, CompareData compareData,
+                        u16 compareMask, u8 active, bool untilMiss, u16& miss) {
+    miss = 0;
+    u32 k = untilMiss ? AlikeGroups(bytes, from, steps, compareData, compareMask, active) : 0;
+    for (; k < steps; ++k) {
+        miss = u16(MissOf(bytes, from + k, compareData(k), compareMask) & active);
+        if (miss && untilMiss) return k + 1;
+    }
+    return steps;
+}
+
+// How many words from `from` on, in whole groups of four, differ on no
+// active socket (each would give MissOf 0): lines 8-15 compared word by
+// word, lines 0-7 four words of a socket at once.
+template <typename CompareData>
+u32 NandFpga::AlikeGroups(const u8* const (&bytes)[MAX_SOCKETS], u32 from, u32 steps, CompareData compareData,
+                          u16 compareMask, u8 active) {
+    const u32 compared = u16(~compareMask);
+    const u32 lowCompared = (compared & 0xFFu) * 0x01010101u;
+    u32 k = 0;
+    for (; k + 4 <= steps; k += 4) {
+        u32 expected = 0;
+        u32 high = 0;
+        for (u32 j = 0; j < 4; ++j) {
+            const u16 data = compareData(k + j);
+            high |= 0xFF00u ^ data;
+            expected |= u32(data & 0xFFu) << (8 * j);
+        }
+        if (high & compared & 0xFF00u) break;
+        u32 differ = 0;
+        for (int s = 0; s < MAX_SOCKETS; ++s) {
+            if (!((active >> s) & 1)) continue;
+            const u8* at = bytes[s] + from + k;
+            const u32 got = u32(at[0]) | u32(at[1]) << 8 | u32(at[2]) << 16 | u32(at[3]) << 24;
+            differ |= got ^ expected;
+        }
+        if (differ & lowCompared) break;
+    }
+    return k;
+}
+
+// The gang reads of TakeGangReads while gang reads compare with the compare
+// data: the run's own state held in locals through the loop.
+u32 NandFpga::TakeRunMisses(IoRun16& run, u32 steps, u16& miss) {
+    const u32 from = m_run.taken;
+    const u16 mask = m_compareMask;
+    const u8 active = m_run.active;
+    u32 k;
+    if (run.bytes) {
+        const u8* values = run.bytes + run.done;
+        k = RunMisses(m_run.bytes, from, steps, [values](u32 i) { return u16(values[i]); }, mask, active,
+                      run.untilNonzero, miss);
+        m_compareData = values[k - 1];
+    } else if (run.words) {
+        const u16* values = run.words + run.done;
+        k = RunMisses(m_run.bytes, from, steps, [values](u32 i) { return values[i]; }, mask, active,
+                      run.untilNonzero, miss);
+        m_compareData = values[k - 1];
+    } else {
+        const u16 data = m_compareData;
+        k = RunMisses(m_run.bytes, from, steps, [data](u32) { return data; }, mask, active, run.untilNonzero, miss);
+    }
+    m_run.taken += k;
+    if (m_run.taken == m_run.length) EndRun();
+    return k;
+}
+
+// As SingleSocketRead within a read run.
+void NandFpga::TakeSingleSocketReads(IoRun16& run, u64 accessNs) {
+    if (!m_run.length || !m_stuck.empty() || m_dataInCount) return;
+    const u8 active = ActiveSockets();
+    const int chosen = SingleSocketChosen(active);
+    // A socket not chosen answers the floating bus, as an erased byte gives.
+    const u8* bytes = chosen >= 0 && ((active >> chosen) & 1) ? m_run.bytes[chosen] : kFloatingPage.data();
+    const u32 steps = std::min(run.count - run.done, m_run.length - m_run.taken);
+    u32 k = 0;
+    u16 answer = 0;
+    while (k < steps) {
+        answer = u16(0xFF00 | bytes[m_run.taken++]);
+        if (run.into) run.into[run.done + k] = answer;
+        ++k;
+        if (run.untilNonzero) break;
+    }
+    if (m_run.taken == m_run.length) EndRun();
+    run.done += k;
+    run.lastRead = answer;
+    m_stats.singleSocketReads += k;
+    m_clock.Advance(accessNs * k);
 }
 
 // ---- block memory -----------------------------------------------------------------

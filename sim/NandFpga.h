@@ -140,6 +140,11 @@ public:
     // The mass-storage registers the module polls: the control register
     // (busy until a load's end, then steady) and the window address.
     KnownReads ReadsAhead(u32 address, unsigned width) override;
+    // Data written to the gang port while the control lines select data
+    // cycles, and reads of the gang port (with or without compare data
+    // written before each) or of the single-socket port while a read run of
+    // page data goes on; everything else one access at a time.
+    void TakeRun16(IoRun16& run, u32 busCycleNs) override;
 
 private:
     // A block of memory the module reaches as big-endian bus words.
@@ -194,15 +199,15 @@ private:
         if (m_run.taken == m_run.length) EndRun();
         return u16(miss & active);
     }
+    u16 RunMiss() { return MissOf(m_run.bytes, m_run.taken++, m_compareData, m_compareMask); }
+    // The miss bits of run word k with the compare data and mask given.
     // Every run value is 0xFF00 | byte, so lines 8-15 differ alike on every
     // socket, and lines 0-7 are compared for the four sockets at once.
-    u16 RunMiss() {
-        const u32 k = m_run.taken++;
-        const u32 compared = u16(~m_compareMask);
-        if ((0xFF00u ^ m_compareData) & compared & 0xFF00u) return 0x0F;
-        const u32 x = u32(m_run.bytes[0][k]) | u32(m_run.bytes[1][k]) << 8 | u32(m_run.bytes[2][k]) << 16 |
-                      u32(m_run.bytes[3][k]) << 24;
-        const u32 d = (x ^ (m_compareData & 0xFFu) * 0x01010101u) & ((compared & 0xFFu) * 0x01010101u);
+    static u16 MissOf(const u8* const (&bytes)[MAX_SOCKETS], u32 k, u16 compareData, u16 compareMask) {
+        const u32 compared = u16(~compareMask);
+        if ((0xFF00u ^ compareData) & compared & 0xFF00u) return 0x0F;
+        const u32 x = u32(bytes[0][k]) | u32(bytes[1][k]) << 8 | u32(bytes[2][k]) << 16 | u32(bytes[3][k]) << 24;
+        const u32 d = (x ^ (compareData & 0xFFu) * 0x01010101u) & ((compared & 0xFFu) * 0x01010101u);
         // Bit 7 of each byte set where that byte is nonzero, then those four
         // bits gathered into bits 24-27 by one multiplication.
         const u32 nonzero = ((((d & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | d) & 0x80808080u) >> 7;
@@ -248,6 +253,19 @@ private:
     }
     u16 GangReadFirst();
     u16 SingleSocketRead();
+    // The socket whose data the single-socket port answers (-1: none).
+    int SingleSocketChosen(u8 active) const;
+    // The parts of TakeRun16, each `accessNs` an access.
+    void TakeDataWrites(IoRun16& run, u64 accessNs);
+    void TakeGangReads(IoRun16& run, u64 accessNs);
+    u32 TakeRunMisses(IoRun16& run, u32 steps, u16& miss);
+    template <typename CompareData>
+    static u32 RunMisses(const u8* const (&bytes)[MAX_SOCKETS], u32 from, u32 steps, CompareData compareData,
+                         u16 compareMask, u8 active, bool untilMiss, u16& miss);
+    template <typename CompareData>
+    static u32 AlikeGroups(const u8* const (&bytes)[MAX_SOCKETS], u32 from, u32 steps, CompareData compareData,
+                           u16 compareMask, u8 active);
+    void TakeSingleSocketReads(IoRun16& run, u64 accessNs);
     u16 SocketBus(int socket);
 
     // page engine (NandFpgaPageEngine.cpp)
