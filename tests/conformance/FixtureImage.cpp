@@ -156,9 +156,29 @@ bool FixtureImage::Find(const u8* pageBytes, u32& block, u32& page) const {
     return false;
 }
 
+namespace {
+
+// Whether the file at `path` holds exactly `bytes`.
+bool FileHolds(const std::string& path, const std::vector<u8>& bytes) {
+    std::error_code failed;
+    if (std::filesystem::file_size(path, failed) != bytes.size() || failed) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> chunk(1 << 20);
+    for (size_t at = 0; at < bytes.size(); at += chunk.size()) {
+        const size_t length = std::min(chunk.size(), bytes.size() - at);
+        if (!in.read(chunk.data(), std::streamsize(length)) || std::memcmp(chunk.data(), &bytes[at], length) != 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // The generated image, for the command line that reproduces a case, goes in
 // the build tree; written under a name of this process's own and then renamed,
-// so that entries running at once never read a half-written file.
+// so that entries running at once never read a half-written file. A file that
+// already holds the image (an entry before wrote it: each case kind of a
+// whole-device fixture is an entry of its own) is kept as it is.
 bool FixtureImage::WriteGenerated(const SchemeRules& rules, u32 schemeId, std::string& error) {
     const std::string folder = std::string(NANDMOD_BINARY_DIR) + "/conformance-images";
     std::error_code ignored;
@@ -166,6 +186,7 @@ bool FixtureImage::WriteGenerated(const SchemeRules& rules, u32 schemeId, std::s
     char key[17];
     std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(GeneratedImageKey(rules)));
     m_file = folder + "/conformance-image-" + std::to_string(schemeId) + "-" + key + ".bin";
+    if (FileHolds(m_file, m_bytes)) return true;
     const std::string partial = m_file + "." + std::to_string(getpid());
     {
         std::ofstream out(partial, std::ios::binary);
