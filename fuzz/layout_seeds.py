@@ -33,16 +33,20 @@ class Seeds:
     def __init__(self, ids, names):
         self.ids, self.names, self.inputs = ids, names, {}
 
-    def add(self, scheme_id, tag, settings=None, image=(), shape=0, bad=(), limit=20, read_back=()):
+    def add(self, scheme_id, tag, settings=None, image=(), shape=0, bad=(), limit=20, read_back=(), queried=()):
         """One input: `settings` maps a setting name to a number, a text or
         None (absent); `image` lists (byte offset, bytes) changes; `bad` lists
         (socket mask, block) factory bad blocks; `read_back` lists (page
-        index, word, value) changes to the pages the second scan reads."""
+        index, word, value) changes to the pages the second scan reads;
+        `queried` up to four logical blocks whose page data (of two blocks
+        each) is asked."""
         settings = dict(settings or {})
         out = [self.ids.index(scheme_id), limit, shape, len(bad)]
         for mask, block in bad:
             out += [mask] + le16(block)
-        out.append(0)  # no further logical blocks asked
+        out.append(len(queried))
+        for block in queried:
+            out += le16(block)
         for name in self.names[scheme_id]:
             value = settings.pop(name, KEEP)
             if value is KEEP:
@@ -171,7 +175,23 @@ def long_bad_block_lists(seeds):
         seeds.add(scheme_id, "many-bad", bad=run, limit=63)
 
 
-LAYOUTS = [mtk_v310_file_system, mtk_fdm45_budget, mtk_wct_file_system, mtk_wct_extra_header, icera_partitions,
+def table_partition_pages(seeds):
+    """Scheme 183 on the 4,096 + 224-byte geometry (kGeometries[6]): the
+    page data of its eight table blocks (from "SPWT:Table Partition Start
+    Block", 64 unless set), the special page's free list included."""
+    for tag, bad in (("tables", []), ("tables-bad", [(0x1, 65), (0x6, 900), (0x8, 1990)])):
+        seeds.add(183, tag, shape=6, bad=bad, queried=(64, 66, 68, 70))
+
+
+def mixed_style_reverse_skip(seeds):
+    """Scheme 156 with partition 2 (blocks 4-6) in the reverse-skip map
+    style: its two data blocks counted down from its End."""
+    reverse = {"QMP Partition 2 Style": 2}
+    seeds.add(156, "reverse-skip", settings=reverse)
+    seeds.add(156, "reverse-skip-bad", settings=reverse, bad=[(0x1, 6), (0x2, 5), (0x4, 4)])
+
+
+LAYOUTS = [table_partition_pages, mixed_style_reverse_skip, mtk_v310_file_system, mtk_fdm45_budget, mtk_wct_file_system, mtk_wct_extra_header, icera_partitions,
            long_bad_block_lists]
 
 
