@@ -95,6 +95,24 @@ def mtk_v310_file_system(seeds):
                                              (5 * BLOCK, header(2, 4, 2, 2, 5000) + region[48:])])
 
 
+def mtk_v310_image_kinds(seeds):
+    """Scheme 232's code images with the attributes the fixture leaves
+    out: the block table in page 1, a rotated table block, block budgets,
+    and the U- and B-images that end the code images."""
+    image_table = 128
+    kinds = {
+        "table-page1": [(image_table + 16, words(5, 2, 0x21, 0))],
+        "rotated": [(image_table + 16, words(5, 2, 0x41, 0))],
+        "budgets": [(image_table + 16, words(5, 2, 0x01, 3)), (image_table + 32, words(7, 1, 0, 2))],
+        "u-b-images": [(image_table + 16, words(5, 2, 0x11, 0)), (image_table + 32, words(7, 1, 0x80, 0))],
+        "b-image": [(image_table + 32, words(7, 1, 0x80, 0))],
+        "boot-budgets": [(64, words(1, 2, 0, 3, 3, 1, 0, 2))],
+    }
+    for tag, image in kinds.items():
+        seeds.add(232, tag, image=image)
+        seeds.add(232, tag + "-bad", image=image, bad=[(0x1, 1), (0x3, 5), (0x6, 6), (0x8, 40)])
+
+
 def mtk_fdm45_budget(seeds):
     """Scheme 157 in the budget arrangement ("Feature set" bit 0 clear): the
     code partitions after the first two are placed by their block budgets,
@@ -191,8 +209,8 @@ def mixed_style_reverse_skip(seeds):
     seeds.add(156, "reverse-skip-bad", settings=reverse, bad=[(0x1, 6), (0x2, 5), (0x4, 4)])
 
 
-LAYOUTS = [table_partition_pages, mixed_style_reverse_skip, mtk_v310_file_system, mtk_fdm45_budget, mtk_wct_file_system, mtk_wct_extra_header, icera_partitions,
-           long_bad_block_lists]
+LAYOUTS = [table_partition_pages, mixed_style_reverse_skip, mtk_v310_file_system, mtk_v310_image_kinds,
+           mtk_fdm45_budget, mtk_wct_file_system, mtk_wct_extra_header, icera_partitions, long_bad_block_lists]
 
 
 # Dictionary entries: an image entry of the file-system attribute, a region
