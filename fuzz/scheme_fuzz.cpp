@@ -264,7 +264,7 @@ void KeepOwnPage(Life& life, const std::vector<u8>& window, u32 page, BadBlockMg
 }
 
 // The page data of `kWindowBlocks` logical blocks from `first`, over a window
-// of the image (erased where the image ends), as program and verify ask.
+// of the image, as program and verify ask.
 void PageQueries(BadBlockMgr& scheme, Life& life, u32 first) {
     const Geometry& g = life.geometry;
     const u32 blocks = std::max(scheme.NumBlocksProgGet(), scheme.NumBlocksReadGet());
@@ -273,9 +273,17 @@ void PageQueries(BadBlockMgr& scheme, Life& life, u32 first) {
     std::vector<u8> window(kWindowBlocks * blockBytes, 0xFF);
     const size_t from = size_t(first) * blockBytes;
     const std::vector<u8>& image = *life.image;
-    if (from < image.size())
-        std::copy(image.begin() + long(from), image.begin() + long(std::min(image.size(), from + window.size())),
-                  window.begin());
+    // Blocks past the kept image repeat its blocks, so that the structures
+    // a scheme keeps near the device's top (boot areas, tables) carry the
+    // input's image changes too.
+    const size_t keptBlocks = image.size() / blockBytes;
+    for (u32 i = 0; i < kWindowBlocks; ++i) {
+        size_t at = from + i * blockBytes;
+        if (at >= image.size() && keptBlocks) at = (at / blockBytes % keptBlocks) * blockBytes;
+        if (at < image.size())
+            std::copy(image.begin() + long(at), image.begin() + long(std::min(image.size(), at + blockBytes)),
+                      window.begin() + long(i * blockBytes));
+    }
     ImagePageInfo info;
     std::memset(&info, 0, sizeof info);
     info.beg_data_p = window.data();
