@@ -99,7 +99,8 @@ inline void LayChanges(Input& in, std::vector<u8>& image) {
     if (image.empty()) return;
     while (in.Left() >= 5) {
         const size_t at = in.Long() % image.size();
-        for (u8 n = in.Byte(); n && in.Left(); --n) image[(at + n) % image.size()] = in.Byte();
+        const u8 length = in.Byte();
+        for (u32 i = 0; i < length && in.Left(); ++i) image[(at + i) % image.size()] = in.Byte();
     }
 }
 

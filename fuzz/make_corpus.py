@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed corpora and their dictionary.
 
-    fuzz/make_corpus.py        (from the repository's top folder)
+    fuzz/make_corpus.py [build/fuzz/scheme_fuzz]   (from the repository's top folder)
 
 fuzz/corpus/scheme/ and fuzz/corpus/job/ get a few valid inputs per
 registered scheme: each starts from the scheme's conformance fixture (an
@@ -12,10 +12,21 @@ target). fuzz/nand.dict holds the setting names, their typical values in the
 targets' record forms, and the patterns and magic numbers the schemes' own
 formats carry. Run it again after a scheme is registered or a fixture
 changes; the files are kept in the repository.
+
+Given the built scheme target, it also writes the layout seeds: inputs that
+set the settings and image bytes of a layout the fixture does not carry (a
+file-system area, regions, a placed partition), in the forms the scheme's
+code reads. Their setting records follow the order of the scheme's setting
+names, which the target prints (NANDMOD_FUZZ_NAMES=1).
 """
 import os
 import re
 import struct
+import subprocess
+import sys
+import tempfile
+
+import layout_seeds
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -113,13 +124,15 @@ def dictionary(ids):
             if not file.endswith((".cpp", ".h")):
                 continue
             text = open(os.path.join(folder, file), errors="replace").read()
-            for s in re.findall(r'"([A-Za-z0-9_.#]{3,12})"', text):
+            for s in re.findall(r'"([A-Za-z0-9_.#]{3,32})"', text):
                 if not s.endswith((".h", ".cpp")):
                     entries.add(s.encode())
             for m in re.findall(r"constexpr u32 k\w*(?:Magic|Signature|Pattern|Tag)\w* = (0x[0-9A-Fa-f]+)", text):
                 v = int(m, 16)
                 entries.add(struct.pack("<I", v))
                 entries.add(struct.pack(">I", v))
+    # The words the layout seeds' headers and tables are made of.
+    entries |= set(layout_seeds.DICTIONARY)
     lines = []
     for e in sorted(entries):
         lines.append('"' + "".join(chr(b) if 32 <= b < 127 and chr(b) not in '"\\' else "\\x%02X" % b
@@ -135,6 +148,24 @@ def main():
     job_corpus(ids)
     dictionary(ids)
     print("%d schemes: corpus and dictionary written" % len(ids))
+    if len(sys.argv) > 1:
+        count = layout_seeds.write_all(ids, setting_names(sys.argv[1]), write,
+                                       os.path.join(TOP, "fuzz", "corpus", "scheme"))
+        print("%d layout seeds written" % count)
+
+
+def setting_names(target):
+    """Each scheme's setting names in the order of its input's records."""
+    env = dict(os.environ, NANDMOD_FUZZ_NAMES="1")
+    with tempfile.TemporaryDirectory() as empty:
+        out = subprocess.run([target, "-runs=0", empty], env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, universal_newlines=True, check=True).stdout
+    names = {}
+    for line in out.splitlines():
+        if line.startswith("scheme "):
+            fields = line.split("\t")
+            names[int(fields[0].split()[1])] = fields[1:]
+    return names
 
 
 if __name__ == "__main__":

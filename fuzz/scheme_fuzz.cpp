@@ -264,7 +264,7 @@ void KeepOwnPage(Life& life, const std::vector<u8>& window, u32 page, BadBlockMg
 }
 
 // The page data of `kWindowBlocks` logical blocks from `first`, over a window
-// of the image (erased where the image ends), as program and verify ask.
+// of the image, as program and verify ask.
 void PageQueries(BadBlockMgr& scheme, Life& life, u32 first) {
     const Geometry& g = life.geometry;
     const u32 blocks = std::max(scheme.NumBlocksProgGet(), scheme.NumBlocksReadGet());
@@ -273,9 +273,17 @@ void PageQueries(BadBlockMgr& scheme, Life& life, u32 first) {
     std::vector<u8> window(kWindowBlocks * blockBytes, 0xFF);
     const size_t from = size_t(first) * blockBytes;
     const std::vector<u8>& image = *life.image;
-    if (from < image.size())
-        std::copy(image.begin() + long(from), image.begin() + long(std::min(image.size(), from + window.size())),
-                  window.begin());
+    // Blocks past the kept image repeat its blocks, so that the structures
+    // a scheme keeps near the device's top (boot areas, tables) carry the
+    // input's image changes too.
+    const size_t keptBlocks = image.size() / blockBytes;
+    for (u32 i = 0; i < kWindowBlocks; ++i) {
+        size_t at = from + i * blockBytes;
+        if (at >= image.size() && keptBlocks) at = (at / blockBytes % keptBlocks) * blockBytes;
+        if (at < image.size())
+            std::copy(image.begin() + long(at), image.begin() + long(std::min(image.size(), at + blockBytes)),
+                      window.begin() + long(i * blockBytes));
+    }
     ImagePageInfo info;
     std::memset(&info, 0, sizeof info);
     info.beg_data_p = window.data();
@@ -328,6 +336,8 @@ void RunScheme(sim::HostStub& host, Life& life) {
     BadBlockMgr::BB_SCHEME_PARAMS params = Params(&host, life.geometry, life.maxBad);
     BadBlockMgr* scheme = nullptr;
     try {
+        // The engine lists the registered schemes before it builds one.
+        BadBlockMgr::GetAllBBSchemes();
         scheme = BadBlockMgr::Construct(&params, nullptr);
         if (scheme) {
             scheme->GetBadBlockMarkOffset();
@@ -363,23 +373,30 @@ void SetFixtureSettings(sim::HostStub& host, const Scheme& scheme) {
     for (const auto& s : scheme.fixture.settings.strings) host.SetStringSetting(s.first, s.second);
 }
 
+// Values every name found so far takes in one discovery pass: all ones (the
+// value of an unused partition row), then small numbers, which switch on the
+// optional areas (a file system, extra headers) whose settings all ones
+// leaves unread.
+constexpr u32 kDiscoveryValues[] = {0xFFFFFFFFu, 2, 1};
+
 // The setting names a scheme asks for: run it with every name found so far
-// present (all ones, the value of an unused partition row) until it asks for
-// no new one.
+// present, at each of kDiscoveryValues, until no value brings a new one.
 std::vector<std::string> DiscoverSettingNames(const Scheme& scheme) {
     std::set<std::string> known;
     for (const auto& s : scheme.fixture.settings.strings) known.insert(s.first);
     known.erase(kSchemeSetting);
-    for (int pass = 0; pass < 64; ++pass) {
-        auto programmer = StartServices();
-        sim::HostStub& host = programmer->Host();
-        host.SetSetting(kSchemeSetting, scheme.id);
-        for (const std::string& name : known) host.SetSetting(name, 0xFFFFFFFFu);
-        Life life{kGeometries[0], 20, std::vector<u8>(kGeometries[0].blocks, 0), &host.Image(), {}, {}, {}};
-        RunScheme(host, life);
-        size_t before = known.size();
-        for (const std::string& name : host.SettingQueries())
-            if (name != kSchemeSetting) known.insert(name);
+    for (int round = 0; round < 16; ++round) {
+        const size_t before = known.size();
+        for (u32 value : kDiscoveryValues) {
+            auto programmer = StartServices();
+            sim::HostStub& host = programmer->Host();
+            host.SetSetting(kSchemeSetting, scheme.id);
+            for (const std::string& name : known) host.SetSetting(name, value);
+            Life life{kGeometries[0], 20, std::vector<u8>(kGeometries[0].blocks, 0), &host.Image(), {}, {}, {}};
+            RunScheme(host, life);
+            for (const std::string& name : host.SettingQueries())
+                if (name != kSchemeSetting) known.insert(name);
+        }
         if (known.size() == before) break;
     }
     return std::vector<std::string>(known.begin(), known.end());
@@ -422,6 +439,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         g_schemes.push_back(std::move(scheme));
     }
     g_trace = std::getenv("NANDMOD_FUZZ_TRACE") != nullptr;
+    // NANDMOD_FUZZ_NAMES=1: each scheme's setting names in the order of its
+    // input's setting records, for fuzz/make_corpus.py's layout seeds.
+    if (std::getenv("NANDMOD_FUZZ_NAMES"))
+        for (const Scheme& scheme : g_schemes) {
+            std::printf("scheme %u", unsigned(scheme.id));
+            for (const std::string& name : scheme.settingNames) std::printf("\t%s", name.c_str());
+            std::printf("\n");
+        }
     return 0;
 }
 

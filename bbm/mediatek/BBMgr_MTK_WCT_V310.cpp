@@ -195,8 +195,8 @@ void BBMgr_MTK_WCT_V310::InitFSData(u32 disks) {
     dbgprintf("BBMgr_MTK_WCT_V310::InitFSData() Start\n");
     const u64 blockBytes = u64(m_pages_per_blk) * m_page_bytes;
     const u32 blockMain = m_pages_per_blk * m_main_bytes;
-    // First pass: count the regions and their entries; each region is at
-    // least one block, so there are at most as many as device blocks.
+    // First pass: count the regions and their entries, at most one region
+    // for each device block.
     m_fsRgnEntries.Release();
     Take(m_fsRgn, m_dev_blocks, 0);
     m_fsRgnTotal = 0;
@@ -206,6 +206,11 @@ void BBMgr_MTK_WCT_V310::InitFSData(u32 disks) {
         const tImage& disk = m_images[m_codeImageCnt + d];
         const u64 end = u64(disk.start) + disk.blocks;
         for (u64 a = disk.start; a < end;) {
+            // A header may leave its region empty (no leading, map or data
+            // blocks) and disks may overlap, so the blocks do not bound the
+            // list: the count does.
+            if (m_fsRgnTotal == m_dev_blocks)
+                RefuseDescription(__LINE__, "IM File Error: too many file-system regions.\n");
             u8 bytes[WctRegionHeader::kBytes];
             GetImageData(a * blockBytes, bytes, sizeof bytes, false, false, true);
             FsRegion& r = m_fsRgn[m_fsRgnTotal];
