@@ -157,13 +157,11 @@ status=$((status | test_status))
 case " ${built[*]} " in *" board "*) echo "board build (module only, real register access): ok" ;; esac
 
 echo "=== main job (scripts/run-job.sh, as the README gives it)"
-if timed_start=$SECONDS && scripts/run-job.sh; then
-  note_time main-job "$timed_start" 0
-  echo "main job: ok"
-else
-  note_time main-job "$timed_start" 1
-  status=1
-fi
+step_start=$SECONDS job_status=0
+scripts/run-job.sh || job_status=1
+note_time main-job "$step_start" $job_status
+[ $job_status -eq 0 ] && echo "main job: ok"
+status=$((status | job_status))
 
 echo "=== time per step"
 printf '%s\n' "${times[@]}"
